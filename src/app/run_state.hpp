@@ -1,0 +1,80 @@
+// The run state: output switches, the four output files, the console, the
+// answer source and the print selections. One instance per run.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace griv {
+
+// A file or console failure that ends the run: "<name>: <reason>".
+struct FileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Buffered output on a file descriptor; every failing write throws FileError.
+struct OutFile {
+    std::string name;   // "GRIV.TXT", ... or "standard output"
+    int fd = -1;
+    std::string buf;
+};
+void OUT_CREATE(OutFile& f);                 // create/truncate name in the working directory
+void OUT_PUT(OutFile& f, std::string_view s);
+void OUT_FLUSH(OutFile& f);
+void OUT_CLOSE(OutFile& f);                  // flush and close; no-op when not open
+
+// Line-by-line answers from a file descriptor (keyboard or GRIV.INP). Only the
+// characters a field needs are kept: a huge line costs no memory.
+struct AnswerSource {
+    std::string name = "standard input";
+    int fd = 0;
+    char buf[1 << 16];
+    std::size_t pos = 0, len = 0;
+    bool eof = false;
+};
+// Next line, one trailing carriage return removed, cut to `width` characters
+// (not padded). False at end of input.
+bool READ_LINE(AnswerSource& src, std::size_t width, std::string& line);
+
+struct PrintSelection {
+    bool PRINT_Roma40 = true, PRINT_Roma40_FO = true, PRINT_Roma40_FE = true;
+    bool PRINT_ED50 = true, PRINT_ED50_F32 = true, PRINT_ED50_F33 = true, PRINT_MGRS = true;
+    bool PRINT_WGS84 = true, PRINT_WGS84_F32 = true, PRINT_WGS84_F33 = true;
+    bool PRINT_Bessel_GENOVA = true, PRINT_Cat_SIENA = true, PRINT_Cat_ELBA = true;
+    bool PRINT_Cat_MONTECRISTO = true, PRINT_Cat_GORGONA = true, PRINT_Cat_GENOVA = true;
+    bool PRINT_Cat_CAPRAIA = true;
+    bool PRINT_Bessel_ROMA = true, PRINT_Cat_OCRE = true, PRINT_Cat_ROMA = true;
+    bool PRINT_Bessel_CASTANEA = true, PRINT_Cat_V_PALOMBO = true;
+};
+
+struct RunState {
+    bool CONSOLE_ON = true, TXT_ON = true, CSV_ON = true, DXF_ON = true, LOG_ON = true;
+    bool INP_ALLOWED = true, BATCH_ACTIVE = false;
+    OutFile CONSOLE{"standard output", 1, {}};
+    OutFile TXT_FILE{"GRIV.TXT", -1, {}};
+    OutFile CSV_FILE{"GRIV.CSV", -1, {}};
+    OutFile DXF_FILE{"GRIV.DXF", -1, {}};
+    OutFile LOG_FILE{"GRIV.LOG", -1, {}};
+    AnswerSource ANSWERS;
+    char MENU_CHOICE = ' ';
+    PrintSelection PRINT;
+};
+
+// Console text, shown only while CONSOLE_ON.
+void SAY(RunState& rs, std::string_view s);
+// One record into the log (a line feed is added), only while LOG_ON.
+void ECHO(RunState& rs, std::string_view record);
+
+// READ_ANSWER, one per field form. Each returns false at end of input (nothing
+// echoed); on success the value is echoed into the log in its field form.
+bool READ_CHAR(RunState& rs);                                   // into MENU_CHOICE
+bool READ_TEXT(RunState& rs, std::size_t width, std::string& text);  // blank padded
+enum class Answer { Ok, Unreadable, End };
+// 16-character numeric field, echoed in its F16.5 form. Unreadable: the field
+// as typed (trailing blanks removed) is echoed instead, so a replayed log meets
+// the same read error.
+Answer READ_NUMBER(RunState& rs, double& v);
+
+}  // namespace griv

@@ -1,0 +1,27 @@
+// The ten seven-parameter datum shifts between Roma 1940 (the hub) and the
+// other five datums, on geocentric frames whose X axis lies in the Monte Mario
+// meridian of each datum.
+#pragma once
+
+namespace griv {
+
+enum Shift {
+    RM4_ED5_GW, ED5_GW_RM4,
+    RM4_BES_GE, BES_GE_RM4,
+    RM4_BES_RS, BES_RS_RM4,
+    RM4_BES_CA, BES_CA_RM4,
+    RM4_W84_GW, W84_GW_RM4,
+};
+
+struct ShiftParams {
+    double TX, TY, TZ;  // m
+    double K;           // scale, applied as a multiplier
+    double rx, ry, rz;  // rad
+};
+
+const ShiftParams& SHIFT_PARAMS(Shift s);
+
+// X2 = R * X1 * K + T, sums formed left to right.
+void CONVERTI(Shift s, double X1, double Y1, double Z1, double& X2, double& Y2, double& Z2);
+
+}  // namespace griv

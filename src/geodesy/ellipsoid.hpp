@@ -1,0 +1,28 @@
+// Ellipsoids as (a, b) pairs, radii of curvature, geographic <-> geocentric.
+#pragma once
+
+namespace griv {
+
+struct Ellipsoid {
+    double a;  // semi-major axis, m
+    double b;  // semi-minor axis, m
+};
+
+inline constexpr Ellipsoid HAYFORD{6378388.0, 6356911.946};
+inline constexpr Ellipsoid BESSEL{6377397.155, 6356078.963};
+inline constexpr Ellipsoid WGS84_ELL{6378137.0, 6356752.314};
+
+double E2(double a, double b);   // first eccentricity squared ((a+b)/a)((a-b)/a)
+double EP2(double a, double b);  // second eccentricity squared ((a+b)/b)((a-b)/b)
+
+double N0(double a, double b, double phi);   // prime-vertical radius of curvature
+double RO0(double a, double b, double phi);  // meridian radius of curvature
+
+void GEOG2XYZGC(double lam, double phi, double h, double a, double b,
+                double& X, double& Y, double& Z);
+// Bowring's closed formula, one pass. On the polar axis: longitude 0,
+// latitude +-90 degrees by the sign of Z, height |Z| - b.
+void XYZGC2GEOG(double& lam, double& phi, double& h, double a, double b,
+                double X, double Y, double Z);
+
+}  // namespace griv

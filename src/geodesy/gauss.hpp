@@ -1,0 +1,16 @@
+// Gauss (transverse Mercator) projection in closed form, scale 0.9996 on the
+// central meridian, no false easting or northing.
+#pragma once
+
+namespace griv {
+
+inline constexpr double GAUSS_K0 = 0.9996;
+
+double BPHI(double a, double b, double phi);  // meridian arc from the equator
+double PHIB(double a, double b, double S);    // first approximation of its inverse
+
+void GGAUSS(double a, double b, double dl, double phi,
+            double& E, double& N, double& gamma, double& k);
+void GAUSSG(double a, double b, double E, double N, double& dl, double& phi);
+
+}  // namespace griv

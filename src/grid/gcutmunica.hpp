@@ -1,0 +1,18 @@
+// The MGRS reference prompt of the J input case.
+#pragma once
+
+#include <string>
+
+namespace griv {
+
+struct RunState;
+
+enum class RefRead { Ok, Unusable, End };
+
+// Prompts, reads the reference, echoes it to the log, decodes it.
+// Ok: lon, lat (ED50, radians), h = 0 and ref (13 characters) are set.
+// Unusable: "Errore ricerca CFR" has gone to standard error; outputs untouched.
+// End: the answer source is exhausted; nothing echoed, outputs untouched.
+RefRead GCUTMUNICA(RunState& rs, double& lon, double& lat, double& h, std::string& ref);
+
+}  // namespace griv

@@ -1,0 +1,14 @@
+// Fixed-width number fields Fw.d: right-justified in w characters with d
+// decimals, rounded from the exact binary value as printf("%.*f") rounds,
+// minus sign kept for a negative value that rounds to zero, the zero before
+// the point dropped only when the field has no room for it, and w asterisks
+// when the value does not fit or is not a finite number.
+#pragma once
+
+#include <string>
+
+namespace griv {
+
+void APPEND_F(std::string& out, double v, int w, int d);
+
+}  // namespace griv

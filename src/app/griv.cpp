@@ -1,0 +1,4 @@
+#include "app/griv.hpp"
+namespace griv {
+int GRIV() { return 0; }
+}  // namespace griv

@@ -1,0 +1,8 @@
+// The program entry: start-up, menu loop, end of run. Returns the exit status.
+#pragma once
+
+namespace griv {
+
+int GRIV();
+
+}  // namespace griv

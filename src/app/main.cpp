@@ -1,0 +1,3 @@
+#include "app/griv.hpp"
+
+int main() { return griv::GRIV(); }

@@ -67,6 +67,10 @@ void SAY(RunState& rs, std::string_view s);
 // One record into the log (a line feed is added), only while LOG_ON.
 void ECHO(RunState& rs, std::string_view record);
 
+// Next answer line cut to `width` (not padded, nothing echoed); the console is
+// flushed first so that the prompt is on screen. False at end of input.
+bool READ_RAW(RunState& rs, std::size_t width, std::string& line);
+
 // READ_ANSWER, one per field form. Each returns false at end of input (nothing
 // echoed); on success the value is echoed into the log in its field form.
 bool READ_CHAR(RunState& rs);                                   // into MENU_CHOICE

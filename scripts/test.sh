@@ -15,4 +15,17 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DGRIV_SANITIZE=ON >/dev/n
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+# Fuzz targets, a short fixed number of runs each over a copy of its seed corpus.
+rm -rf build/fuzz
+CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIV_TESTS=OFF \
+  -DGRIV_SANITIZE=ON -DGRIV_FUZZ=ON >/dev/null
+cmake --build build/fuzz -j "$jobs"
+for target in build/fuzz/fuzz_*; do
+  name=$(basename "$target"); name=${name#fuzz_}
+  work=$(mktemp -d)
+  cp -r "fuzz/corpus/$name/." "$work/"
+  "$target" -runs=20000 -max_len=4096 -seed=1 "$work" 2>&1 | tail -n 1
+  rm -rf "$work"
+done
 echo "all tests passed"

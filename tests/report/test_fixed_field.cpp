@@ -1,0 +1,152 @@
+// Fw.d fields: printf rounding, the minus sign of a negative zero, the
+// dropped leading zero and the asterisks of a value that does not fit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "report/fixed_field.hpp"
+
+namespace {
+
+std::string F(double v, int w, int d) {
+    std::string s = "<";
+    griv::APPEND_F(s, v, w, d);
+    return s.substr(1);
+}
+
+// What the field must hold, derived from snprintf's text.
+std::string reference(double v, int w, int d) {
+    if (!std::isfinite(v)) return std::string(w, '*');
+    char buf[512];
+    int n = std::snprintf(buf, sizeof buf, "%.*f", d, v);
+    std::string s(buf, n);
+    if (static_cast<int>(s.size()) == w + 1) {
+        std::size_t z = s[0] == '-' ? 1 : 0;
+        if (s.compare(z, 2, "0.") == 0) s.erase(z, 1);
+    }
+    if (static_cast<int>(s.size()) > w) return std::string(w, '*');
+    return std::string(w - s.size(), ' ') + s;
+}
+
+struct Case {
+    double v;
+    int w, d;
+    const char* field;
+};
+
+TEST(AppendF, EdgeCases) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        // plain values, as in the report lines
+        {1534.783, 8, 3, "1534.783"},
+        {95.11, 8, 3, "  95.110"},
+        {0.9996, 8, 5, " 0.99960"},
+        {1819722.803, 10, 2, "1819722.80"},
+        {-250285.66, 11, 2, " -250285.66"},
+        {750.0, 12, 3, "     750.000"},
+        {0.0, 12, 3, "       0.000"},
+        // negative values rounding to zero keep their sign, as printf does
+        {-0.001, 8, 3, "  -0.001"},
+        {-0.0004, 8, 3, "  -0.000"},
+        {-0.004, 10, 2, "     -0.00"},
+        {-0.0, 10, 2, "     -0.00"},
+        // the zero before the point goes only when the field has no room
+        {-0.5, 4, 2, "-.50"},
+        {-0.5, 5, 2, "-0.50"},
+        {0.5, 3, 2, ".50"},
+        {0.5, 4, 2, "0.50"},
+        {-0.004, 4, 2, "-.00"},
+        {0.99999, 7, 5, "0.99999"},
+        {0.999996, 7, 5, "1.00000"},
+        {-0.999996, 7, 5, "*******"},
+        {-0.123456, 7, 5, "-.12346"},
+        // exactly full, one too wide, carry into a new digit
+        {9999999.994, 10, 2, "9999999.99"},
+        {9999999.996, 10, 2, "**********"},
+        {10000000.0, 10, 2, "**********"},
+        {-999999.99, 10, 2, "-999999.99"},
+        {-1000000.0, 10, 2, "**********"},
+        {-999999.996, 10, 2, "**********"},
+        {99999.9995, 8, 3, "********"},
+        {-9999.999, 8, 3, "********"},
+        {-999.999, 8, 3, "-999.999"},
+        {12.0, 8, 5, "12.00000"},
+        {123.0, 8, 5, "********"},
+        // ties are broken on the exact binary value, like printf
+        {0.125, 8, 2, "    0.12"},
+        {0.375, 8, 2, "    0.38"},
+        {2.675, 8, 2, "    2.67"},  // 2.67499999999999982236431605997495353221893310546875
+        {1.0005, 8, 3, "   1.000"},  // 1.000499999999999989341858963598497211933135986328125
+        {-0.125, 8, 2, "   -0.12"},
+        // not a finite number
+        {inf, 10, 2, "**********"},
+        {-inf, 8, 3, "********"},
+        {nan, 12, 3, "************"},
+        {1e300, 16, 5, "****************"},
+        {-1.7976931348623157e308, 11, 3, "***********"},
+        {5e-324, 8, 3, "   0.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.v << " F" << c.w << "." << c.d);
+        EXPECT_EQ(F(c.v, c.w, c.d), c.field);
+        EXPECT_EQ(F(c.v, c.w, c.d), reference(c.v, c.w, c.d));
+    }
+}
+
+TEST(AppendF, AppendsBehindExistingText) {
+    std::string s = " Q=";
+    griv::APPEND_F(s, 12.5, 8, 3);
+    griv::APPEND_F(s, -1e12, 4, 1);
+    EXPECT_EQ(s, " Q=  12.500****");
+}
+
+// Every width the program writes, on random values spread over all magnitudes
+// that reach the field's overflow boundary, and on values near that boundary.
+TEST(AppendF, AgreesWithSnprintfOnRandomValues) {
+    const struct {
+        int w, d;
+    } formats[] = {{16, 5}, {12, 3}, {12, 2}, {11, 3}, {11, 2}, {10, 2}, {8, 3}, {8, 5}};
+    std::mt19937_64 gen(20240611);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    for (const auto& f : formats) {
+        SCOPED_TRACE(testing::Message() << "F" << f.w << "." << f.d);
+        const double limit = std::pow(10.0, f.w - f.d - 1);
+        int mismatches = 0;
+        for (int i = 0; i < 200000 && mismatches < 10; ++i) {
+            double v;
+            switch (i % 4) {
+                case 0:  // log-uniform magnitude up to ten times the limit
+                    v = std::pow(10.0, (unit(gen) * (std::log10(limit) + 6.0)) - 5.0);
+                    break;
+                case 1:  // near the overflow boundaries
+                    v = limit / (i % 8 < 4 ? 1.0 : 10.0) + (unit(gen) - 0.5) * 0.1;
+                    break;
+                case 2:  // exact ties of the last decimal
+                    v = (std::floor(unit(gen) * limit * std::pow(10.0, f.d)) + 0.5) /
+                        std::pow(10.0, f.d);
+                    break;
+                default: {  // arbitrary bit patterns (NaN, infinities, huge, tiny)
+                    std::uint64_t b = bits(gen);
+                    std::memcpy(&v, &b, sizeof v);
+                }
+            }
+            if (i % 3 == 0) v = -v;
+            std::string got = F(v, f.w, f.d), want = reference(v, f.w, f.d);
+            if (got != want) {
+                ++mismatches;
+                ADD_FAILURE() << std::hexfloat << v << ": got \"" << got << "\" want \"" << want
+                              << "\"";
+            }
+        }
+    }
+}
+
+}  // namespace

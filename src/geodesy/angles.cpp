@@ -1,11 +1,105 @@
+// Angle units and the sexagesimal notation sGGPPSS.SSS: radians inside, packed
+// sexagesimal numbers and a 14-character text at the edges.
+//
+// Exact by construction apart from the double rounding of each step; the text
+// rounds its seconds exactly as printf("%6.3f") does.
 #include "geodesy/angles.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 namespace griv {
-const double PI = 4.0 * 0.785398163397448309616;
-double RADIAN(double) { return 0; }
-double SESSANG(double) { return 0; }
-double DSANG(double) { return 0; }
-std::string R2G(double) { return std::string(14, ' '); }
+
+const double PI = 4.0 * std::atan(1.0);
+
+namespace {
+
+// Whole degrees and minutes of a non-negative angle with seconds carried at
+// 59.999, so that a three-decimal field never shows 60.000.
+struct Sexagesimal {
+    double D, M, S;
+};
+
+Sexagesimal split(double x) {
+    double d = std::fabs(x) * 180.0 / PI;
+    double m = (d - std::trunc(d)) * 60.0;
+    double s = (m - std::trunc(m)) * 60.0;
+    if (!(s < 59.999)) {
+        s = 0.0;
+        m = m + 1.0;
+    }
+    if (std::trunc(m) >= 60.0) {
+        m = 0.0;
+        d = d + 1.0;
+    }
+    return {std::trunc(d), std::trunc(m), s};
+}
+
+void two_digits(char* out, double v) {
+    if (!(v < 100.0)) {
+        out[0] = out[1] = '*';
+        return;
+    }
+    int i = static_cast<int>(v);
+    out[0] = static_cast<char>('0' + i / 10);
+    out[1] = static_cast<char>('0' + i % 10);
+}
+
+}  // namespace
+
+double RADIAN(double v) {
+    double a = std::fabs(v);
+    double D = std::trunc(a / 10000.0);
+    double M = std::trunc(std::fmod(a, 10000.0) / 100.0);
+    double S = std::fmod(a, 100.0);
+    double r = ((D + M / 60.0) + S / 3600.0) * PI / 180.0;
+    return v < 0 ? -r : r;
+}
+
+double SESSANG(double x) {
+    Sexagesimal g = split(x);
+    return SEG(x) * ((g.M * 100.0 + g.D * 10000.0) + g.S);
+}
+
+double DSANG(double x) { return SEG(x) * (std::fabs(x) * 180.0 / PI); }
+
+std::string R2G(double x) {
+    std::string t(14, '0');
+    t[0] = SG(x);
+    t[3] = '^';
+    t[6] = '\'';
+    t[13] = '"';
+    if (!std::isfinite(x)) {
+        t.replace(1, 12, "**^**'******");
+        return t;
+    }
+    Sexagesimal g = split(x);
+    two_digits(&t[1], g.D);
+    two_digits(&t[4], g.M);
+    // F6.3; s < 59.999 after the carry, so at most 6 characters, right-justified
+    // over the zeros already in place (the blank-to-zero rule).
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, g.S, std::chars_format::fixed, 3);
+    std::size_t len = static_cast<std::size_t>(r.ptr - buf);
+    if (len > 6) {
+        t.replace(7, 6, "******");
+    } else {
+        t.replace(13 - len, len, buf, len);
+    }
+    return t;
+}
+
 double SEG(double x) { return x < 0 ? -1.0 : 1.0; }
+
 char SG(double x) { return x < 0 ? '-' : ' '; }
-std::int16_t IG(double) { return 0; }
+
+std::int16_t IG(double x) {
+    double g = std::trunc(std::fabs(x * 180.0 / PI) + 0.00000001);
+    // Absurd inputs: saturate rather than overflow the 16-bit field.
+    if (std::isnan(g)) return 0;
+    if (g > std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
+    return static_cast<std::int16_t>(g);
+}
+
 }  // namespace griv

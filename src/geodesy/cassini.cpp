@@ -1,5 +1,74 @@
+// Cassini-Soldner rectangular coordinates (Soldner's X along the central
+// meridian, Y along the perpendicular geodesic) by closed series, one pass.
 #include "geodesy/cassini.hpp"
+
+#include <cmath>
+
+#include "geodesy/ellipsoid.hpp"
+
 namespace griv {
-void GEORET(double& X, double& Y, double, double, double, double, double, double) { X = Y = 0; }
-void RETGEO(double, double, double, double, double, double, double& lam, double& phi) { lam = phi = 0; }
+
+namespace {
+
+// Latitude shift from phi to the foot point, evaluated at latitude p.
+double foot_shift(double a, double b, double dl2, double p) {
+    double sp = std::sin(p);
+    double sp2 = sp * sp;
+    return (sp2 * dl2 / 2.0 + 1.0 - dl2 / 12.0) * N0(a, b, p) * dl2 * std::sin(2.0 * p) /
+           (4.0 * RO0(a, b, p));
+}
+
+}  // namespace
+
+void GEORET(double& X, double& Y, double lam0, double phi0, double a, double b,
+            double lam, double phi) {
+    double dl = lam - lam0;
+    double n = (a - b) / (a + b);
+    double dl2 = dl * dl;
+    // Two passes, both added to the point's own latitude.
+    double phip = phi + foot_shift(a, b, dl2, phi);
+    double phiF = phi + foot_shift(a, b, dl2, phip);
+    double sF = std::sin(phiF);
+    double sF2 = sF * sF;
+    Y = (sF2 * dl2 / 3.0 + 1.0) * N0(a, b, phiF) * dl * std::cos(phiF);
+    double dphi = phiF - phi0;
+    double phim = phi0 / 2.0 + phiF / 2.0;
+    double c = std::cos(phiF + phi0);
+    double c2 = c * c;
+    double dphi2 = dphi * dphi;
+    X = ((n * (5.0 - 7.0 * c2) + c) * n * dphi2 / 2.0 + 1.0) * RO0(a, b, phim) * dphi;
+}
+
+void RETGEO(double X, double Y, double lam0, double phi0, double a, double b,
+            double& lam, double& phi) {
+    double ep2 = EP2(a, b);
+    double nu0 = N0(a, b, phi0);
+    double rho0 = RO0(a, b, phi0);
+    double s = std::sin(phi0);
+    double c = std::cos(phi0);
+    double s2 = std::sin(2.0 * phi0);
+    double c2 = std::cos(2.0 * phi0);
+    double X2 = X * X;
+    double X3 = X * X * X;
+    double nu02 = nu0 * nu0;
+    double phi1 = phi0 + (X / rho0) * (1.0 - 3.0 * ep2 * X * s2 / (4.0 * nu0) - ep2 * X2 * c2 / (2.0 * nu02)) +
+                  (ep2 * X3 / (2.0 * nu02 * rho0)) * (X * s2 / (2.0 * nu0) + ep2 * (c * c) * (6.0 * (s * s) - 1.0));
+
+    double nu1 = N0(a, b, phi1);
+    double rho1 = RO0(a, b, phi1);
+    double s1 = std::sin(phi1);
+    double c1 = std::cos(phi1);
+    double t = s1 / c1;
+    double t2 = t * t;
+    double Y2 = Y * Y;
+    double Y3 = Y * Y * Y;
+    double Y4 = Y * Y * Y * Y;
+    double Y5 = Y * Y * Y * Y * Y;
+    double nu13 = nu1 * nu1 * nu1;
+    double nu15 = nu1 * nu1 * nu1 * nu1 * nu1;
+    phi = phi1 - t * Y2 / (2.0 * rho1 * nu1) + (1.0 + 3.0 * t2) * t * Y4 / (24.0 * rho1 * nu13) +
+          (1.0 - 10.0 * (s1 * s1)) * ep2 * t * Y4 / (24.0 * nu13 * rho1);
+    lam = lam0 + Y / (c1 * nu1) - t2 * Y3 / (3.0 * nu13 * c1) + (1.0 + 3.0 * t2) * t2 * Y5 / (15.0 * nu15 * c1);
+}
+
 }  // namespace griv

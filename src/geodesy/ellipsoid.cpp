@@ -1,9 +1,64 @@
+// Radii of curvature and the geographic <-> geocentric conversions on an
+// ellipsoid given by its semi-axes (a, b); nothing derived is stored.
+//
+// XYZGC2GEOG is Bowring's closed formula, one pass, no refinement.
 #include "geodesy/ellipsoid.hpp"
+
+#include <cmath>
+
+#include "geodesy/angles.hpp"
+
 namespace griv {
-double E2(double, double) { return 0; }
-double EP2(double, double) { return 0; }
-double N0(double, double, double) { return 0; }
-double RO0(double, double, double) { return 0; }
-void GEOG2XYZGC(double, double, double, double, double, double& X, double& Y, double& Z) { X = Y = Z = 0; }
-void XYZGC2GEOG(double& lam, double& phi, double& h, double, double, double, double, double) { lam = phi = h = 0; }
+
+double E2(double a, double b) { return ((a + b) / a) * ((a - b) / a); }
+
+double EP2(double a, double b) { return ((a + b) / b) * ((a - b) / b); }
+
+double N0(double a, double b, double phi) {
+    double e2 = E2(a, b);
+    double sphi = std::sin(phi);
+    double w = 1.0 - sphi * sphi * e2;
+    return a / std::sqrt(w);
+}
+
+double RO0(double a, double b, double phi) {
+    double e2 = E2(a, b);
+    double sphi = std::sin(phi);
+    double w = 1.0 - sphi * sphi * e2;
+    return (1.0 - e2) * a / (std::sqrt(w) * w);
+}
+
+void GEOG2XYZGC(double lam, double phi, double h, double a, double b,
+                double& X, double& Y, double& Z) {
+    double N = N0(a, b, phi);
+    double e2 = E2(a, b);
+    X = std::cos(lam) * (std::cos(phi) * (N + h));
+    Y = std::sin(lam) * (std::cos(phi) * (N + h));
+    Z = std::sin(phi) * ((1.0 - e2) * N + h);
+}
+
+void XYZGC2GEOG(double& lam, double& phi, double& h, double a, double b,
+                double X, double Y, double Z) {
+    double p = std::sqrt(X * X + Y * Y);
+    if (p == 0.0) {
+        // The polar axis: Bowring's formula would divide by p.
+        lam = 0.0;
+        phi = Z < 0 ? -PI / 2.0 : PI / 2.0;
+        h = std::fabs(Z) - b;
+        return;
+    }
+    double e2 = E2(a, b);
+    double ep2 = EP2(a, b);
+    double theta = std::atan((Z * a / p) / b);
+    double st = std::sin(theta);
+    double ct = std::cos(theta);
+    double st3 = st * st * st;
+    double ct3 = ct * ct * ct;
+    phi = std::atan((Z + ep2 * b * st3) / (p - e2 * a * ct3));
+    // Two-argument form: the one-argument arctangent puts points with X < 0
+    // half a turn away.
+    lam = std::atan2(Y, X);
+    h = p / std::cos(phi) - N0(a, b, phi);
+}
+
 }  // namespace griv

@@ -1,7 +1,96 @@
+// Gauss (transverse Mercator) projection, closed form, one pass: a spherical
+// transverse Mercator in xi, eta corrected to second order in the ellipsoid,
+// scale 0.9996 on the central meridian.
 #include "geodesy/gauss.hpp"
+
+#include <cmath>
+
+#include "geodesy/ellipsoid.hpp"
+
 namespace griv {
-double BPHI(double, double, double) { return 0; }
-double PHIB(double, double, double) { return 0; }
-void GGAUSS(double, double, double, double, double& E, double& N, double& gamma, double& k) { E = N = gamma = k = 0; }
-void GAUSSG(double, double, double, double, double& dl, double& phi) { dl = phi = 0; }
+
+namespace {
+
+struct ArcCoefficients {
+    double A0, A2, A4, A6, A8, A10;
+};
+
+// Meridian arc series in powers of e^2 up to e^10; all fractions are exact doubles.
+ArcCoefficients arc_coefficients(double a, double b) {
+    double e2 = E2(a, b);
+    double e4 = e2 * e2;
+    double e6 = e2 * e2 * e2;
+    double e8 = e2 * e2 * e2 * e2;
+    double e10 = e2 * e2 * e2 * e2 * e2;
+    double f0 = a * (1.0 - e2);
+    ArcCoefficients k;
+    k.A0 = f0 * (1.0 + 0.75 * e2 + 0.703125 * e4 + 0.68359375 * e6 + 0.67291259765625 * e8 +
+                 0.6661834716796875 * e10);
+    k.A2 = f0 * (0.75 * e2 + (15.0 / 16.0) * e4 + (525.0 / 512.0) * e6 + (2205.0 / 2048.0) * e8 +
+                 (72765.0 / 65536.0) * e10);
+    k.A4 = f0 * ((15.0 / 64.0) * e4 + (105.0 / 256.0) * e6 + (2205.0 / 4096.0) * e8 +
+                 (10395.0 / 16384.0) * e10);
+    k.A6 = f0 * ((35.0 / 512.0) * e6 + (315.0 / 2048.0) * e8 + (31185.0 / 131072.0) * e10);
+    k.A8 = f0 * ((315.0 / 16384.0) * e8 + (3465.0 / 65536.0) * e10);
+    k.A10 = f0 * ((693.0 / 131072.0) * e10);
+    return k;
+}
+
+}  // namespace
+
+double BPHI(double a, double b, double phi) {
+    ArcCoefficients k = arc_coefficients(a, b);
+    return k.A0 * phi - (k.A2 / 2.0) * std::sin(2.0 * phi) + (k.A4 / 4.0) * std::sin(4.0 * phi) -
+           (k.A6 / 6.0) * std::sin(6.0 * phi) + (k.A8 / 8.0) * std::sin(8.0 * phi) -
+           (k.A10 / 10.0) * std::sin(10.0 * phi);
+}
+
+// Deliberately A2/A0, A4/A0, ... rather than the true reversion: only a
+// starting latitude (~0.14 deg north in Italy) that GAUSSG corrects through
+// the BPHI residual, and GAUSSG's truncated series are tuned to it.
+double PHIB(double a, double b, double S) {
+    ArcCoefficients k = arc_coefficients(a, b);
+    double phi0 = S / k.A0;
+    return phi0 + (k.A2 / k.A0) * std::sin(2.0 * phi0) - (k.A4 / k.A0) * std::sin(4.0 * phi0) +
+           (k.A6 / k.A0) * std::sin(6.0 * phi0) - (k.A8 / k.A0) * std::sin(8.0 * phi0) +
+           (k.A10 / k.A0) * std::sin(10.0 * phi0);
+}
+
+void GGAUSS(double a, double b, double dl, double phi,
+            double& E, double& N, double& gamma, double& k) {
+    double e2 = E2(a, b);
+    double ep2 = EP2(a, b);
+    double c = std::cos(phi);
+    double s = std::sin(phi);
+    double sl = std::sin(dl);
+    double eta = std::atan2(s / c, std::cos(dl)) - phi;
+    double xi = std::log((c * sl + 1.0) / (1.0 - c * sl)) / 2.0;
+    double z = c * c * ep2;
+    double nu = N0(a, b, phi);
+    N = (BPHI(a, b, phi) + (xi * xi * z / 2.0 + 1.0) * nu * eta) * GAUSS_K0;
+    E = ((xi * xi * z / 6.0 + 1.0) * nu * xi) * GAUSS_K0;
+    double dl2 = dl * dl;
+    double dl3 = dl * dl * dl;
+    gamma = s * dl + c * c * dl3 * s / 3.0;
+    k = ((c * c * e2 / (1.0 - e2) + 1.0) * c * c * dl2 / 2.0 + 1.0) * GAUSS_K0;
+}
+
+void GAUSSG(double a, double b, double E, double N, double& dl, double& phi) {
+    double ep2 = EP2(a, b);
+    double y = N / GAUSS_K0;
+    double x = E / GAUSS_K0;
+    double phi1 = PHIB(a, b, y);
+    double c1 = std::cos(phi1);
+    double z1 = c1 * c1 * ep2;
+    double nu1 = N0(a, b, phi1);
+    double xp = x / nu1;
+    double yp = (y - BPHI(a, b, phi1)) / nu1;
+    double psi = (1.0 - xp * xp * z1 / 6.0) * xp;
+    double phip = (1.0 - xp * xp * z1 / 2.0) * yp + phi1;
+    dl = std::atan2(std::exp(psi) - std::exp(-psi), 2.0 * std::cos(phip));
+    double phi2 = std::atan2(std::sin(phip) * std::cos(dl), std::cos(phip));
+    phi = (phi2 - phi1) * ((c1 * c1 * ep2 + 1.0) - (phi2 - phi1) * std::sin(phi1) * 3.0 * ep2 * c1 / 2.0) +
+          phi1;
+}
+
 }  // namespace griv

@@ -1,6 +1,86 @@
 #include "report/dxf.hpp"
+
+#include <string_view>
+
+#include "report/fixed_field.hpp"
+
 namespace griv {
+
 const char DXF_OPENING[] = "0\nSECTION\n2\nENTITIES\n";
 const char DXF_TRAILER[] = "0\nENDSEC\n0\nEOF\n";
-void DXF_ENTITIES(std::string&, const PointResult&) {}
+
+namespace {
+
+constexpr std::size_t CODICE_WIDTH = 64;
+constexpr double TEXT_HEIGHT = 750.0;
+constexpr std::string_view MISSING_LABEL = "MISSING CODE";
+
+// Characters a DXF layer name may not hold; CAD programs refuse the whole
+// drawing over one of them, so the layer suffix gets "_" instead.
+bool bad_in_layer(char c) {
+    switch (c) {
+        case ' ': case '<': case '>': case '/': case '\\': case '"': case ':':
+        case ';': case '?': case '*': case '|': case ',': case '=': case '`':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The label is the code without its trailing blanks; only ' ' counts as a
+// blank, so a tab stays part of the label.
+std::string_view label_of(const std::string& codice) {
+    std::string_view c(codice);
+    if (c.size() > CODICE_WIDTH) c = c.substr(0, CODICE_WIDTH);
+    std::size_t n = c.find_last_not_of(' ');
+    if (n == std::string_view::npos) return MISSING_LABEL;
+    return c.substr(0, n + 1);
+}
+
+void append_layer(std::string& out, char kind, std::string_view label) {
+    out.push_back(kind);
+    out.push_back('_');
+    for (char c : label) out.push_back(bad_in_layer(c) ? '_' : c);
+    out.push_back('\n');
+}
+
+void append_f12_3(std::string& out, double v) {
+    APPEND_F(out, v, 12, 3);
+    out.push_back('\n');
+}
+
+}  // namespace
+
+void DXF_ENTITIES(std::string& out, const PointResult& p) {
+    const std::string_view label = label_of(p.CODICE);
+    const double len = static_cast<double>(label.size());
+    const double x = p.Est_Roma40_FO - (len * TEXT_HEIGHT) / 2.0;
+    const double y = p.Nord_Roma40_FO + TEXT_HEIGHT / 2.0;
+
+    out.append("0\nPOINT\n8\n");
+    append_layer(out, 'P', label);
+    out.append("62\n1\n10\n");
+    append_f12_3(out, p.Est_Roma40_FO);
+    out.append("20\n");
+    append_f12_3(out, p.Nord_Roma40_FO);
+    out.append("30\n");
+    append_f12_3(out, p.Q_Roma40);
+
+    out.append("0\nTEXT\n8\n");
+    append_layer(out, 'T', label);
+    out.append("62\n1\n10\n");
+    append_f12_3(out, x);
+    out.append("20\n");
+    append_f12_3(out, y);
+    out.append("30\n");
+    append_f12_3(out, p.Q_Roma40);
+    out.append("40\n");
+    append_f12_3(out, TEXT_HEIGHT);
+    out.append("50\n");
+    append_f12_3(out, 0.0);
+    out.append("1\n");
+    out.append(label);
+    out.push_back('\n');
+}
+
 }  // namespace griv

@@ -19,7 +19,11 @@ void SCRIVIP(std::string& out, const char* label19, double east, const char* nLa
 void SCRIVIU(std::string& out, const char* label36, const std::string& ref13);
 void SCRIVIC(std::string& out, const char* label36, double X, const char* yLabel3, double Y);
 
-// The empty record, the "codice" record and the selected lines of the point.
+// The heading: the empty record and " codice " with the 64 characters of CODICE.
+void REPORT_HEADING(std::string& out, const PointResult& p);
+// The selected system lines of the point, in report order.
+void REPORT_LINES(std::string& out, const PointResult& p, const PrintSelection& sel);
+// REPORT_HEADING then REPORT_LINES.
 void REPORT_RECORDS(std::string& out, const PointResult& p, const PrintSelection& sel);
 
 }  // namespace griv

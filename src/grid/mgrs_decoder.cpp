@@ -1,5 +1,99 @@
+// A typed 13-character MGRS reference to the ED50 position of the south-west
+// corner of its 10-metre square, through the Hayford UTM inverse.
 #include "grid/mgrs_decoder.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "geodesy/angles.hpp"
+#include "geodesy/ellipsoid.hpp"
+#include "geodesy/gauss.hpp"
+#include "grid/mgrs_tables.hpp"
+
 namespace griv {
-std::string MGRS_ANSWER(std::string_view) { return MGRS_DEFAULT; }
-bool DECODE_MGRS(std::string_view, double&, double&) { return false; }
+
+namespace {
+
+constexpr std::size_t REF_LEN = 13;
+constexpr int FIRST_ZONE = 31;
+constexpr int LAST_ZONE = 60;
+constexpr double SQUARE = 100000.0;  // m
+constexpr double CELL = 10.0;        // m
+constexpr double FALSE_EASTING = 500000.0;
+
+constexpr char BAND_LETTERS_LC[] = "npqrstuvwx";
+constexpr char ROW_LETTERS_1_LC[] = "abcdefghjklmnpqrstuv";
+constexpr char ROW_LETTERS_2_LC[] = "fghjklmnpqrstuvabcde";
+constexpr const char* COLUMN_LETTERS[] = {COLUMN_LETTERS_1, COLUMN_LETTERS_2, COLUMN_LETTERS_3};
+constexpr const char* COLUMN_LETTERS_LC[] = {"abcdefgh", "jklmnpqr", "stuvwxyz"};
+
+// 1-based position of c in the alphabet, 0 when absent (NUL included).
+int position(const char* alphabet, char c) {
+    const char* p = c == '\0' ? nullptr : std::strchr(alphabet, c);
+    return p ? static_cast<int>(p - alphabet) + 1 : 0;
+}
+
+// Integer field that ignores blanks; false for anything but digits and blanks.
+bool blank_null_int(std::string_view field, int& v) {
+    v = 0;
+    for (char c : field) {
+        if (c == ' ') continue;
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string MGRS_ANSWER(std::string_view typed) {
+    std::string ref(typed.substr(0, REF_LEN));
+    ref.resize(REF_LEN, ' ');
+    // Byte order: a tab or any other control character in front sorts below a blank.
+    if (std::string_view(ref) <= std::string_view("             ")) return MGRS_DEFAULT;
+    return ref;
+}
+
+bool DECODE_MGRS(std::string_view ref13, double& lon, double& lat) {
+    std::string ref(ref13.substr(0, REF_LEN));
+    ref.resize(REF_LEN, ' ');
+
+    const std::string_view r(ref);
+    const char z1 = r[0], z2 = r[1];
+    if (z1 < '0' || z1 > '9' || z2 < '0' || z2 > '9') return false;
+    const int zone = (z1 - '0') * 10 + (z2 - '0');
+    if (zone < FIRST_ZONE || zone > LAST_ZONE) return false;
+    int e_field = 0, n_field = 0;
+    if (!blank_null_int(r.substr(5, 4), e_field) || !blank_null_int(r.substr(9, 4), n_field))
+        return false;
+
+    const int k = zone - FIRST_ZONE;
+    const double lam0 = RADIAN(30000.) + k * RADIAN(60000.);
+
+    const int band_lc = position(BAND_LETTERS_LC, r[2]);
+    const char band = band_lc > 0 ? BAND_LETTERS[band_lc - 1] : r[2];
+
+    const int parity = k % 2 + 1;
+    const int row_pos = std::max(position(parity == 1 ? ROW_LETTERS_1_LC : ROW_LETTERS_2_LC, r[4]),
+                                 position(parity == 1 ? ROW_LETTERS_1 : ROW_LETTERS_2, r[4]));
+    if (row_pos == 0) return false;
+    const char row = (parity == 1 ? ROW_LETTERS_1 : ROW_LETTERS_2)[row_pos - 1];
+
+    const int B = ROW_SEARCH(parity, band, row);
+    if (B < 0) return false;
+    const double N = (B - 1) * SQUARE + CELL * n_field;
+
+    // A letter outside the zone's column set counts as column 0, west of the zone.
+    const int set = k % 3;
+    const int col = std::max(position(COLUMN_LETTERS_LC[set], r[3]),
+                             position(COLUMN_LETTERS[set], r[3]));
+    const double E = SQUARE * col + CELL * e_field;
+
+    double dl = 0, phi = 0;
+    GAUSSG(HAYFORD.a, HAYFORD.b, E - FALSE_EASTING, N, dl, phi);
+    lon = lam0 + dl;
+    lat = phi;
+    return true;
+}
+
 }  // namespace griv

@@ -1,4 +1,189 @@
+// Start-up, the main menu loop and the three ends of a run (an answer that
+// selects nothing, the end of GRIV.INP, the end of the keyboard input).
 #include "app/griv.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "app/options_help.hpp"
+#include "app/run_state.hpp"
+#include "chains/catalogue.hpp"
+#include "chains/run_case.hpp"
+#include "grid/mgrs_tables.hpp"
+#include "report/csv.hpp"
+#include "report/dxf.hpp"
+
 namespace griv {
-int GRIV() { return 0; }
+namespace {
+
+constexpr const char* INPUT_FILE = "GRIV.INP";
+constexpr int EXIT_FILE_ERROR = 2;
+constexpr int EXIT_ABORT = 1;
+
+constexpr const char* CREDITS =
+    "\n\n\n\n"
+    " Programma di conversione coordinate di the authors - ver.19/03/2004: \n"
+    " La conversione tra i diversi sistemi avviene in forma approssimata. Si prega\n"
+    " di segnalare eventuali errori al seguente indirizzo: none\n";
+
+constexpr const char* BATCH_NOTICE =
+    "\n\n"
+    " Ho trovato il file GRIV.INP, che utilizzero'\n"
+    " in alternativa all'input da tastiera per leggere i punti da convertire\n";
+
+constexpr const char* MENU =
+    " Scegli il tipo di coordinate da inserire:\n"
+    " GEOGRAFICHE ROMA1940  (Hayford - Roma M.Mario) -----> <A>\n"
+    "             Piane GAUSS-BOAGA Fuso OVEST -----------> <B>\n"
+    "             Piane GAUSS-BOAGA Fuso EST -------------> <C>\n"
+    " GEOGRAFICHE ED50 (Hayford - Potsdam) ---------------> <D>\n"
+    "             Piane UTM-ED50  Fuso 32 ----------------> <E>\n"
+    "             Piane UTM-ED50  Fuso 33 ----------------> <F>\n"
+    " GEOGRAFICHE WGS84 (World Geodetic System 1984) -----> <G>\n"
+    "             Piane UTM-WGS84 Fuso 32 ----------------> <H>\n"
+    "             Piane UTM-WGS84 Fuso 33 ----------------> <I>\n"
+    " DESIGNAZIONE UNIVOCA UTM-ED50 DEL PUNTO -M.G.R.S.---> <J>\n"
+    " GEOGRAFICHE BESSEL (Bessel-Genova Osservatorio) ----> <L>\n"
+    "             Catastali (Siena - Torre del Mangia) ---> <M>\n"
+    "             Catastali (Elba - M.Orello) ------------> <N>\n"
+    "             Catastali (Montecristo - M.Fortezza) ---> <O>\n"
+    "             Catastali (Gorgona - Semaforo) ---------> <P>\n"
+    "             Catastali (Genova - Forte Diamante) ----> <Q>\n"
+    "             Catastali (Capraia - Fortezza) ---------> <R>\n"
+    " GEOGRAFICHE BESSEL (Bessel-Roma def.Respighi) ------> <S>\n"
+    "             Catastali (L'Aquila - M.Ocre) ----------> <T>\n"
+    "             Catastali (Roma - M.Mario) -------------> <U>\n"
+    " GEOGRAFICHE BESSEL (Bessel-Castanea delle Furie) ---> <V>\n"
+    "             Catastali (Isernia - Valle Palombo) ----> <W>\n"
+    "   MODIFICA OPZIONI PER LA STAMPA / HELP  -----------> <Z>\n"
+    " o batti <RETURN> per uscire dal programma----------->  ";
+
+constexpr const char* FAREWELL = "OKAY - FINE ESECUZIONE\n";
+
+// With a standard descriptor closed, the first output file would take its
+// number and the keyboard or the console would silently become that file.
+void keep_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
+void start_up(RunState& rs) {
+    INIT_ASSEG_FR();
+    CATALOGUE();
+    rs.PRINT = PrintSelection{};
+    SAY(rs, CREDITS);
+
+    if (rs.TXT_ON) OUT_CREATE(rs.TXT_FILE);
+    if (rs.DXF_ON) OUT_CREATE(rs.DXF_FILE);
+    if (rs.CSV_ON) OUT_CREATE(rs.CSV_FILE);
+    if (rs.LOG_ON) OUT_CREATE(rs.LOG_FILE);
+    if (rs.CSV_ON) {
+        OUT_PUT(rs.CSV_FILE, CSV_HEADER);
+        OUT_PUT(rs.CSV_FILE, "\n");
+    }
+
+    if (rs.INP_ALLOWED) {
+        const int fd = ::open(INPUT_FILE, O_RDONLY | O_CLOEXEC);
+        const int err = errno;
+        if (fd >= 0 || err != ENOENT) {
+            SAY(rs, BATCH_NOTICE);
+            if (fd < 0) throw FileError(std::string(INPUT_FILE) + ": " + std::strerror(err));
+            rs.ANSWERS.name = INPUT_FILE;
+            rs.ANSWERS.fd = fd;
+            rs.ANSWERS.keyboard = false;
+            rs.BATCH_ACTIVE = true;
+            rs.CONSOLE_ON = false;
+        }
+    }
+
+    if (rs.DXF_ON) OUT_PUT(rs.DXF_FILE, DXF_OPENING);
+}
+
+// Steps shared by every end: the report and the table are closed, the
+// drawing gets its trailer.
+void finish(RunState& rs, bool farewell) {
+    if (rs.TXT_ON) OUT_CLOSE(rs.TXT_FILE);
+    if (rs.CSV_ON) OUT_CLOSE(rs.CSV_FILE);
+    if (rs.DXF_ON) {
+        OUT_PUT(rs.DXF_FILE, DXF_TRAILER);
+        OUT_CLOSE(rs.DXF_FILE);
+    }
+    if (farewell) OUT_PUT(rs.CONSOLE, FAREWELL);
+    OUT_CLOSE(rs.LOG_FILE);
+    OUT_FLUSH(rs.CONSOLE);
+}
+
+bool is_conversion(char choice) {
+    // 'K' and the blank have no row; the table is the single list of letters.
+    return INPUT_CASE(choice) != nullptr;
+}
+
+// The menu loop; returns true when the run ends with the farewell line.
+bool menu_loop(RunState& rs) {
+    for (;;) {
+        SAY(rs, MENU);
+        if (!READ_CHAR(rs)) return rs.BATCH_ACTIVE;
+        const char choice = rs.MENU_CHOICE;
+        if (is_conversion(choice)) {
+            RUN_CASE(rs, choice);
+        } else if (std::toupper(static_cast<unsigned char>(choice)) == 'Z') {
+            if (!OPTIONS_HELP(rs)) return rs.BATCH_ACTIVE;
+        } else {
+            return true;
+        }
+    }
+}
+
+// Whatever the files already hold is kept; later failures add nothing to
+// the one line already reported.
+void salvage(RunState& rs) {
+    for (OutFile* f : {&rs.TXT_FILE, &rs.CSV_FILE, &rs.DXF_FILE, &rs.LOG_FILE, &rs.CONSOLE}) {
+        try {
+            if (f == &rs.CONSOLE) OUT_FLUSH(*f);
+            else OUT_CLOSE(*f);
+        } catch (const FileError&) {
+            f->buf.clear();
+        }
+    }
+}
+
+void report(const std::string& line) {
+    const std::string text = line + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(2, text.data(), text.size());
+}
+
+}  // namespace
+
+int GRIV() {
+    keep_standard_descriptors();
+    // A closed console pipe is then an ordinary write error with its reason.
+    std::signal(SIGPIPE, SIG_IGN);
+    auto rs = std::make_unique<RunState>();
+    try {
+        start_up(*rs);
+        finish(*rs, menu_loop(*rs));
+        return 0;
+    } catch (const FileError& e) {
+        salvage(*rs);
+        report(e.what());
+        return EXIT_FILE_ERROR;
+    } catch (const RunAbort& e) {
+        salvage(*rs);
+        report(e.what());
+        return EXIT_ABORT;
+    }
+}
+
 }  // namespace griv

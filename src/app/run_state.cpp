@@ -1,14 +1,164 @@
+// Output files, console and answer source on plain file descriptors, so that
+// every failure carries the system's reason and nothing is buffered twice.
 #include "app/run_state.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "input/numeric_field.hpp"
+
 namespace griv {
-void OUT_CREATE(OutFile&) {}
-void OUT_PUT(OutFile&, std::string_view) {}
-void OUT_FLUSH(OutFile&) {}
-void OUT_CLOSE(OutFile&) {}
-bool READ_LINE(AnswerSource&, std::size_t, std::string&) { return false; }
-bool READ_RAW(RunState&, std::size_t, std::string&) { return false; }
-void SAY(RunState&, std::string_view) {}
-void ECHO(RunState&, std::string_view) {}
-bool READ_CHAR(RunState&) { return false; }
-bool READ_TEXT(RunState&, std::size_t, std::string&) { return false; }
-Answer READ_NUMBER(RunState&, double&) { return Answer::End; }
+namespace {
+
+// Large enough that a report point costs one write per file.
+constexpr std::size_t OUT_CHUNK = 1 << 16;
+
+[[noreturn]] void fail(const std::string& name, int err) {
+    throw FileError(name + ": " + std::strerror(err));
+}
+
+// The one place where the program waits for input: a later signal handler
+// only has to look here.
+long read_some(AnswerSource& src) {
+    for (;;) {
+        const ssize_t n = ::read(src.fd, src.buf, sizeof src.buf);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        // A keyboard that goes away (hang-up, closed descriptor) is the end
+        // of the answers; an input file that cannot be read is an error.
+        if (src.keyboard) return 0;
+        fail(src.name, errno);
+    }
+}
+
+}  // namespace
+
+void OUT_CREATE(OutFile& f) {
+    f.buf.clear();
+    f.fd = ::open(f.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (f.fd < 0) fail(f.name, errno);
+}
+
+void OUT_PUT(OutFile& f, std::string_view s) {
+    f.buf.append(s);
+    if (f.buf.size() >= OUT_CHUNK) OUT_FLUSH(f);
+}
+
+void OUT_FLUSH(OutFile& f) {
+    if (f.fd < 0) {
+        f.buf.clear();
+        return;
+    }
+    std::size_t done = 0;
+    while (done < f.buf.size()) {
+        const ssize_t n = ::write(f.fd, f.buf.data() + done, f.buf.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int err = errno;
+            f.buf.erase(0, done);
+            fail(f.name, err);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    f.buf.clear();
+}
+
+void OUT_CLOSE(OutFile& f) {
+    if (f.fd < 0) return;
+    try {
+        OUT_FLUSH(f);
+    } catch (...) {
+        ::close(f.fd);
+        f.fd = -1;
+        throw;
+    }
+    const int fd = f.fd;
+    f.fd = -1;
+    // Linux releases the descriptor even when close reports an error.
+    if (::close(fd) != 0 && errno != EINTR) fail(f.name, errno);
+}
+
+bool READ_LINE(AnswerSource& src, std::size_t width, std::string& line) {
+    line.clear();
+    if (src.eof) return false;
+    // Keep one character beyond the field: a carriage return there may still
+    // be the line's last character, which is dropped.
+    const std::size_t keep = width + 1;
+    std::size_t length = 0;  // of the whole line, without its line feed
+    for (;;) {
+        if (src.pos == src.len) {
+            src.pos = 0;
+            src.len = static_cast<std::size_t>(read_some(src));
+            if (src.len == 0) {
+                src.eof = true;
+                if (length == 0) return false;
+                break;  // a last line without line feed
+            }
+        }
+        const char* start = src.buf + src.pos;
+        const char* end = src.buf + src.len;
+        const char* nl = static_cast<const char*>(std::memchr(start, '\n', end - start));
+        const char* stop = nl ? nl : end;
+        const std::size_t n = static_cast<std::size_t>(stop - start);
+        if (line.size() < keep) line.append(start, std::min(n, keep - line.size()));
+        length += n;
+        src.pos += n;
+        if (nl) {
+            ++src.pos;
+            break;
+        }
+    }
+    if (length == line.size() && !line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > width) line.resize(width);
+    return true;
+}
+
+bool READ_RAW(RunState& rs, std::size_t width, std::string& line) {
+    OUT_FLUSH(rs.CONSOLE);
+    return READ_LINE(rs.ANSWERS, width, line);
+}
+
+void SAY(RunState& rs, std::string_view s) {
+    if (rs.CONSOLE_ON) OUT_PUT(rs.CONSOLE, s);
+}
+
+void ECHO(RunState& rs, std::string_view record) {
+    if (!rs.LOG_ON) return;
+    OUT_PUT(rs.LOG_FILE, record);
+    OUT_PUT(rs.LOG_FILE, "\n");
+}
+
+bool READ_CHAR(RunState& rs) {
+    std::string line;
+    if (!READ_RAW(rs, 1, line)) return false;
+    rs.MENU_CHOICE = line.empty() ? ' ' : line[0];
+    ECHO(rs, std::string_view(&rs.MENU_CHOICE, 1));
+    return true;
+}
+
+bool READ_TEXT(RunState& rs, std::size_t width, std::string& text) {
+    if (!READ_RAW(rs, width, text)) return false;
+    text.resize(width, ' ');
+    ECHO(rs, text);
+    return true;
+}
+
+Answer READ_NUMBER(RunState& rs, double& v) {
+    v = 0;
+    std::string field;
+    if (!READ_RAW(rs, NUMBER_FIELD, field)) return Answer::End;
+    if (PARSE_NUMBER(field, v)) {
+        ECHO(rs, ECHO_NUMBER(v));
+        return Answer::Ok;
+    }
+    v = 0;
+    const std::size_t last = field.find_last_not_of(' ');
+    field.resize(last == std::string::npos ? 0 : last + 1);
+    ECHO(rs, field);
+    return Answer::Unreadable;
+}
+
 }  // namespace griv

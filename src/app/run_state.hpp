@@ -14,6 +14,12 @@ struct FileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An impossible state that stops the run at once with a one-line message on
+// standard error (exit status 1).
+struct RunAbort : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Buffered output on a file descriptor; every failing write throws FileError.
 struct OutFile {
     std::string name;   // "GRIV.TXT", ... or "standard output"
@@ -30,12 +36,14 @@ void OUT_CLOSE(OutFile& f);                  // flush and close; no-op when not 
 struct AnswerSource {
     std::string name = "standard input";
     int fd = 0;
+    bool keyboard = true;  // a read error at the keyboard ends the input
     char buf[1 << 16];
     std::size_t pos = 0, len = 0;
     bool eof = false;
 };
 // Next line, one trailing carriage return removed, cut to `width` characters
-// (not padded). False at end of input.
+// (not padded). False at end of input. A read error on a file throws
+// FileError; on the keyboard it counts as the end of input.
 bool READ_LINE(AnswerSource& src, std::size_t width, std::string& line);
 
 struct PrintSelection {

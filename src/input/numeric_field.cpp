@@ -1,5 +1,106 @@
+// The numeric answer field. The typed characters are first reduced to a
+// digit string and a power of ten, then converted in one correctly rounded
+// step, so "0.1" and "10000" (five implied decimals) give the nearest double.
 #include "input/numeric_field.hpp"
+
+#include <charconv>
+#include <cstdint>
+
+#include "report/fixed_field.hpp"
+
 namespace griv {
-bool PARSE_NUMBER(std::string_view, double& v) { v = 0; return false; }
-std::string ECHO_NUMBER(double) { return std::string(16, '*'); }
+namespace {
+
+constexpr int IMPLIED_DECIMALS = 5;
+// Beyond these powers of ten the value overflows or vanishes whatever the
+// digits; they also keep the exponent arithmetic far from int64 limits.
+constexpr std::int64_t OVERFLOW_POWER = 310;
+constexpr std::int64_t UNDERFLOW_POWER = -330;
+constexpr int ECHO_WIDTH = 16, ECHO_DECIMALS = 5;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool PARSE_NUMBER(std::string_view field, double& v) {
+    v = 0;
+    std::string s;
+    int commas = 0, points = 0;
+    for (char c : field) {
+        if (c == ' ' || c == '\t') continue;
+        if (c == ',') ++commas;
+        if (c == '.') ++points;
+        s += c;
+    }
+    if (s.empty()) return true;
+    if (commas > 1 || (commas == 1 && points > 0)) return false;
+
+    std::size_t i = 0;
+    bool negative = false;
+    if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
+
+    std::string digits;           // mantissa digits, point removed
+    std::int64_t power = 0;       // value = digits * 10^power
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (is_digit(c)) {
+            digits += c;
+            if (point) --power;
+        } else if ((c == '.' || c == ',') && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits.empty()) return false;
+    if (!point) power -= IMPLIED_DECIMALS;
+
+    if (i < s.size()) {
+        const char e = s[i++];
+        if (e != 'E' && e != 'e' && e != 'D' && e != 'd') return false;
+        bool minus = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
+        if (i == s.size()) return false;
+        // At most 16 characters: the exponent has at most 15 digits.
+        std::int64_t exponent = 0;
+        for (; i < s.size(); ++i) {
+            if (!is_digit(s[i])) return false;
+            exponent = exponent * 10 + (s[i] - '0');
+        }
+        power += minus ? -exponent : exponent;
+    }
+
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        v = negative ? -0.0 : 0.0;
+        return true;
+    }
+    digits.erase(0, first);
+    const std::int64_t magnitude = power + static_cast<std::int64_t>(digits.size()) - 1;
+    if (magnitude > OVERFLOW_POWER) return false;
+    if (magnitude < UNDERFLOW_POWER) {
+        v = negative ? -0.0 : 0.0;
+        return true;
+    }
+
+    std::string normal = (negative ? "-" : "") + digits + "e" + std::to_string(power);
+    double x = 0;
+    const auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), x);
+    if (ec == std::errc::result_out_of_range) {
+        if (magnitude >= 0) return false;
+        x = negative ? -0.0 : 0.0;  // below the smallest subnormal
+    } else if (ec != std::errc() || end != normal.data() + normal.size()) {
+        return false;
+    }
+    v = x;
+    return true;
+}
+
+std::string ECHO_NUMBER(double v) {
+    std::string out;
+    APPEND_F(out, v, ECHO_WIDTH, ECHO_DECIMALS);
+    return out;
+}
+
 }  // namespace griv

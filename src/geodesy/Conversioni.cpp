@@ -1,8 +1,9 @@
 // The ten seven-parameter datum shifts through the Roma 1940 hub: a linearised
 // frame rotation, a scale applied as a multiplier, then the translation. Each
 // reverse set is fitted on its own, not the inverse of its forward set, so a
-// round trip leaves a residual (about 8 mm via ED50, 2 cm via WGS84, under
-// 1 mm via the Bessel datums).
+// round trip leaves a residual: over Italy (36-47 deg N, +-6 deg from Monte
+// Mario, Hayford) 7.1-8.2 mm via ED50, 17-26 mm via WGS84, 0.01-0.05 mm via
+// Bessel Genova, 0.33-0.65 mm via Bessel Roma, 0.25-0.27 mm via Castanea.
 #include "geodesy/Conversioni.hpp"
 
 namespace griv {

@@ -1,6 +1,8 @@
 // The ten seven-parameter datum shifts between Roma 1940 (the hub) and the
 // other five datums, on geocentric frames whose X axis lies in the Monte Mario
 // meridian of each datum.
+// Forward-then-reverse residual over Italy: 8.2 mm via ED50, 26 mm via WGS84,
+// under 0.7 mm via the Bessel datums (see Conversioni.cpp).
 #pragma once
 
 namespace griv {

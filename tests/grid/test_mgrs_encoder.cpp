@@ -175,6 +175,8 @@ TEST_F(EncodeMgrs, AgreesWithGeographicLibOnTheSameEastingAndNorthing) {
         }
         ++compared;
     });
+    RecordProperty("compared", compared);
+    RecordProperty("band_exempt", band_exempt);
     EXPECT_GT(compared, 90000);
     EXPECT_LT(band_exempt, compared / 100);
 }

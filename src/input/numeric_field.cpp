@@ -16,6 +16,7 @@ constexpr int IMPLIED_DECIMALS = 5;
 // digits; they also keep the exponent arithmetic far from int64 limits.
 constexpr std::int64_t OVERFLOW_POWER = 310;
 constexpr std::int64_t UNDERFLOW_POWER = -330;
+constexpr std::int64_t EXPONENT_CAP = 1'000'000'000'000;
 constexpr int ECHO_WIDTH = 16, ECHO_DECIMALS = 5;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -62,11 +63,11 @@ bool PARSE_NUMBER(std::string_view field, double& v) {
         bool minus = false;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
         if (i == s.size()) return false;
-        // At most 16 characters: the exponent has at most 15 digits.
         std::int64_t exponent = 0;
         for (; i < s.size(); ++i) {
             if (!is_digit(s[i])) return false;
-            exponent = exponent * 10 + (s[i] - '0');
+            // Saturates long before int64 does; any such power is out of range.
+            if (exponent < EXPONENT_CAP) exponent = exponent * 10 + (s[i] - '0');
         }
         power += minus ? -exponent : exponent;
     }

@@ -7,6 +7,12 @@
 #include <string_view>
 
 #include "grid/mgrs_decoder.hpp"
+#include "grid/mgrs_tables.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    griv::INIT_ASSEG_FR();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 13) return -1;

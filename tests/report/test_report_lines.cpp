@@ -10,6 +10,7 @@
 
 #include "app/run_state.hpp"
 #include "report/report_lines.hpp"
+#include "report_labels.hpp"
 #include "sample_point.hpp"
 
 namespace {
@@ -31,55 +32,9 @@ std::string report(const griv::PointResult& p, const PrintSelection& sel) {
     return out;
 }
 
-PrintSelection all(bool on) {
-    PrintSelection s;
-    for (bool PrintSelection::*m : {
-             &PrintSelection::PRINT_Roma40, &PrintSelection::PRINT_Roma40_FO,
-             &PrintSelection::PRINT_Roma40_FE, &PrintSelection::PRINT_ED50,
-             &PrintSelection::PRINT_ED50_F32, &PrintSelection::PRINT_ED50_F33,
-             &PrintSelection::PRINT_MGRS, &PrintSelection::PRINT_WGS84,
-             &PrintSelection::PRINT_WGS84_F32, &PrintSelection::PRINT_WGS84_F33,
-             &PrintSelection::PRINT_Bessel_GENOVA, &PrintSelection::PRINT_Cat_SIENA,
-             &PrintSelection::PRINT_Cat_ELBA, &PrintSelection::PRINT_Cat_MONTECRISTO,
-             &PrintSelection::PRINT_Cat_GORGONA, &PrintSelection::PRINT_Cat_GENOVA,
-             &PrintSelection::PRINT_Cat_CAPRAIA, &PrintSelection::PRINT_Bessel_ROMA,
-             &PrintSelection::PRINT_Cat_OCRE, &PrintSelection::PRINT_Cat_ROMA,
-             &PrintSelection::PRINT_Bessel_CASTANEA, &PrintSelection::PRINT_Cat_V_PALOMBO})
-        s.*m = on;
-    return s;
-}
+PrintSelection all(bool on) { return griv_test::all_selections(on); }
 
-// The 22 lines in report order, with the selection that governs each and the
-// record length of its writer.
-struct Line {
-    bool PrintSelection::*print;
-    const char* label;
-    std::size_t length;
-};
-const Line LINES[] = {
-    {&PrintSelection::PRINT_Roma40, " Geog.ROMA40-ROMA M.MARIO    Long.", 78},
-    {&PrintSelection::PRINT_ED50, " Geog.ED50  -GREENWICH       Long.", 78},
-    {&PrintSelection::PRINT_WGS84, " Geog.WGS84 -GREENWICH       Long.", 78},
-    {&PrintSelection::PRINT_Bessel_GENOVA, " Geog.BESSEL-GENOVA OSSERV.  Long.", 78},
-    {&PrintSelection::PRINT_Bessel_ROMA, " Geog.BESSEL-ROMA (RESPIGHI) Long.", 78},
-    {&PrintSelection::PRINT_Bessel_CASTANEA, " Geog.BESSEL-CASTANEA D.F.   Long.", 78},
-    {&PrintSelection::PRINT_Roma40_FO, " GAUSS-BOAGA f.O E=", 76},
-    {&PrintSelection::PRINT_Roma40_FE, " GAUSS-BOAGA f.E E=", 76},
-    {&PrintSelection::PRINT_ED50_F32, " UTM-ED50  f.32  E=", 76},
-    {&PrintSelection::PRINT_ED50_F33, " UTM-ED50  f.33  E=", 76},
-    {&PrintSelection::PRINT_WGS84_F32, " UTM-WGS84 f.32  E=", 76},
-    {&PrintSelection::PRINT_WGS84_F33, " UTM-WGS84 f.33  E=", 76},
-    {&PrintSelection::PRINT_MGRS, " Coord.univoca UTM-ED50 M.G.R.S.    ", 49},
-    {&PrintSelection::PRINT_Cat_SIENA, " Catastali SIENA TORRE DEL MANGIA X=", 61},
-    {&PrintSelection::PRINT_Cat_ELBA, " Catastali ELBA MONTE ORELLO      X=", 61},
-    {&PrintSelection::PRINT_Cat_GENOVA, " Catastali GENOVA FORTE DIAMANTE  X=", 61},
-    {&PrintSelection::PRINT_Cat_GORGONA, " Catastali SEMAFORO-ISOLA GORGONA X=", 61},
-    {&PrintSelection::PRINT_Cat_MONTECRISTO, " Catastali M.FORTEZZA-MONTECRISTO X=", 61},
-    {&PrintSelection::PRINT_Cat_CAPRAIA, " Catastali TORRE FORTEZZA-CAPRAIA X=", 61},
-    {&PrintSelection::PRINT_Cat_OCRE, " Catastali M.OCRE-L'AQUILA        X=", 61},
-    {&PrintSelection::PRINT_Cat_ROMA, " Catastali MONTE MARIO-ROMA       X=", 61},
-    {&PrintSelection::PRINT_Cat_V_PALOMBO, " Catastali VALLE PALOMBO-ISERNIA  X=", 61},
-};
+using griv_test::LINES;
 
 // Lines of letter-A's GRIV.TXT for P.1; the ED50, east-zone, MGRS, Siena, Elba
 // and Capraia lines are written out by hand from the same values.

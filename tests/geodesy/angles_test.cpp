@@ -14,8 +14,10 @@ namespace {
 
 double deg(double d) { return d * PI / 180.0; }
 
+// PI may be folded at compile time; it must equal the run-time 4*atan(1).
 TEST(Angles, PiIsFourArctanOne) {
-    EXPECT_EQ(PI, 4.0 * std::atan(1.0));
+    volatile double one = 1.0;
+    EXPECT_EQ(PI, 4.0 * std::atan(one));
     EXPECT_EQ(PI, 3.141592653589793);
 }
 

@@ -1,0 +1,155 @@
+// Runs the real program in a fresh temporary directory, with its answers in
+// a GRIV.INP or piped on standard input, and collects what it leaves.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace griv_e2e {
+
+namespace fs = std::filesystem;
+
+inline const fs::path EXAMPLES = fs::path(GRIV_FIXTURES) / "examples";
+inline constexpr const char* OUTPUT_FILES[] = {"GRIV.TXT", "GRIV.CSV", "GRIV.DXF", "GRIV.LOG"};
+
+inline std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void spit(const fs::path& p, const std::string& content) {
+    std::ofstream(p, std::ios::binary) << content;
+}
+
+// A scratch folder: `work` is the program's working directory, the console
+// captures sit next to it so that they never count as its files.
+struct TempDir {
+    fs::path root, work;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "griv_e2e_XXXXXX").string();
+        root = ::mkdtemp(tmpl.data());
+        work = root / "run";
+        fs::create_directory(work);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const char* name) const { return slurp(work / name); }
+};
+
+struct Outcome {
+    std::string out, err;
+    int status = -1;  // exit status, or 128 + signal number
+};
+
+// Runs the program in dir.work. With `piped`, those bytes are written to its
+// standard input through a pipe; without, standard input is /dev/null.
+// `stdout_path` replaces the captured console (for /dev/full).
+inline Outcome run_griv(const TempDir& dir, const std::optional<std::string>& piped,
+                    const char* stdout_path = nullptr) {
+    ::signal(SIGPIPE, SIG_IGN);  // the program may stop reading early
+    const fs::path out = dir.root / "stdout.txt", err = dir.root / "stderr.txt";
+    int in[2] = {-1, -1};
+    if (piped && ::pipe(in) != 0) ADD_FAILURE() << "pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.work.c_str()) != 0) ::_exit(120);
+        const int fd0 = piped ? in[0] : ::open("/dev/null", O_RDONLY);
+        const int fd1 = ::open(stdout_path ? stdout_path : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int fd2 = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(fd0, 0);
+        ::dup2(fd1, 1);
+        ::dup2(fd2, 2);
+        if (piped) ::close(in[1]);
+        ::execl(GRIV_EXE, GRIV_EXE, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (piped) {
+        ::close(in[0]);
+        std::size_t done = 0;
+        while (done < piped->size()) {
+            const ssize_t n = ::write(in[1], piped->data() + done, piped->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // the program has stopped reading
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(in[1]);
+    }
+    // A safety net against a hung program, not a timing.
+    int wstatus = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (::waitpid(pid, &wstatus, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &wstatus, 0);
+            ADD_FAILURE() << "the program did not end";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Outcome r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = stdout_path ? std::string() : slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
+// Batch: the answers are the directory's GRIV.INP.
+inline Outcome run_batch(const TempDir& dir, const std::string& inp) {
+    spit(dir.work / "GRIV.INP", inp);
+    return run_griv(dir, std::nullopt);
+}
+
+// Interactive: the same answers typed on standard input.
+inline Outcome run_keyboard(const TempDir& dir, const std::string& answers) {
+    return run_griv(dir, answers);
+}
+
+inline std::string to_crlf(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        if (c == '\n') r += '\r';
+        r += c;
+    }
+    return r;
+}
+
+// Console texts every run shows.
+inline const std::string CREDITS =
+    "\n\n\n\n"
+    " Programma di conversione coordinate di the authors - ver.19/03/2004: \n"
+    " La conversione tra i diversi sistemi avviene in forma approssimata. Si prega\n"
+    " di segnalare eventuali errori al seguente indirizzo: none\n";
+inline const std::string NOTICE =
+    "\n\n Ho trovato il file GRIV.INP, che utilizzero'\n"
+    " in alternativa all'input da tastiera per leggere i punti da convertire\n";
+inline const std::string FAREWELL = "OKAY - FINE ESECUZIONE\n";
+inline const std::string MENU_PROMPT = " o batti <RETURN> per uscire dal programma----------->  ";
+inline const std::string DXF_EMPTY = "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+
+inline std::string code_echo(const std::string& code) { return code + std::string(64 - code.size(), ' ') + "\n"; }
+
+inline bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace griv_e2e

@@ -2,32 +2,141 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace griv {
 
-// std::to_chars with a precision rounds the exact binary value exactly as
-// printf("%.*f") does (ties included) at a fraction of its cost, and writes
-// "-0.00" for a negative value that rounds to zero, as printf does.
+namespace {
+
+constexpr double POW10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr int FAST_MAX_DECIMALS = 9;
+// Below 2^50 the product |v|*10^d is off the exact one by at most 1/16.
+constexpr double FAST_LIMIT = 1e15;
+constexpr double ERR_BOUND = 0.0625;
+
+const char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes exactly `count` digits of n backwards, ending at `end`.
+char* put_digits(char* end, std::uint64_t n, int count) {
+    for (; count >= 2; count -= 2) {
+        const char* pair = DIGIT_PAIRS + 2 * (n % 100);
+        n /= 100;
+        *--end = pair[1];
+        *--end = pair[0];
+    }
+    if (count) *--end = static_cast<char>('0' + n % 10);
+    return end;
+}
+
+// Writes all digits of n (at least one) backwards, ending at `end`.
+char* put_number(char* end, std::uint64_t n) {
+    while (n >= 100) {
+        const char* pair = DIGIT_PAIRS + 2 * (n % 100);
+        n /= 100;
+        *--end = pair[1];
+        *--end = pair[0];
+    }
+    if (n >= 10) {
+        *--end = DIGIT_PAIRS[2 * n + 1];
+        *--end = DIGIT_PAIRS[2 * n];
+    } else {
+        *--end = static_cast<char>('0' + n);
+    }
+    return end;
+}
+
+// The integer and decimal parts of n / 10^D, divided by a constant.
+template <int D>
+char* put_fixed(char* end, std::uint64_t n) {
+    constexpr std::uint64_t scale = [] {
+        std::uint64_t s = 1;
+        for (int k = 0; k < D; ++k) s *= 10;
+        return s;
+    }();
+    char* c = end;
+    if constexpr (D > 0) {
+        c = put_digits(c, n % scale, D);
+        *--c = '.';
+    }
+    return put_number(c, n / scale);
+}
+
+// Fixed form of |v| with d decimals, rounded as printf rounds the exact
+// binary value: to nearest, ties to even. The product |v|*10^d is rounded
+// once; its exact error (fma) is only needed within 1/16 of a tie. Writes
+// backwards ending at `end`; returns the start, or nullptr when the value is
+// out of range.
+char* fast_fixed(double a, int d, char* end) {
+    const double s = POW10[d];
+    const double p = a * s;
+    if (!(p < FAST_LIMIT)) return nullptr;
+    std::uint64_t n = static_cast<std::uint64_t>(p);  // floor, p >= 0
+    const double t = (p - static_cast<double>(n)) - 0.5;
+    bool up;
+    if (t > ERR_BOUND) {
+        up = true;
+    } else if (t < -ERR_BOUND) {
+        up = false;
+    } else {
+        const double err = std::fma(a, s, -p);  // a*s - p, exactly
+        up = t > -err || (t == -err && (n & 1) != 0);
+    }
+    n += up ? 1 : 0;
+    switch (d) {
+        case 0: return put_fixed<0>(end, n);
+        case 1: return put_fixed<1>(end, n);
+        case 2: return put_fixed<2>(end, n);
+        case 3: return put_fixed<3>(end, n);
+        case 4: return put_fixed<4>(end, n);
+        case 5: return put_fixed<5>(end, n);
+        case 6: return put_fixed<6>(end, n);
+        case 7: return put_fixed<7>(end, n);
+        case 8: return put_fixed<8>(end, n);
+        default: return put_fixed<9>(end, n);
+    }
+}
+
+}  // namespace
+
+// Both paths round the exact binary value exactly as printf("%.*f") does
+// (ties to even) and write "-0.00" for a negative value that rounds to zero,
+// as printf does; std::to_chars takes the values the integer path cannot.
 void APPEND_F(std::string& out, double v, int w, int d) {
-    if (!std::isfinite(v)) {
+    if (!std::isfinite(v) || d < 0) {
         out.append(w, '*');
         return;
     }
     // Widest fixed form of a double: sign, 309 digits, point, decimals.
     char buf[320 + 64];
-    const char* first = buf;
-    auto [last, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
-    if (ec != std::errc{}) {
-        out.append(w, '*');
-        return;
+    char* first;
+    char* last;
+    std::size_t n = 0;
+    if (d <= FAST_MAX_DECIMALS) {
+        last = buf + 64;
+        first = fast_fixed(std::fabs(v), d, last);
+        if (first) {
+            if (std::signbit(v)) *--first = '-';
+            n = static_cast<std::size_t>(last - first);
+        }
     }
-    std::size_t n = static_cast<std::size_t>(last - first);
+    if (n == 0) {
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+        if (ec != std::errc{}) {
+            out.append(w, '*');
+            return;
+        }
+        first = buf;
+        last = end;
+        n = static_cast<std::size_t>(last - first);
+    }
     const std::size_t width = static_cast<std::size_t>(w);
     if (n > width) {
         // No room for the zero before the point: "-0.50" -> "-.50", "0.50" -> ".50".
-        const bool neg = buf[0] == '-';
-        char* lead = buf + (neg ? 1 : 0);
+        char* lead = first + (first[0] == '-' ? 1 : 0);
         if (n - 1 == width && lead[0] == '0' && lead[1] == '.') {
             std::memmove(lead, lead + 1, static_cast<std::size_t>(last - (lead + 1)));
             --n;
@@ -36,8 +145,14 @@ void APPEND_F(std::string& out, double v, int w, int d) {
             return;
         }
     }
-    out.append(width - n, ' ');
-    out.append(first, n);
+    const std::size_t pad = width - n;
+    if (static_cast<std::size_t>(first - buf) >= pad) {
+        std::memset(first - pad, ' ', pad);
+        out.append(first - pad, width);
+    } else {
+        out.append(pad, ' ');
+        out.append(first, n);
+    }
 }
 
 }  // namespace griv

@@ -149,4 +149,31 @@ TEST(AppendF, AgreesWithSnprintfOnRandomValues) {
     }
 }
 
+// Decimal ties and their neighbours a few ulps away, at every number of
+// decimals up to 12 and magnitudes up to the largest that any field can hold:
+// the cases where rounding the scaled value naively goes wrong.
+TEST(AppendF, AgreesWithSnprintfNearTies) {
+    std::mt19937_64 gen(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int mismatches = 0;
+    for (int d = 0; d <= 12 && mismatches < 10; ++d) {
+        const double scale = std::pow(10.0, d);
+        for (int i = 0; i < 20000 && mismatches < 10; ++i) {
+            const double magnitude = std::pow(10.0, unit(gen) * 16.0 - 3.0);
+            const double tie = (std::floor(magnitude * scale) + 0.5) / scale;
+            double v = tie;
+            for (int k = i % 7 - 3; k > 0; --k) v = std::nextafter(v, HUGE_VAL);
+            for (int k = i % 7 - 3; k < 0; ++k) v = std::nextafter(v, -HUGE_VAL);
+            if (i % 2) v = -v;
+            const int w = 24;
+            std::string got = F(v, w, d), want = reference(v, w, d);
+            if (got != want) {
+                ++mismatches;
+                ADD_FAILURE() << std::hexfloat << v << " F" << w << "." << d << ": got \"" << got
+                              << "\" want \"" << want << "\"";
+            }
+        }
+    }
+}
+
 }  // namespace

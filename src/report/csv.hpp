@@ -9,7 +9,10 @@ namespace griv {
 
 extern const char CSV_HEADER[];  // 647 characters, no line feed
 
-// Appends the point's row, line feed included.
+// Appends the point's row, line feed included: 596 characters and the line
+// feed. A code holding a comma or a double-quote mark is written as one quoted
+// field (its 64 characters between double-quote marks, inner marks doubled),
+// so that the row keeps its 47 fields; every other code as it is.
 void CSV_ROW(std::string& out, const PointResult& p);
 
 }  // namespace griv

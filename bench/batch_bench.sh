@@ -10,7 +10,7 @@
 # usage: bench/batch_bench.sh [BUILD_DIR]   (default build/chains)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/chains}
+build=$(realpath -m "${1:-$root/build/chains}")
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package time)"; exit 2; }
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -11,9 +11,13 @@
 namespace griv_e2e {
 namespace {
 
-std::vector<std::string> example_names() {
+// The shipped example runs, and the conversion runs that cover every input
+// letter, awkward codes and dropped points (batch only).
+const fs::path CHAIN_RUNS = fs::path(GRIV_FIXTURES) / "chains";
+
+std::vector<std::string> run_names(const fs::path& root) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(EXAMPLES))
+    for (const auto& entry : fs::directory_iterator(root))
         if (entry.is_directory()) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -23,9 +27,7 @@ enum class Mode { Batch, Keyboard, BatchCrlf, KeyboardCrlf };
 
 class ExampleRun : public testing::TestWithParam<std::tuple<std::string, Mode>> {};
 
-TEST_P(ExampleRun, MatchesExpectedFiles) {
-    const auto& [name, mode] = GetParam();
-    const fs::path example = EXAMPLES / name;
+void expect_run_matches(const fs::path& example, Mode mode) {
     std::string answers = slurp(example / "GRIV.INP");
     if (mode == Mode::BatchCrlf || mode == Mode::KeyboardCrlf) answers = to_crlf(answers);
     const bool batch = mode == Mode::Batch || mode == Mode::BatchCrlf;
@@ -39,7 +41,19 @@ TEST_P(ExampleRun, MatchesExpectedFiles) {
     for (const char* f : OUTPUT_FILES) EXPECT_EQ(dir.file(f), slurp(expected / f)) << f;
 }
 
-std::string case_name(const testing::TestParamInfo<ExampleRun::ParamType>& info) {
+TEST_P(ExampleRun, MatchesExpectedFiles) {
+    const auto& [name, mode] = GetParam();
+    expect_run_matches(EXAMPLES / name, mode);
+}
+
+class ChainRun : public ExampleRun {};
+
+TEST_P(ChainRun, MatchesExpectedFiles) {
+    const auto& [name, mode] = GetParam();
+    expect_run_matches(CHAIN_RUNS / name, mode);
+}
+
+std::string case_name(const testing::TestParamInfo<std::tuple<std::string, Mode>>& info) {
     static const char* MODES[] = {"batch", "keyboard", "batch_crlf", "keyboard_crlf"};
     std::string name = std::get<0>(info.param);
     std::replace(name.begin(), name.end(), '-', '_');
@@ -47,9 +61,14 @@ std::string case_name(const testing::TestParamInfo<ExampleRun::ParamType>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun,
-                         testing::Combine(testing::ValuesIn(example_names()),
+                         testing::Combine(testing::ValuesIn(run_names(EXAMPLES)),
                                           testing::Values(Mode::Batch, Mode::Keyboard,
                                                           Mode::BatchCrlf, Mode::KeyboardCrlf)),
+                         case_name);
+
+INSTANTIATE_TEST_SUITE_P(Conversions, ChainRun,
+                         testing::Combine(testing::ValuesIn(run_names(CHAIN_RUNS)),
+                                          testing::Values(Mode::Batch, Mode::BatchCrlf)),
                          case_name);
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include "input/numeric_field.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "report/fixed_field.hpp"
 
@@ -101,6 +103,24 @@ bool PARSE_NUMBER(std::string_view field, double& v) {
 std::string ECHO_NUMBER(double v) {
     std::string out;
     APPEND_F(out, v, ECHO_WIDTH, ECHO_DECIMALS);
+    if (out[0] != '*' || !std::isfinite(v)) return out;
+    // Too wide for F16.5: the most digits of an exponent form that fit, so
+    // that a replayed log still reads a number here. Rounding up may pass the
+    // largest double; the digits are then cut instead of rounded.
+    for (int digits = ECHO_WIDTH; digits >= 0; --digits) {
+        char text[64];
+        const int n = std::snprintf(text, sizeof text, "%*.*E", ECHO_WIDTH, digits, v);
+        if (n != ECHO_WIDTH) continue;
+        double back = 0;
+        if (PARSE_NUMBER(text, back)) return text;
+        // Rounded up beyond the largest double: cut the digits instead.
+        std::snprintf(text, sizeof text, "%.*E", digits + 3, v);
+        const std::string_view full(text);
+        const std::size_t e = full.find('E');
+        std::string echo = std::string(full.substr(0, e - 3)) + std::string(full.substr(e));
+        echo.insert(0, ECHO_WIDTH - echo.size(), ' ');
+        return echo;
+    }
     return out;
 }
 

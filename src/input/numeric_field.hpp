@@ -14,7 +14,9 @@ inline constexpr std::size_t NUMBER_FIELD = 16;
 // five implied decimals. All blanks reads 0. False when unreadable.
 bool PARSE_NUMBER(std::string_view field, double& v);
 
-// Echo form: F16.5, sixteen asterisks when it does not fit.
+// Echo form: F16.5; a value too wide for it is written in the exponent form
+// with as many digits as fit in 16 characters ("1.0000000000E+10"), so that
+// it reads back. Sixteen asterisks only for a value that is not finite.
 std::string ECHO_NUMBER(double v);
 
 }  // namespace griv

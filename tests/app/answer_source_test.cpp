@@ -239,7 +239,7 @@ TEST(ReadAnswer, NumberFieldEchoes) {
               "        45.50000\n"
               "1.2.3\n"
               "\t x \t\n"
-              "****************\n");
+              "1.2345678901E+10\n");
 }
 
 TEST(PointInput, ExitWord) {

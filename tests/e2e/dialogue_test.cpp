@@ -58,7 +58,7 @@ TEST(LogReplay, TheLogHoldsEveryAnswerInFieldForm) {
     EXPECT_EQ(dir.file("GRIV.LOG"), "Z\nS\n" + repeat(" \n", 17) + "A\n" + code_echo("") +
                                         "         4.40000\n"
                                         "        -0.00012\n"
-                                        "****************\n" +
+                                        "1.000000000E+308\n" +
                                         code_echo("EXIT") + " \n");
 }
 

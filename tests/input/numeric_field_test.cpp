@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -151,9 +152,16 @@ const Echo ECHOES[] = {
     {-0.0, "        -0.00000"},
     {-2.4e-6, "        -0.00000"},
     {2.4e-6, "         0.00000"},
-    {1e10, "****************"},
-    {-1e9, "****************"},
-    {1e300, "****************"},
+    // Too wide for F16.5: the exponent form with as many digits as fit.
+    {9999999999.999996, "1.0000000000E+10"},
+    {1e10, "1.0000000000E+10"},
+    {-1e9, "-1.000000000E+09"},
+    {12345678901.23456, "1.2345678901E+10"},
+    {1e300, "1.000000000E+300"},
+    {-1e300, "-1.00000000E+300"},
+    // Rounding would pass the largest double: the digits are cut.
+    {std::numeric_limits<double>::max(), "1.797693134E+308"},
+    {-std::numeric_limits<double>::max(), "-1.79769313E+308"},
     {std::numeric_limits<double>::quiet_NaN(), "****************"},
     {std::numeric_limits<double>::infinity(), "****************"},
 };
@@ -163,15 +171,23 @@ TEST(EchoNumber, F16_5) {
 }
 
 // A replayed log must read back what was echoed: the echo of every readable
-// value reads as that value rounded to five decimals.
+// value reads as that value rounded to five decimals, or, in the exponent
+// form, to the digits that fit; a second echo gives the same text.
 TEST(EchoNumber, EchoReadsBack) {
-    for (const Readable& c : READABLE) {
-        const std::string echo = ECHO_NUMBER(c.value);
+    std::vector<double> values;
+    for (const Readable& c : READABLE) values.push_back(c.value);
+    for (const Echo& c : ECHOES) {
+        if (std::isfinite(c.value)) values.push_back(c.value);
+    }
+    for (double v : values) {
+        const std::string echo = ECHO_NUMBER(v);
         ASSERT_EQ(echo.size(), NUMBER_FIELD);
-        if (echo[0] == '*') continue;
         double back = 42;
         ASSERT_TRUE(PARSE_NUMBER(echo, back)) << echo;
-        EXPECT_NEAR(back, c.value, 0.5e-5 * (1 + 1e-9) + std::fabs(c.value) * 1e-15) << echo;
+        const bool exponent = echo.find('E') != std::string::npos;
+        // Eight digits after the point at the least: a relative 1e-8.
+        const double tolerance = exponent ? std::fabs(v) * 1e-8 : 0.5e-5 * (1 + 1e-9) + std::fabs(v) * 1e-15;
+        EXPECT_NEAR(back, v, tolerance) << echo;
         EXPECT_EQ(ECHO_NUMBER(back), echo) << "a second replay changes nothing";
     }
 }

@@ -1,5 +1,6 @@
-// Start-up, the main menu loop and the three ends of a run (an answer that
-// selects nothing, the end of GRIV.INP, the end of the keyboard input).
+// Start-up, the main menu loop and the ends of a run (an answer that selects
+// nothing, the end of GRIV.INP, the end of the keyboard input, SIGINT or
+// SIGTERM).
 #include "app/griv.hpp"
 
 #include <cctype>
@@ -120,8 +121,10 @@ void finish(RunState& rs, bool farewell) {
         OUT_PUT(rs.DXF_FILE, DXF_TRAILER);
         OUT_CLOSE(rs.DXF_FILE);
     }
-    if (farewell) OUT_PUT(rs.CONSOLE, FAREWELL);
+    // The log before the farewell: a log that cannot be completed must not
+    // be followed by a run reported as well ended.
     OUT_CLOSE(rs.LOG_FILE);
+    if (farewell) OUT_PUT(rs.CONSOLE, FAREWELL);
     OUT_FLUSH(rs.CONSOLE);
 }
 
@@ -170,20 +173,39 @@ int GRIV() {
     keep_standard_descriptors();
     // A closed console pipe is then an ordinary write error with its reason.
     std::signal(SIGPIPE, SIG_IGN);
+    CATCH_SIGNALS();
     auto rs = std::make_unique<RunState>();
+    int status = 0;
     try {
-        start_up(*rs);
-        finish(*rs, menu_loop(*rs));
-        return 0;
+        try {
+            start_up(*rs);
+            finish(*rs, menu_loop(*rs));
+        } catch (const Interrupted&) {
+            // The prompt on screen stays as it is; the files end as usual.
+            rs->CONSOLE.buf.clear();
+            finish(*rs, false);
+        }
     } catch (const FileError& e) {
         salvage(*rs);
         report(e.what());
-        return EXIT_FILE_ERROR;
+        status = EXIT_FILE_ERROR;
     } catch (const RunAbort& e) {
         salvage(*rs);
         report(e.what());
-        return EXIT_ABORT;
+        status = EXIT_ABORT;
+    } catch (const Interrupted&) {
+        // A second signal while the files were being closed.
+        salvage(*rs);
     }
+    if (!rs->ANSWERS.keyboard) ::close(rs->ANSWERS.fd);
+    RELEASE_SIGNALS();
+    // Whenever it came, a signal ends the program as it would have without
+    // the handlers, only with its files complete.
+    if (const int sig = PENDING_SIGNAL(); sig != 0) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+    return status;
 }
 
 }  // namespace griv

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
+#include <signal.h>
 #include <unistd.h>
 
 #include "input/numeric_field.hpp"
@@ -20,13 +23,26 @@ constexpr std::size_t OUT_CHUNK = 1 << 16;
     throw FileError(name + ": " + std::strerror(err));
 }
 
-// The one place where the program waits for input: a later signal handler
-// only has to look here.
+constexpr int CAUGHT_SIGNALS[] = {SIGINT, SIGTERM};
+volatile std::sig_atomic_t pending_signal = 0;
+struct sigaction previous_actions[std::size(CAUGHT_SIGNALS)];
+
+extern "C" void note_signal(int sig) { pending_signal = sig; }
+
+void stop_if_signalled() {
+    if (pending_signal != 0) throw Interrupted{pending_signal};
+}
+
+// The one place where the program waits for input: the signal handlers leave
+// the read with EINTR and the run unwinds from here.
 long read_some(AnswerSource& src) {
     for (;;) {
         const ssize_t n = ::read(src.fd, src.buf, sizeof src.buf);
         if (n >= 0) return n;
-        if (errno == EINTR) continue;
+        if (errno == EINTR) {
+            stop_if_signalled();
+            continue;
+        }
         // A keyboard that goes away (hang-up, closed descriptor) is the end
         // of the answers; an input file that cannot be read is an error.
         if (src.keyboard) return 0;
@@ -35,6 +51,28 @@ long read_some(AnswerSource& src) {
 }
 
 }  // namespace
+
+void CATCH_SIGNALS() {
+    pending_signal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = note_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a waiting read must return
+    for (std::size_t i = 0; i < std::size(CAUGHT_SIGNALS); ++i) {
+        ::sigaction(CAUGHT_SIGNALS[i], nullptr, &previous_actions[i]);
+        // A signal ignored by whoever started us (a background job) stays so.
+        if (previous_actions[i].sa_handler == SIG_IGN) continue;
+        ::sigaction(CAUGHT_SIGNALS[i], &sa, nullptr);
+    }
+}
+
+void RELEASE_SIGNALS() {
+    for (std::size_t i = 0; i < std::size(CAUGHT_SIGNALS); ++i) {
+        ::sigaction(CAUGHT_SIGNALS[i], &previous_actions[i], nullptr);
+    }
+}
+
+int PENDING_SIGNAL() { return pending_signal; }
 
 void OUT_CREATE(OutFile& f) {
     f.buf.clear();
@@ -56,7 +94,14 @@ void OUT_FLUSH(OutFile& f) {
     while (done < f.buf.size()) {
         const ssize_t n = ::write(f.fd, f.buf.data() + done, f.buf.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                // A console pipe nobody reads must not hold the run.
+                if (pending_signal != 0) {
+                    f.buf.erase(0, done);
+                    stop_if_signalled();
+                }
+                continue;
+            }
             const int err = errno;
             f.buf.erase(0, done);
             fail(f.name, err);
@@ -83,6 +128,8 @@ void OUT_CLOSE(OutFile& f) {
 
 bool READ_LINE(AnswerSource& src, std::size_t width, std::string& line) {
     line.clear();
+    // Checked at every answer, so that a long batch run stops promptly too.
+    stop_if_signalled();
     if (src.eof) return false;
     // Keep one character beyond the field: a carriage return there may still
     // be the line's last character, which is dropped.

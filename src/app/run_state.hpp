@@ -20,6 +20,18 @@ struct RunAbort : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// SIGINT or SIGTERM arrived: the answers stop where they are, the files are
+// closed as at any end, and the program then ends by that signal.
+struct Interrupted {
+    int signal;
+};
+// The handlers only note the signal; they are installed without SA_RESTART so
+// that a read waiting for the keyboard returns at once. RELEASE_SIGNALS puts
+// back whatever was there before. PENDING_SIGNAL is 0 or the signal noted.
+void CATCH_SIGNALS();
+void RELEASE_SIGNALS();
+int PENDING_SIGNAL();
+
 // Buffered output on a file descriptor; every failing write throws FileError.
 struct OutFile {
     std::string name;   // "GRIV.TXT", ... or "standard output"
@@ -43,7 +55,8 @@ struct AnswerSource {
 };
 // Next line, one trailing carriage return removed, cut to `width` characters
 // (not padded). False at end of input. A read error on a file throws
-// FileError; on the keyboard it counts as the end of input.
+// FileError; on the keyboard it counts as the end of input. A noted signal
+// throws Interrupted, before the line or while waiting for it.
 bool READ_LINE(AnswerSource& src, std::size_t width, std::string& line);
 
 struct PrintSelection {

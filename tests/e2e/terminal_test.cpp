@@ -34,8 +34,10 @@ std::size_t count(const std::string& s, const std::string& what) {
 // One private tmux server with one 200x50 pane running the program.
 class Terminal {
 public:
+    // The shell's trap keeps it alive through a Ctrl-C, to show the status;
+    // the program starts with the default action, as from any shell.
     explicit Terminal(const TempDir& dir) : socket_("griv_e2e_" + std::to_string(::getpid())) {
-        const std::string cmd = std::string(GRIV_EXE) + "; echo \"[griv ended $?]\"; sleep 600";
+        const std::string cmd = "trap : INT; " + std::string(GRIV_EXE) + "; echo \"[griv ended $?]\"; sleep 600";
         std::system((tmux() + " new-session -d -x 200 -y 50 -c '" + dir.work.string() + "' '" + cmd + "'").c_str());
     }
     ~Terminal() { std::system((tmux() + " kill-server >/dev/null 2>&1").c_str()); }
@@ -117,6 +119,25 @@ TEST(Terminal, HelpPagesAndEndOfInputAtTheKeyboard) {
     ASSERT_TRUE(t.wait_for("[griv ended 0]"));
     EXPECT_EQ(t.screen().find("OKAY"), std::string::npos);
     EXPECT_EQ(dir.file("GRIV.LOG"), "Z\nh\n \n \n \n \n \n");
+    EXPECT_EQ(dir.file("GRIV.DXF"), DXF_EMPTY);
+}
+
+// Ctrl-C amid a point: the point is dropped, the drawing gets its trailer and
+// the program ends by SIGINT (status 130 in the shell), without the farewell.
+TEST(Terminal, CtrlCAtThePrompt) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    TempDir dir;
+    Terminal t(dir);
+    ASSERT_TRUE(t.wait_for(MENU_END));
+    t.type("a");
+    ASSERT_TRUE(t.wait_for(CODE_PROMPT));
+    t.type("P1");
+    ASSERT_TRUE(t.wait_for("Latitudine GGPPSS.SSS"));
+    t.key("C-c");
+    ASSERT_TRUE(t.wait_for("[griv ended 130]"));
+    EXPECT_EQ(t.screen().find("OKAY"), std::string::npos);
+    EXPECT_EQ(dir.file("GRIV.LOG"), "a\n" + code_echo("P1"));
+    EXPECT_EQ(dir.file("GRIV.TXT"), "");
     EXPECT_EQ(dir.file("GRIV.DXF"), DXF_EMPTY);
 }
 

@@ -80,6 +80,7 @@ const EndCase ENDS[] = {
     {"after the longitude", "B\nP1\n1650000.\n4700000.\n",
      "B\n" + code_echo("P1") + "   1650000.00000\n   4700000.00000\n"},
     {"at the code prompt", "A\n", "A\n"},
+    {"at the reference prompt", "J\nV1\n", "J\n" + code_echo("V1")},
 };
 
 TEST(EndOfInput, BatchEndsWithClosedFilesAndTheFarewell) {

@@ -95,9 +95,15 @@ void start_up(RunState& rs) {
         OUT_PUT(rs.CSV_FILE, "\n");
     }
 
+    // Only buffered yet: whatever ends the run from here on, the drawing has
+    // its opening section.
+    if (rs.DXF_ON) OUT_PUT(rs.DXF_FILE, DXF_OPENING);
+
     if (rs.INP_ALLOWED) {
         const int fd = ::open(INPUT_FILE, O_RDONLY | O_CLOEXEC);
         const int err = errno;
+        // A GRIV.INP that is a pipe nobody writes holds the open.
+        if (fd < 0 && err == EINTR && PENDING_SIGNAL() != 0) throw Interrupted{PENDING_SIGNAL()};
         if (fd >= 0 || err != ENOENT) {
             SAY(rs, BATCH_NOTICE);
             if (fd < 0) throw FileError(std::string(INPUT_FILE) + ": " + std::strerror(err));
@@ -108,8 +114,6 @@ void start_up(RunState& rs) {
             rs.CONSOLE_ON = false;
         }
     }
-
-    if (rs.DXF_ON) OUT_PUT(rs.DXF_FILE, DXF_OPENING);
 }
 
 // Steps shared by every end: the report and the table are closed, the
@@ -181,8 +185,7 @@ int GRIV() {
             start_up(*rs);
             finish(*rs, menu_loop(*rs));
         } catch (const Interrupted&) {
-            // The prompt on screen stays as it is; the files end as usual.
-            rs->CONSOLE.buf.clear();
+            // The files end as usual; the prompt on screen stays as it is.
             finish(*rs, false);
         }
     } catch (const FileError& e) {

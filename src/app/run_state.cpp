@@ -95,9 +95,10 @@ void OUT_FLUSH(OutFile& f) {
         const ssize_t n = ::write(f.fd, f.buf.data() + done, f.buf.size() - done);
         if (n < 0) {
             if (errno == EINTR) {
-                // A console pipe nobody reads must not hold the run.
+                // A console pipe nobody reads must not hold the run: what
+                // it has not taken is dropped.
                 if (pending_signal != 0) {
-                    f.buf.erase(0, done);
+                    f.buf.clear();
                     stop_if_signalled();
                 }
                 continue;

@@ -185,6 +185,82 @@ TEST(Signals, InBatchWaitingForGrivInp) {
     }
 }
 
+// A GRIV.INP that is a pipe nobody writes holds the program in its open.
+TEST(Signals, WhileOpeningGrivInp) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.work / "GRIV.INP").c_str(), 0666), 0);
+    Running run(dir);
+    // The log is created after the handlers are set and before GRIV.INP is opened.
+    ASSERT_TRUE(wait_until([&] {
+        const std::string stat = slurp("/proc/" + std::to_string(run.pid) + "/stat");
+        const std::size_t name_end = stat.rfind(')');
+        return fs::exists(dir.work / "GRIV.LOG") && name_end != std::string::npos &&
+               stat.compare(name_end + 2, 1, "S") == 0;
+    }));
+    ::kill(run.pid, SIGINT);
+    const int wstatus = run.finish();
+    ASSERT_TRUE(WIFSIGNALED(wstatus)) << wstatus;
+    EXPECT_EQ(WTERMSIG(wstatus), SIGINT);
+    EXPECT_EQ(run.errors(), "");
+    EXPECT_EQ(run.console(), CREDITS);
+    EXPECT_EQ(dir.file("GRIV.DXF"), DXF_EMPTY);
+    EXPECT_EQ(dir.file("GRIV.LOG"), "");
+    EXPECT_EQ(dir.file("GRIV.TXT"), "");
+}
+
+// At the keyboard with a console nobody reads: the program waits in its
+// write, and the signal must end that wait too.
+TEST(Signals, WhileTheConsoleIsFull) {
+    TempDir dir;
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(dir.work.c_str()) != 0) ::_exit(120);
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::execl(GRIV_EXE, GRIV_EXE, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    // Far more report text than a pipe holds.
+    const std::string answers = points(200);
+    ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+    [[maybe_unused]] const ssize_t queued = ::write(in[1], answers.data(), answers.size());
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{pid};
+    int console_held = 0;
+    ASSERT_TRUE(wait_until([&] {
+        const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+        const std::size_t name_end = stat.rfind(')');
+        ::ioctl(out[0], FIONREAD, &console_held);
+        return console_held > 60000 && name_end != std::string::npos && stat.compare(name_end + 2, 1, "S") == 0;
+    }));
+    ::kill(pid, SIGTERM);
+    int wstatus = 0;
+    ASSERT_TRUE(wait_until([&] { return ::waitpid(pid, &wstatus, WNOHANG) == pid; })) << "still waiting";
+    ::close(in[1]);
+    ::close(out[0]);
+    ASSERT_TRUE(WIFSIGNALED(wstatus)) << wstatus;
+    EXPECT_EQ(WTERMSIG(wstatus), SIGTERM);
+    const std::string csv = dir.file("GRIV.CSV"), dxf = dir.file("GRIV.DXF");
+    const std::size_t rows = count(csv, "\n") - 1;
+    EXPECT_LT(rows, 200u);
+    EXPECT_EQ(count(dxf, "0\nTEXT\n"), rows);
+    EXPECT_TRUE(ends_with(dxf, DXF_TRAILER));
+}
+
 // A long batch run never waits for input: it stops at the next answer, with
 // every point it finished whole in every file.
 TEST(Signals, ALongBatchRunStopsPromptly) {

@@ -35,7 +35,12 @@ namespace {
 constexpr std::size_t HEADER_WIDTH = 647, ROW_WIDTH = 596, CSV_FIELDS = 47;
 constexpr const char* FILES[] = {"GRIV.INP", "GRIV.TXT", "GRIV.CSV", "GRIV.DXF", "GRIV.LOG"};
 
+// The program runs in a private directory; libFuzzer's own relative paths
+// (corpus, artifacts) stay with the directory it was started in.
 std::string work_dir;
+int home_dir = -1;
+
+std::string in_work(const char* name) { return work_dir + "/" + name; }
 
 [[noreturn]] void broken(const char* what) {
     std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -43,18 +48,18 @@ std::string work_dir;
 }
 
 std::string slurp(const char* name) {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(in_work(name), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
 
 void spit(const char* name, std::string_view content) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc).write(content.data(), content.size());
+    std::ofstream(in_work(name), std::ios::binary | std::ios::trunc).write(content.data(), content.size());
 }
 
 void remove_work_dir() {
-    for (const char* f : FILES) ::unlink((work_dir + "/" + f).c_str());
+    for (const char* f : FILES) ::unlink(in_work(f).c_str());
     ::rmdir(work_dir.c_str());
 }
 
@@ -66,7 +71,9 @@ int run(std::string_view inp) {
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::close(null);
+    if (::chdir(work_dir.c_str()) != 0) broken("cannot enter the work directory");
     const int status = griv::GRIV();
+    if (::fchdir(home_dir) != 0) broken("cannot return to the start directory");
     ::dup2(saved, 1);
     ::close(saved);
     return status;
@@ -136,7 +143,8 @@ void check_dxf(const std::string& dxf) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* tmp = std::getenv("TMPDIR");
     std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/griv_fuzz_XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr || ::chdir(tmpl.c_str()) != 0) {
+    home_dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (::mkdtemp(tmpl.data()) == nullptr || home_dir < 0) {
         std::perror("griv fuzz directory");
         std::exit(1);
     }

@@ -25,7 +25,7 @@ for target in build/fuzz/fuzz_*; do
   name=$(basename "$target"); name=${name#fuzz_}
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$name/." "$work/"
-  "$target" -runs=20000 -max_len=4096 -seed=1 -artifact_prefix="$PWD/build/fuzz/" "$work" 2>&1 | tail -n 1
+  "$target" -runs=20000 -max_len=4096 -seed=1 -close_fd_mask=2 -artifact_prefix="$PWD/build/fuzz/" "$work" 2>&1 | tail -n 1
   rm -rf "$work"
 done
 echo "all tests passed"

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/print_selection.hpp"
+
 namespace griv {
 
 // A file or console failure that ends the run: "<name>: <reason>".
@@ -58,17 +60,6 @@ struct AnswerSource {
 // FileError; on the keyboard it counts as the end of input. A noted signal
 // throws Interrupted, before the line or while waiting for it.
 bool READ_LINE(AnswerSource& src, std::size_t width, std::string& line);
-
-struct PrintSelection {
-    bool PRINT_Roma40 = true, PRINT_Roma40_FO = true, PRINT_Roma40_FE = true;
-    bool PRINT_ED50 = true, PRINT_ED50_F32 = true, PRINT_ED50_F33 = true, PRINT_MGRS = true;
-    bool PRINT_WGS84 = true, PRINT_WGS84_F32 = true, PRINT_WGS84_F33 = true;
-    bool PRINT_Bessel_GENOVA = true, PRINT_Cat_SIENA = true, PRINT_Cat_ELBA = true;
-    bool PRINT_Cat_MONTECRISTO = true, PRINT_Cat_GORGONA = true, PRINT_Cat_GENOVA = true;
-    bool PRINT_Cat_CAPRAIA = true;
-    bool PRINT_Bessel_ROMA = true, PRINT_Cat_OCRE = true, PRINT_Cat_ROMA = true;
-    bool PRINT_Bessel_CASTANEA = true, PRINT_Cat_V_PALOMBO = true;
-};
 
 struct RunState {
     bool CONSOLE_ON = true, TXT_ON = true, CSV_ON = true, DXF_ON = true, LOG_ON = true;

@@ -1,50 +1,42 @@
 // Point code and coordinates of one point, with their headings and prompts.
 #include "input/point_input.hpp"
 
-#include <cctype>
-
 #include "app/run_state.hpp"
+#include "chains/catalogue.hpp"
 
 namespace griv {
 namespace {
 
-enum class Kind { Geographic, Plane, Cadastral };
-
-struct CoordCase {
-    char letter;
-    const char* datum;
-    const char* system;
-    Kind kind;
-};
-
-constexpr const char* ROMA40 = " Datum ROMA 1940 - ell.Hayford / Roma M.Mario";
-constexpr const char* ED50 = " Datum ED50 - ell.Hayford / Potsdam";
-constexpr const char* WGS84 = " Datum WGS84 - ell.WGS84";
-constexpr const char* BESSEL = " Sistemi catastali sull'ellissoide di Bessel";
 constexpr const char* GEOGRAPHIC = " Coordinate geografiche";
 
-constexpr CoordCase CASES[] = {
-    {'A', ROMA40, GEOGRAPHIC, Kind::Geographic},
-    {'B', ROMA40, " Coordinate piane Gauss-Boaga fuso OVEST", Kind::Plane},
-    {'C', ROMA40, " Coordinate piane Gauss-Boaga fuso EST", Kind::Plane},
-    {'D', ED50, GEOGRAPHIC, Kind::Geographic},
-    {'E', ED50, " Coordinate piane UTM fuso 32", Kind::Plane},
-    {'F', ED50, " Coordinate piane UTM fuso 33", Kind::Plane},
-    {'G', WGS84, GEOGRAPHIC, Kind::Geographic},
-    {'H', WGS84, " Coordinate piane UTM fuso 32", Kind::Plane},
-    {'I', WGS84, " Coordinate piane UTM fuso 33", Kind::Plane},
-    {'L', BESSEL, GEOGRAPHIC, Kind::Geographic},
-    {'S', BESSEL, GEOGRAPHIC, Kind::Geographic},
-    {'V', BESSEL, GEOGRAPHIC, Kind::Geographic},
-    {'M', BESSEL, " Coordinate catastali Siena - Torre del Mangia", Kind::Cadastral},
-    {'N', BESSEL, " Coordinate catastali Elba - Monte Orello", Kind::Cadastral},
-    {'O', BESSEL, " Coordinate catastali Montecristo - Monte Fortezza", Kind::Cadastral},
-    {'P', BESSEL, " Coordinate catastali Gorgona - Semaforo", Kind::Cadastral},
-    {'Q', BESSEL, " Coordinate catastali Genova - Forte Diamante", Kind::Cadastral},
-    {'R', BESSEL, " Coordinate catastali Capraia - Torre della Fortezza", Kind::Cadastral},
-    {'T', BESSEL, " Coordinate catastali L'Aquila - Monte Ocre", Kind::Cadastral},
-    {'U', BESSEL, " Coordinate catastali Roma - Monte Mario", Kind::Cadastral},
-    {'W', BESSEL, " Coordinate catastali Isernia - Valle Palombo", Kind::Cadastral},
+// Headings of the input datum, then of the input grid or cadastral system,
+// in catalogue order; the kind of each letter comes from the InputCase table.
+constexpr const char* DATUM_HEADING[DATUM_COUNT] = {
+    " Datum ROMA 1940 - ell.Hayford / Roma M.Mario",
+    " Datum ED50 - ell.Hayford / Potsdam",
+    " Datum WGS84 - ell.WGS84",
+    " Sistemi catastali sull'ellissoide di Bessel",
+    " Sistemi catastali sull'ellissoide di Bessel",
+    " Sistemi catastali sull'ellissoide di Bessel",
+};
+constexpr const char* GRID_HEADING[GRID_COUNT] = {
+    " Coordinate piane Gauss-Boaga fuso OVEST",
+    " Coordinate piane Gauss-Boaga fuso EST",
+    " Coordinate piane UTM fuso 32",
+    " Coordinate piane UTM fuso 33",
+    " Coordinate piane UTM fuso 32",
+    " Coordinate piane UTM fuso 33",
+};
+constexpr const char* CADASTRAL_HEADING[CADASTRAL_COUNT] = {
+    " Coordinate catastali Siena - Torre del Mangia",
+    " Coordinate catastali Elba - Monte Orello",
+    " Coordinate catastali Genova - Forte Diamante",
+    " Coordinate catastali Gorgona - Semaforo",
+    " Coordinate catastali Montecristo - Monte Fortezza",
+    " Coordinate catastali Capraia - Torre della Fortezza",
+    " Coordinate catastali L'Aquila - Monte Ocre",
+    " Coordinate catastali Roma - Monte Mario",
+    " Coordinate catastali Isernia - Valle Palombo",
 };
 
 constexpr const char* HEIGHT_PROMPT = " Quota s.l.m. (ellissoidica se WGS84) o <RET> ---> ";
@@ -52,31 +44,27 @@ constexpr const char* HEIGHT_PROMPT = " Quota s.l.m. (ellissoidica se WGS84) o <
 // Prompts in the order of asking; `first_is_coord1` says where the first
 // answer lands (latitude is asked first, East and cadastral Y come first).
 struct KindPrompts {
+    const char* system;
     const char* first;
     const char* second;
     bool first_is_coord1;
 };
 
-KindPrompts prompts_of(Kind kind) {
-    switch (kind) {
-    case Kind::Geographic:
-        return {" Latitudine GGPPSS.SSS --------------------------> ",
+KindPrompts prompts_of(const InputCase& ic) {
+    switch (ic.kind) {
+    case CoordKind::Geographic:
+        return {GEOGRAPHIC, " Latitudine GGPPSS.SSS --------------------------> ",
                 " Longitudine +/-GGPPSS.SSS ----------------------> ", true};
-    case Kind::Plane:
-        return {" Coord.EST  EEEEEEE.EEE -------------------------> ",
+    case CoordKind::Plane:
+        return {GRID_HEADING[ic.system], " Coord.EST  EEEEEEE.EEE -------------------------> ",
                 " Coord.NORD NNNNNNN.NNN -------------------------> ", false};
-    case Kind::Cadastral:
+    case CoordKind::Cadastral:
+        return {CADASTRAL_HEADING[ic.system], " Catastale Y (Ovest-Est) +/-YYYYYY.YYY ----------> ",
+                " Catastale X (Sud-Nord)  +/-XXXXXX.XXX ----------> ", false};
+    case CoordKind::Reference:
         break;
     }
-    return {" Catastale Y (Ovest-Est) +/-YYYYYY.YYY ----------> ",
-            " Catastale X (Sud-Nord)  +/-XXXXXX.XXX ----------> ", false};
-}
-
-const CoordCase* coord_case(char selector) {
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(selector)));
-    for (const CoordCase& c : CASES)
-        if (c.letter == upper) return &c;
-    return nullptr;
+    throw RunAbort("Errore nella individuazione delle coordinate selezionate");
 }
 
 }  // namespace
@@ -98,16 +86,16 @@ bool IS_EXIT(const std::string& CODICE) {
 
 CoordRead GCOOR(RunState& rs, char selector, double& COORD1, double& COORD2, double& QUOTA) {
     COORD1 = COORD2 = QUOTA = 0;
-    const CoordCase* c = coord_case(selector);
-    if (c == nullptr) throw RunAbort("Errore nella individuazione delle coordinate selezionate");
+    const InputCase* ic = INPUT_CASE(selector);
+    if (ic == nullptr) throw RunAbort("Errore nella individuazione delle coordinate selezionate");
+    const KindPrompts p = prompts_of(*ic);
 
     SAY(rs, "\n");
-    SAY(rs, c->datum);
+    SAY(rs, DATUM_HEADING[ic->datum]);
     SAY(rs, "\n");
-    SAY(rs, c->system);
+    SAY(rs, p.system);
     SAY(rs, "\n");
 
-    const KindPrompts p = prompts_of(c->kind);
     double first = 0, second = 0, height = 0;
     const struct {
         const char* prompt;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/run_state.hpp"
+#include "app/print_selection.hpp"
 #include "geodesy/angles.hpp"
 #include "report/fixed_field.hpp"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.hpp"
+#include "app/print_selection.hpp"
 #include "chains/convert.hpp"
 #include "grid/mgrs_decoder.hpp"
 #include "grid/mgrs_tables.hpp"

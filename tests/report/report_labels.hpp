@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "app/run_state.hpp"
+#include "app/print_selection.hpp"
 #include "report/point_result.hpp"
 
 namespace griv_test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.hpp"
+#include "app/print_selection.hpp"
 #include "report/report_lines.hpp"
 #include "report_labels.hpp"
 #include "sample_point.hpp"

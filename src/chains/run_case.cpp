@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/run_state.hpp"
+#include "chains/catalogue.hpp"
 #include "chains/convert.hpp"
 #include "grid/gcutmunica.hpp"
 #include "input/point_input.hpp"
@@ -12,7 +13,8 @@
 namespace griv {
 
 void RUN_CASE(RunState& rs, char letter) {
-    const bool reference = (letter == 'J' || letter == 'j');
+    const InputCase* ic = INPUT_CASE(letter);
+    const bool reference = ic != nullptr && ic->kind == CoordKind::Reference;
     std::string CODICE;
     for (;;) {
         if (!GCODE(rs, CODICE) || IS_EXIT(CODICE)) return;

@@ -3,12 +3,13 @@
 //
 // Exact apart from the double rounding of each step: SESSANG(RADIAN(v)) gives
 // v back to 1e-6 of a second; the text rounds its seconds exactly as
-// printf("%6.3f") does (checked on 440000 angles).
+// printf("%6.3f") does (checked on 440000 angles, through the Fw.d fields).
 #include "geodesy/angles.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "geodesy/fixed_field.hpp"
 
 namespace griv {
 
@@ -78,16 +79,12 @@ std::string R2G(double x) {
     Sexagesimal g = split(x);
     two_digits(&t[1], g.D);
     two_digits(&t[4], g.M);
-    // F6.3; s < 59.999 after the carry, so at most 6 characters, right-justified
-    // over the zeros already in place (the blank-to-zero rule).
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, g.S, std::chars_format::fixed, 3);
-    std::size_t len = static_cast<std::size_t>(r.ptr - buf);
-    if (len > 6) {
-        t.replace(7, 6, "******");
-    } else {
-        t.replace(13 - len, len, buf, len);
-    }
+    // Seconds in F6.3, its leading blank (seconds below 10) shown as a zero.
+    std::string seconds;
+    APPEND_F(seconds, g.S, 6, 3);
+    for (char& c : seconds)
+        if (c == ' ') c = '0';
+    t.replace(7, 6, seconds);
     return t;
 }
 

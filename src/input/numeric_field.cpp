@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "report/fixed_field.hpp"
+#include "geodesy/fixed_field.hpp"
 
 namespace griv {
 namespace {

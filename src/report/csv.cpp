@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "geodesy/angles.hpp"
-#include "report/fixed_field.hpp"
+#include "geodesy/fixed_field.hpp"
 
 namespace griv {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "report/fixed_field.hpp"
+#include "geodesy/fixed_field.hpp"
 
 namespace griv {
 

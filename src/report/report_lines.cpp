@@ -4,7 +4,7 @@
 
 #include "app/print_selection.hpp"
 #include "geodesy/angles.hpp"
-#include "report/fixed_field.hpp"
+#include "geodesy/fixed_field.hpp"
 
 namespace griv {
 

@@ -1,4 +1,4 @@
-#include "report/fixed_field.hpp"
+#include "geodesy/fixed_field.hpp"
 
 #include <charconv>
 #include <cmath>

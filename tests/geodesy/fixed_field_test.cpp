@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "report/fixed_field.hpp"
+#include "geodesy/fixed_field.hpp"
 
 namespace {
 

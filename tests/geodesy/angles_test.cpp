@@ -1,6 +1,7 @@
 // Angle units and the sexagesimal notation: the worked examples, the 59.999
 // carry, and the seconds field of the angle text against printf("%6.3f").
 #include "geodesy/angles.hpp"
+#include "geodesy_cases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 
 namespace griv {
 namespace {
-
-double deg(double d) { return d * PI / 180.0; }
 
 // PI may be folded at compile time; it must equal the run-time 4*atan(1).
 TEST(Angles, PiIsFourArctanOne) {

@@ -8,17 +8,10 @@
 #include <cmath>
 
 #include "geodesy/angles.hpp"
+#include "geodesy_cases.hpp"
 
 namespace griv {
 namespace {
-
-double deg(double d) { return d * PI / 180.0; }
-
-struct Named {
-    const char* name;
-    Ellipsoid e;
-};
-const Named ELLIPSOIDS[] = {{"Hayford", HAYFORD}, {"Bessel", BESSEL}, {"WGS84", WGS84_ELL}};
 
 TEST(Ellipsoid, DerivedQuantitiesComeFromAandB) {
     for (const auto& [name, e] : ELLIPSOIDS) {

@@ -11,17 +11,10 @@
 
 #include "geodesy/angles.hpp"
 #include "geodesy/ellipsoid.hpp"
+#include "geodesy_cases.hpp"
 
 namespace griv {
 namespace {
-
-double deg(double d) { return d * PI / 180.0; }
-
-struct Named {
-    const char* name;
-    Ellipsoid e;
-};
-const Named ELLIPSOIDS[] = {{"Hayford", HAYFORD}, {"Bessel", BESSEL}, {"WGS84", WGS84_ELL}};
 
 TEST(Gauss, MeridianArcMagnitudes) {
     for (const auto& [name, e] : ELLIPSOIDS) {

@@ -14,15 +14,10 @@
 
 namespace {
 
+using griv_test::records;
+
 using griv_test::code64;
 using griv_test::sample_point;
-
-std::vector<std::string> records(const std::string& s) {
-    std::vector<std::string> r;
-    std::istringstream in(s);
-    for (std::string line; std::getline(in, line);) r.push_back(line);
-    return r;
-}
 
 std::vector<std::string> entities(const griv::PointResult& p) {
     std::string out;

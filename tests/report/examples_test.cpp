@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "sample_point.hpp"
+
 #include "geodesy/angles.hpp"
 #include "report/csv.hpp"
 #include "report/dxf.hpp"
@@ -22,6 +24,8 @@
 #include "report_labels.hpp"
 
 namespace {
+
+using griv_test::records;
 
 using griv::PointResult;
 using griv_test::Kind;
@@ -34,13 +38,6 @@ std::string slurp(const std::filesystem::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::vector<std::string> records(const std::string& s) {
-    std::vector<std::string> r;
-    std::istringstream in(s);
-    for (std::string line; std::getline(in, line);) r.push_back(line);
-    return r;
 }
 
 double number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }

@@ -15,16 +15,11 @@
 
 namespace {
 
+using griv_test::records;
+
 using griv::PrintSelection;
 using griv_test::code64;
 using griv_test::sample_point;
-
-std::vector<std::string> records(const std::string& s) {
-    std::vector<std::string> r;
-    std::istringstream in(s);
-    for (std::string line; std::getline(in, line);) r.push_back(line);
-    return r;
-}
 
 std::string report(const griv::PointResult& p, const PrintSelection& sel) {
     std::string out;

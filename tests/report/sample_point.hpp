@@ -5,12 +5,22 @@
 // three values are fillers.
 #pragma once
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "geodesy/angles.hpp"
 #include "report/point_result.hpp"
 
 namespace griv_test {
+
+// The records (lines) of a text, without their line feeds.
+inline std::vector<std::string> records(const std::string& s) {
+    std::vector<std::string> r;
+    std::istringstream in(s);
+    for (std::string line; std::getline(in, line);) r.push_back(line);
+    return r;
+}
 
 inline std::string code64(const std::string& s) {
     return s + std::string(64 - s.size(), ' ');

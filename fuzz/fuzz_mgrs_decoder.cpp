@@ -10,7 +10,7 @@
 #include "grid/mgrs_tables.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    griv::INIT_ASSEG_FR();
+    griv::
     return 0;
 }
 

@@ -16,7 +16,6 @@
 #include "app/run_state.hpp"
 #include "chains/catalogue.hpp"
 #include "chains/run_case.hpp"
-#include "grid/mgrs_tables.hpp"
 #include "report/csv.hpp"
 #include "report/dxf.hpp"
 
@@ -81,7 +80,6 @@ void keep_standard_descriptors() {
 }
 
 void start_up(RunState& rs) {
-    INIT_ASSEG_FR();
     CATALOGUE();
     rs.PRINT = PrintSelection{};
     SAY(rs, CREDITS);

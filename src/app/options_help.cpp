@@ -4,36 +4,10 @@
 #include <cctype>
 
 #include "app/run_state.hpp"
+#include "chains/catalogue.hpp"
 
 namespace griv {
 namespace {
-
-struct OptionQuestion {
-    const char* text;
-    bool PrintSelection::*selection;
-};
-
-// Five selections (Bessel Roma and Castanea, Ocre, Roma, Valle Palombo) are
-// never asked about and stay on.
-constexpr OptionQuestion QUESTIONS[] = {
-    {" Vuoi le coordinate geografiche Roma 1940 ? <S>/<N> ", &PrintSelection::PRINT_Roma40},
-    {" Vuoi le coordinate Gauss-Boaga fuso Ovest? <S>/<N> ", &PrintSelection::PRINT_Roma40_FO},
-    {" Vuoi le coordinate Gauss-Boaga fuso   Est? <S>/<N> ", &PrintSelection::PRINT_Roma40_FE},
-    {" Vuoi le coordinate geografiche ED50 ?      <S>/<N> ", &PrintSelection::PRINT_ED50},
-    {" Vuoi le coordinate UTM-ED50 fuso 32 ?      <S>/<N> ", &PrintSelection::PRINT_ED50_F32},
-    {" Vuoi le coordinate UTM-ED50 fuso 33 ?      <S>/<N> ", &PrintSelection::PRINT_ED50_F33},
-    {" Vuoi la coord.UTM-ED50 Mil.Grid Ref.System <S>/<N> ", &PrintSelection::PRINT_MGRS},
-    {" Vuoi le coordinate geografiche WGS84 ?     <S>/<N> ", &PrintSelection::PRINT_WGS84},
-    {" Vuoi le coordinate UTM-WGS84 fuso 32 ?     <S>/<N> ", &PrintSelection::PRINT_WGS84_F32},
-    {" Vuoi le coordinate UTM-WGS84 fuso 33 ?     <S>/<N> ", &PrintSelection::PRINT_WGS84_F33},
-    {" Vuoi le geografiche BESSEL or.GENOVA ?     <S>/<N> ", &PrintSelection::PRINT_Bessel_GENOVA},
-    {" Vuoi le catastali SIENA TORRE DEL MANGIA ? <S>/<N> ", &PrintSelection::PRINT_Cat_SIENA},
-    {" Vuoi le catastali ELBA M.ORELLO ?          <S>/<N> ", &PrintSelection::PRINT_Cat_ELBA},
-    {" Vuoi le catastali MONTECRISTO ?            <S>/<N> ", &PrintSelection::PRINT_Cat_MONTECRISTO},
-    {" Vuoi le catastali GORGONA SEMAFORO ?       <S>/<N> ", &PrintSelection::PRINT_Cat_GORGONA},
-    {" Vuoi le catastali FORTE DIAMANTE ?         <S>/<N> ", &PrintSelection::PRINT_Cat_GENOVA},
-    {" Vuoi le catastali CAPRAIA ?                <S>/<N> ", &PrintSelection::PRINT_Cat_CAPRAIA},
-};
 
 // Each page ends with its pause prompt, without a line break.
 constexpr const char* HELP_PAGES[] = {
@@ -130,11 +104,15 @@ constexpr const char* HELP_PAGES[] = {
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 bool options(RunState& rs) {
+    // Systems never asked about stay on.
     rs.PRINT = PrintSelection{};
-    for (const OptionQuestion& q : QUESTIONS) {
-        SAY(rs, q.text);
-        if (!READ_CHAR(rs)) return false;
-        rs.PRINT.*q.selection = upper(rs.MENU_CHOICE) != 'N';
+    for (int q = 1; q <= OPTION_QUESTIONS; ++q) {
+        for (int i = 0; i < SYSTEM_COUNT; ++i) {
+            if (SYSTEMS[i].question != q) continue;
+            SAY(rs, SYSTEMS[i].questionText);
+            if (!READ_CHAR(rs)) return false;
+            rs.PRINT.PRINT[i] = upper(rs.MENU_CHOICE) != 'N';
+        }
     }
     return true;
 }

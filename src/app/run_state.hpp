@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/print_selection.hpp"
+#include "report/print_selection.hpp"
 
 namespace griv {
 

@@ -1,13 +1,43 @@
-// The conversion of one point: from the typed values of an input case to the
-// complete PointResult. Pure: no console, no files.
+// The conversion of one point through the Roma 1940 hub: input system ->
+// geographic on its datum -> geocentric -> Roma 1940 -> every other datum ->
+// grids and cadastral systems. Pure: no console, no files, no state.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "report/point_result.hpp"
+#include "chains/catalogue.hpp"
+#include "chains/point_result.hpp"
 
 namespace griv {
+
+// Geographic position on a datum. lam: Monte Mario longitude (datum
+// longitude - MM_OFFSET), radians; the geocentric frames of the shifts have
+// their X axis in that meridian.
+struct Geographic {
+    double lam, phi, h;
+};
+
+// Geographic on every datum; `reached` has bit d set for each datum computed.
+struct Fan {
+    Geographic geog[DATUM_COUNT];
+    unsigned reached;
+};
+
+inline constexpr unsigned ALL_DATUMS = (1u << DATUM_COUNT) - 1;
+
+// The point on the datum of `system`, from its coordinates in the dialogue's
+// units: geographic c1 latitude, c2 longitude in the system's count (radians);
+// grid c1 Nord, c2 Est with false easting; cadastral c1 X, c2 Y; MGRS c1
+// latitude, c2 longitude from Greenwich (radians, decoded).
+Geographic FRONT_END(int system, double c1, double c2, double h);
+
+// From the point on datum `in` to the hub and on to every datum in `want`
+// (bit mask of DatumKey), each reached from the hub directly.
+void FAN_OUT(Fan& f, DatumKey in, const Geographic& g, unsigned want);
+
+// A geographic, grid or cadastral system's numbers from the fan (its datum
+// must be reached).
+SystemValues PROJECT(int system, const Fan& f);
 
 // letter: menu letter, either case. For geographic, plane and cadastral cases
 // COORD1/COORD2/QUOTA are as GCOOR returns them (sexagesimal for geographic).

@@ -14,7 +14,7 @@ namespace griv {
 
 void RUN_CASE(RunState& rs, char letter) {
     const InputCase* ic = INPUT_CASE(letter);
-    const bool reference = ic != nullptr && ic->kind == CoordKind::Reference;
+    const bool reference = ic != nullptr && ic->kind == Kind::Mgrs;
     std::string CODICE;
     for (;;) {
         if (!GCODE(rs, CODICE) || IS_EXIT(CODICE)) return;

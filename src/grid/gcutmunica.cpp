@@ -4,17 +4,14 @@
 
 #include "app/run_state.hpp"
 #include "grid/mgrs_decoder.hpp"
+#include "grid/mgrs_tables.hpp"
 
 namespace griv {
-
-namespace {
-constexpr std::size_t REF_LEN = 13;
-}
 
 RefRead GCUTMUNICA(RunState& rs, double& lon, double& lat, double& h, std::string& ref) {
     SAY(rs, " Coordinata univoca MGRS (es.33TUJ41723606) -> ");
     std::string typed;
-    if (!READ_RAW(rs, REF_LEN, typed)) return RefRead::End;
+    if (!READ_RAW(rs, MGRS_REF_WIDTH, typed)) return RefRead::End;
     const std::string answer = MGRS_ANSWER(typed);
     // Echoed before decoding, so a replayed log meets the same unusable reference.
     ECHO(rs, answer);

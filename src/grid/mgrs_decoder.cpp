@@ -1,5 +1,5 @@
-// A typed 13-character MGRS reference to the ED50 position of the south-west
-// corner of its 10-metre square, through the Hayford UTM inverse.
+// MGRS references to the position of the south-west corner of the square
+// they name, through the UTM inverse (GAUSSG).
 #include "grid/mgrs_decoder.hpp"
 
 #include <algorithm>
@@ -14,17 +14,12 @@ namespace griv {
 
 namespace {
 
-constexpr std::size_t REF_LEN = 13;
-constexpr int FIRST_ZONE = 31;
-constexpr int LAST_ZONE = 60;
-constexpr double SQUARE = 100000.0;  // m
-constexpr double CELL = 10.0;        // m
-constexpr double FALSE_EASTING = 500000.0;
+constexpr std::size_t REF_LEN = MGRS_REF_WIDTH;
+constexpr double CELL = 10.0;  // m
 
 constexpr char BAND_LETTERS_LC[] = "npqrstuvwx";
 constexpr char ROW_LETTERS_1_LC[] = "abcdefghjklmnpqrstuv";
 constexpr char ROW_LETTERS_2_LC[] = "fghjklmnpqrstuvabcde";
-constexpr const char* COLUMN_LETTERS[] = {COLUMN_LETTERS_1, COLUMN_LETTERS_2, COLUMN_LETTERS_3};
 constexpr const char* COLUMN_LETTERS_LC[] = {"abcdefgh", "jklmnpqr", "stuvwxyz"};
 
 // 1-based position of c in the alphabet, 0 when absent (NUL included).
@@ -68,7 +63,7 @@ bool DECODE_MGRS(std::string_view ref13, double& lon, double& lat) {
         return false;
 
     const int k = zone - FIRST_ZONE;
-    const double lam0 = RADIAN(30000.) + k * RADIAN(60000.);
+    const double lam0 = ZONE_MERIDIAN(k);
 
     const int band_lc = position(BAND_LETTERS_LC, r[2]);
     const char band = band_lc > 0 ? BAND_LETTERS[band_lc - 1] : r[2];
@@ -90,8 +85,48 @@ bool DECODE_MGRS(std::string_view ref13, double& lon, double& lat) {
     const double E = SQUARE * col + CELL * e_field;
 
     double dl = 0, phi = 0;
-    GAUSSG(HAYFORD.a, HAYFORD.b, E - FALSE_EASTING, N, dl, phi);
+    GAUSSG(HAYFORD.a, HAYFORD.b, E - MGRS_FALSE_EASTING, N, dl, phi);
     lon = lam0 + dl;
+    lat = phi;
+    return true;
+}
+
+bool DECODE_MGRS_ANY(double a, double b, std::string_view ref, double& lon, double& lat) {
+    char c[5 + 10];
+    std::size_t n = 0;
+    for (char ch : ref) {
+        if (ch == ' ' || ch == '\t') continue;
+        if (n == sizeof c) return false;
+        c[n++] = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+    }
+    const std::size_t digits = n < 5 ? 0 : (n - 5) / 2;
+    if (n < 7 || (n - 5) % 2 != 0) return false;
+    for (std::size_t i : {0u, 1u})
+        if (c[i] < '0' || c[i] > '9') return false;
+    const int zone = (c[0] - '0') * 10 + (c[1] - '0');
+    if (zone < FIRST_ZONE || zone > LAST_ZONE) return false;
+    int e_field = 0, n_field = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const char e = c[5 + i], d = c[5 + digits + i];
+        if (e < '0' || e > '9' || d < '0' || d > '9') return false;
+        e_field = e_field * 10 + (e - '0');
+        n_field = n_field * 10 + (d - '0');
+    }
+
+    const int k = zone - FIRST_ZONE;
+    const int parity = k % 2 + 1;
+    const int row_pos = position(parity == 1 ? ROW_LETTERS_1 : ROW_LETTERS_2, c[4]);
+    const int col = position(COLUMN_LETTERS[k % 3], c[3]);
+    if (position(BAND_LETTERS, c[2]) == 0 || row_pos == 0 || col == 0) return false;
+    const int B = ROW_SEARCH(parity, c[2], c[4]);
+    if (B < 0) return false;
+
+    const double cell = MGRS_CELLS[digits - 1];
+    const double N = (B - 1) * SQUARE + cell * n_field;
+    const double E = SQUARE * col + cell * e_field;
+    double dl = 0, phi = 0;
+    GAUSSG(a, b, E - MGRS_FALSE_EASTING, N, dl, phi);
+    lon = ZONE_MERIDIAN(k) + dl;
     lat = phi;
     return true;
 }

@@ -1,4 +1,5 @@
-// Decoding of a typed 13-character MGRS reference to ED50 coordinates.
+// Decoding of MGRS references: the dialogue's 13-character UTM-ED50 form and
+// references of any precision on any ellipsoid.
 #pragma once
 
 #include <string>
@@ -15,5 +16,12 @@ std::string MGRS_ANSWER(std::string_view typed);
 // South-west corner of the named 10-metre square: ED50 longitude from
 // Greenwich and latitude, radians. False for an unusable reference.
 bool DECODE_MGRS(std::string_view ref13, double& lon, double& lat);
+
+// South-west corner of the square a reference names on the ellipsoid (a, b):
+// zone (31..60), band, column and row letters, then 1 to 5 digits per
+// coordinate (10 km to 1 m). Blanks anywhere and lower case are accepted.
+// Longitude from Greenwich and latitude, radians. False for an unusable
+// reference; a 10-metre reference decodes as DECODE_MGRS decodes it.
+bool DECODE_MGRS_ANY(double a, double b, std::string_view ref, double& lon, double& lat);
 
 }  // namespace griv

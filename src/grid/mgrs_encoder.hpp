@@ -1,4 +1,6 @@
-// MGRS reference (13 characters, 10-metre resolution) of an ED50 position.
+// MGRS references of a position: the dialogue's 13-character UTM-ED50 form
+// (10-metre resolution, rounded) and references of any precision on any
+// ellipsoid (truncated to the square that holds the point).
 #pragma once
 
 #include <string>
@@ -10,5 +12,11 @@ inline constexpr char MGRS_NONE[] = "*************";
 // lon, lat: ED50, radians, longitude from Greenwich. Outside the encoder's
 // domain the result is MGRS_NONE.
 std::string MGRS(double lon, double lat);
+
+// lon, lat in radians (longitude from Greenwich) on the ellipsoid (a, b);
+// digits 1..5 per coordinate. The reference of the square that holds the
+// point, e.g. "33TUJ4172336061" at 5 digits; empty outside the domain
+// (zones 31 to 60, bands N to X).
+std::string MGRS_TRUNCATED(double a, double b, double lon, double lat, int digits);
 
 }  // namespace griv

@@ -3,41 +3,13 @@
 
 #include "app/run_state.hpp"
 #include "chains/catalogue.hpp"
+#include "chains/point_result.hpp"
 
 namespace griv {
 namespace {
 
 constexpr const char* GEOGRAPHIC = " Coordinate geografiche";
 
-// Headings of the input datum, then of the input grid or cadastral system,
-// in catalogue order; the kind of each letter comes from the InputCase table.
-constexpr const char* DATUM_HEADING[DATUM_COUNT] = {
-    " Datum ROMA 1940 - ell.Hayford / Roma M.Mario",
-    " Datum ED50 - ell.Hayford / Potsdam",
-    " Datum WGS84 - ell.WGS84",
-    " Sistemi catastali sull'ellissoide di Bessel",
-    " Sistemi catastali sull'ellissoide di Bessel",
-    " Sistemi catastali sull'ellissoide di Bessel",
-};
-constexpr const char* GRID_HEADING[GRID_COUNT] = {
-    " Coordinate piane Gauss-Boaga fuso OVEST",
-    " Coordinate piane Gauss-Boaga fuso EST",
-    " Coordinate piane UTM fuso 32",
-    " Coordinate piane UTM fuso 33",
-    " Coordinate piane UTM fuso 32",
-    " Coordinate piane UTM fuso 33",
-};
-constexpr const char* CADASTRAL_HEADING[CADASTRAL_COUNT] = {
-    " Coordinate catastali Siena - Torre del Mangia",
-    " Coordinate catastali Elba - Monte Orello",
-    " Coordinate catastali Genova - Forte Diamante",
-    " Coordinate catastali Gorgona - Semaforo",
-    " Coordinate catastali Montecristo - Monte Fortezza",
-    " Coordinate catastali Capraia - Torre della Fortezza",
-    " Coordinate catastali L'Aquila - Monte Ocre",
-    " Coordinate catastali Roma - Monte Mario",
-    " Coordinate catastali Isernia - Valle Palombo",
-};
 
 constexpr const char* HEIGHT_PROMPT = " Quota s.l.m. (ellissoidica se WGS84) o <RET> ---> ";
 
@@ -52,16 +24,16 @@ struct KindPrompts {
 
 KindPrompts prompts_of(const InputCase& ic) {
     switch (ic.kind) {
-    case CoordKind::Geographic:
+    case Kind::Geographic:
         return {GEOGRAPHIC, " Latitudine GGPPSS.SSS --------------------------> ",
                 " Longitudine +/-GGPPSS.SSS ----------------------> ", true};
-    case CoordKind::Plane:
-        return {GRID_HEADING[ic.system], " Coord.EST  EEEEEEE.EEE -------------------------> ",
+    case Kind::Grid:
+        return {SYSTEMS[ic.system].inputHeading, " Coord.EST  EEEEEEE.EEE -------------------------> ",
                 " Coord.NORD NNNNNNN.NNN -------------------------> ", false};
-    case CoordKind::Cadastral:
-        return {CADASTRAL_HEADING[ic.system], " Catastale Y (Ovest-Est) +/-YYYYYY.YYY ----------> ",
+    case Kind::Cadastral:
+        return {SYSTEMS[ic.system].inputHeading, " Catastale Y (Ovest-Est) +/-YYYYYY.YYY ----------> ",
                 " Catastale X (Sud-Nord)  +/-XXXXXX.XXX ----------> ", false};
-    case CoordKind::Reference:
+    case Kind::Mgrs:
         break;
     }
     throw RunAbort("Errore nella individuazione delle coordinate selezionate");
@@ -72,8 +44,8 @@ KindPrompts prompts_of(const InputCase& ic) {
 bool GCODE(RunState& rs, std::string& CODICE) {
     SAY(rs, "\n\n Inserire codice identificativo punto (max 64 car o <RET>  per nessun codice)\n"
             " o digitare EXIT per tornare al menu' -------> ");
-    if (READ_TEXT(rs, CODE_FIELD, CODICE)) return true;
-    CODICE = "EXIT" + std::string(CODE_FIELD - 4, ' ');
+    if (READ_TEXT(rs, CODE_WIDTH, CODICE)) return true;
+    CODICE = "EXIT" + std::string(CODE_WIDTH - 4, ' ');
     return false;
 }
 
@@ -91,7 +63,7 @@ CoordRead GCOOR(RunState& rs, char selector, double& COORD1, double& COORD2, dou
     const KindPrompts p = prompts_of(*ic);
 
     SAY(rs, "\n");
-    SAY(rs, DATUM_HEADING[ic->datum]);
+    SAY(rs, DATUMS[ic->datum].inputHeading);
     SAY(rs, "\n");
     SAY(rs, p.system);
     SAY(rs, "\n");

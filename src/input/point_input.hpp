@@ -7,8 +7,6 @@ namespace griv {
 
 struct RunState;
 
-inline constexpr std::size_t CODE_FIELD = 64;
-
 // Reads the 64-character point code; "EXIT" + 60 blanks at end of input.
 // Returns false at end of input.
 bool GCODE(RunState& rs, std::string& CODICE);

@@ -26,52 +26,57 @@ const char CSV_HEADER[] =
 
 namespace {
 
-constexpr std::size_t CODICE_WIDTH = 64;
 
-enum class Angle { None, Sexagesimal, Degrees };
-
-// The 45 numeric columns after CODICE.
-struct Column {
-    double PointResult::*v;
-    Angle angle;
-    int w, d;
-};
-
-using P = PointResult;
-constexpr Angle N = Angle::None, SS = Angle::Sexagesimal, DD = Angle::Degrees;
-
-const Column COLUMNS[] = {
-    {&P::Long_Roma40, SS, 11, 3},        {&P::Lat_Roma40, SS, 11, 3},
-    {&P::Q_Roma40, N, 8, 3},             {&P::Long_ED50, SS, 11, 3},
-    {&P::Lat_ED50, SS, 11, 3},           {&P::Q_ED50, N, 8, 3},
-    {&P::Long_WGS84, SS, 11, 3},         {&P::Lat_WGS84, SS, 11, 3},
-    {&P::Q_WGS84, N, 8, 3},              {&P::Est_Roma40_FO, N, 10, 2},
-    {&P::Nord_Roma40_FO, N, 10, 2},      {&P::Conv_merid_Roma40_FO, SS, 11, 3},
-    {&P::Est_Roma40_FE, N, 10, 2},       {&P::Nord_Roma40_FE, N, 10, 2},
-    {&P::Conv_merid_Roma40_FE, SS, 11, 3}, {&P::Est_ED50_F32, N, 10, 2},
-    {&P::Nord_ED50_F32, N, 10, 2},       {&P::Conv_merid_ED50_F32, SS, 11, 3},
-    {&P::Est_ED50_F33, N, 10, 2},        {&P::Nord_ED50_F33, N, 10, 2},
-    {&P::Conv_merid_ED50_F33, SS, 11, 3}, {&P::Est_WGS84_F32, N, 10, 2},
-    {&P::Nord_WGS84_F32, N, 10, 2},      {&P::Conv_merid_WGS84_F32, SS, 11, 3},
-    {&P::Est_WGS84_F33, N, 10, 2},       {&P::Nord_WGS84_F33, N, 10, 2},
-    {&P::Conv_merid_WGS84_F33, SS, 11, 3}, {&P::X_Cat_SIENA, N, 12, 2},
-    {&P::Y_Cat_SIENA, N, 12, 2},         {&P::X_Cat_ELBA, N, 12, 2},
-    {&P::Y_Cat_ELBA, N, 12, 2},          {&P::X_Cat_GENOVA, N, 12, 2},
-    {&P::Y_Cat_GENOVA, N, 12, 2},        {&P::X_Cat_OCRE, N, 12, 2},
-    {&P::Y_Cat_OCRE, N, 12, 2},          {&P::X_Cat_ROMA, N, 12, 2},
-    {&P::Y_Cat_ROMA, N, 12, 2},          {&P::X_Cat_V_PALOMBO, N, 12, 2},
-    {&P::Y_Cat_V_PALOMBO, N, 12, 2},     {&P::Long_Roma40, DD, 11, 3},
-    {&P::Lat_Roma40, DD, 11, 3},         {&P::Long_ED50, DD, 11, 3},
-    {&P::Lat_ED50, DD, 11, 3},           {&P::Long_WGS84, DD, 11, 3},
-    {&P::Lat_WGS84, DD, 11, 3},
-};
+// The classic table's columns, in catalogue order: sexagesimal longitude,
+// latitude and height of each geographic system, east, north and sexagesimal
+// convergence of each grid, X and Y of each cadastral system, then decimal
+// degrees of the geographic systems' longitude and latitude.
+void append_columns(std::string& out, const PointResult& p) {
+    for (int i = 0; i < SYSTEM_COUNT; ++i) {
+        const SystemRow& row = SYSTEMS[i];
+        if (!row.classicCsv) continue;
+        const double* v = p.at[i].v;
+        switch (row.kind) {
+        case Kind::Geographic:
+            out.push_back(',');
+            APPEND_F(out, SESSANG(v[0]), 11, 3);
+            out.push_back(',');
+            APPEND_F(out, SESSANG(v[1]), 11, 3);
+            out.push_back(',');
+            APPEND_F(out, v[2], 8, 3);
+            break;
+        case Kind::Grid:
+            out.push_back(',');
+            APPEND_F(out, v[0], 10, 2);
+            out.push_back(',');
+            APPEND_F(out, v[1], 10, 2);
+            out.push_back(',');
+            APPEND_F(out, SESSANG(v[2]), 11, 3);
+            break;
+        case Kind::Cadastral:
+            out.push_back(',');
+            APPEND_F(out, v[0], 12, 2);
+            out.push_back(',');
+            APPEND_F(out, v[1], 12, 2);
+            break;
+        case Kind::Mgrs: break;
+        }
+    }
+    for (int i = 0; i < SYSTEM_COUNT; ++i) {
+        if (!SYSTEMS[i].classicCsv || SYSTEMS[i].kind != Kind::Geographic) continue;
+        out.push_back(',');
+        APPEND_F(out, DSANG(p.at[i].v[0]), 11, 3);
+        out.push_back(',');
+        APPEND_F(out, DSANG(p.at[i].v[1]), 11, 3);
+    }
+}
 
 // The code as 64 characters; one quoted field when it holds a comma or a
 // double-quote mark, so that a reader still finds 47 fields in the row.
 void append_codice(std::string& out, const std::string& codice) {
     std::string_view c(codice);
-    if (c.size() > CODICE_WIDTH) c = c.substr(0, CODICE_WIDTH);
-    const std::size_t pad = CODICE_WIDTH - c.size();
+    if (c.size() > CODE_WIDTH) c = c.substr(0, CODE_WIDTH);
+    const std::size_t pad = CODE_WIDTH - c.size();
     if (c.find_first_of(",\"") == std::string_view::npos) {
         out.append(c);
         out.append(pad, ' ');
@@ -90,14 +95,7 @@ void append_codice(std::string& out, const std::string& codice) {
 
 void CSV_ROW(std::string& out, const PointResult& p) {
     append_codice(out, p.CODICE);
-    for (const Column& c : COLUMNS) {
-        const double x = p.*c.v;
-        out.push_back(',');
-        APPEND_F(out, c.angle == Angle::Sexagesimal ? SESSANG(x)
-                      : c.angle == Angle::Degrees   ? DSANG(x)
-                                                    : x,
-                 c.w, c.d);
-    }
+    append_columns(out, p);
     out.append(",\n");
 }
 

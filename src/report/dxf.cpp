@@ -11,7 +11,9 @@ const char DXF_TRAILER[] = "0\nENDSEC\n0\nEOF\n";
 
 namespace {
 
-constexpr std::size_t CODICE_WIDTH = 64;
+// The drawing is on the Gauss-Boaga west zone, heights on Roma 1940.
+constexpr int DRAWING = SYSTEM_INDEX("gb-west");
+constexpr int HEIGHT = SYSTEM_INDEX("roma40-mm");
 constexpr double TEXT_HEIGHT = 750.0;
 constexpr std::string_view MISSING_LABEL = "MISSING CODE";
 
@@ -31,7 +33,7 @@ bool bad_in_layer(char c) {
 // blank, so a tab stays part of the label.
 std::string_view label_of(const std::string& codice) {
     std::string_view c(codice);
-    if (c.size() > CODICE_WIDTH) c = c.substr(0, CODICE_WIDTH);
+    if (c.size() > CODE_WIDTH) c = c.substr(0, CODE_WIDTH);
     std::size_t n = c.find_last_not_of(' ');
     if (n == std::string_view::npos) return MISSING_LABEL;
     return c.substr(0, n + 1);
@@ -54,17 +56,17 @@ void append_f12_3(std::string& out, double v) {
 void DXF_ENTITIES(std::string& out, const PointResult& p) {
     const std::string_view label = label_of(p.CODICE);
     const double len = static_cast<double>(label.size());
-    const double x = p.Est_Roma40_FO - (len * TEXT_HEIGHT) / 2.0;
-    const double y = p.Nord_Roma40_FO + TEXT_HEIGHT / 2.0;
+    const double x = p.at[DRAWING].v[0] - (len * TEXT_HEIGHT) / 2.0;
+    const double y = p.at[DRAWING].v[1] + TEXT_HEIGHT / 2.0;
 
     out.append("0\nPOINT\n8\n");
     append_layer(out, 'P', label);
     out.append("62\n1\n10\n");
-    append_f12_3(out, p.Est_Roma40_FO);
+    append_f12_3(out, p.at[DRAWING].v[0]);
     out.append("20\n");
-    append_f12_3(out, p.Nord_Roma40_FO);
+    append_f12_3(out, p.at[DRAWING].v[1]);
     out.append("30\n");
-    append_f12_3(out, p.Q_Roma40);
+    append_f12_3(out, p.at[HEIGHT].v[2]);
 
     out.append("0\nTEXT\n8\n");
     append_layer(out, 'T', label);
@@ -73,7 +75,7 @@ void DXF_ENTITIES(std::string& out, const PointResult& p) {
     out.append("20\n");
     append_f12_3(out, y);
     out.append("30\n");
-    append_f12_3(out, p.Q_Roma40);
+    append_f12_3(out, p.at[HEIGHT].v[2]);
     out.append("40\n");
     append_f12_3(out, TEXT_HEIGHT);
     out.append("50\n");

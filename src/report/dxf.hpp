@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "report/point_result.hpp"
+#include "chains/point_result.hpp"
 
 namespace griv {
 

@@ -1,7 +1,7 @@
 // The per-point output routine.
 #pragma once
 
-#include "report/point_result.hpp"
+#include "chains/point_result.hpp"
 
 namespace griv {
 

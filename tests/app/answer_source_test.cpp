@@ -376,26 +376,26 @@ TEST(PointInput, SelectorOutsideTheTableStopsTheRun) {
 // The options branch: which selections an answer sequence leaves on.
 TEST(OptionsHelp, Selections) {
     Session s("S\nN\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
-    s.rs->PRINT.PRINT_Cat_OCRE = false;  // never asked: always back on
+    s.rs->PRINT["cat-ocre"] = false;  // never asked: always back on
     ASSERT_TRUE(OPTIONS_HELP(*s.rs));
-    EXPECT_FALSE(s.rs->PRINT.PRINT_Roma40);
-    EXPECT_TRUE(s.rs->PRINT.PRINT_Roma40_FO);
-    EXPECT_TRUE(s.rs->PRINT.PRINT_Cat_CAPRAIA);
-    EXPECT_TRUE(s.rs->PRINT.PRINT_Cat_OCRE);
+    EXPECT_FALSE(s.rs->PRINT["roma40-mm"]);
+    EXPECT_TRUE(s.rs->PRINT["gb-west"]);
+    EXPECT_TRUE(s.rs->PRINT["cat-capraia"]);
+    EXPECT_TRUE(s.rs->PRINT["cat-ocre"]);
 
     std::string answers = "s\nN\n";
     for (int i = 0; i < 15; ++i) answers += "n\n";
     Session all(answers + "no\nrest\n");
     ASSERT_TRUE(OPTIONS_HELP(*all.rs));
     const PrintSelection& p = all.rs->PRINT;
-    for (bool asked : {p.PRINT_Roma40, p.PRINT_Roma40_FO, p.PRINT_Roma40_FE, p.PRINT_ED50,
-                       p.PRINT_ED50_F32, p.PRINT_ED50_F33, p.PRINT_MGRS, p.PRINT_WGS84,
-                       p.PRINT_WGS84_F32, p.PRINT_WGS84_F33, p.PRINT_Bessel_GENOVA,
-                       p.PRINT_Cat_SIENA, p.PRINT_Cat_ELBA, p.PRINT_Cat_MONTECRISTO,
-                       p.PRINT_Cat_GORGONA, p.PRINT_Cat_GENOVA, p.PRINT_Cat_CAPRAIA})
+    for (bool asked : {p["roma40-mm"], p["gb-west"], p["gb-east"], p["ed50"],
+                       p["utm32-ed50"], p["utm33-ed50"], p["mgrs-ed50"], p["wgs84"],
+                       p["utm32-wgs84"], p["utm33-wgs84"], p["bessel-genova"],
+                       p["cat-siena"], p["cat-elba"], p["cat-montecristo"],
+                       p["cat-gorgona"], p["cat-genova"], p["cat-capraia"]})
         EXPECT_FALSE(asked);
-    for (bool never : {p.PRINT_Bessel_ROMA, p.PRINT_Cat_OCRE, p.PRINT_Cat_ROMA,
-                       p.PRINT_Bessel_CASTANEA, p.PRINT_Cat_V_PALOMBO})
+    for (bool never : {p["bessel-roma"], p["cat-ocre"], p["cat-roma"],
+                       p["bessel-castanea"], p["cat-v-palombo"]})
         EXPECT_TRUE(never);
     std::string line;
     ASSERT_TRUE(READ_RAW(*all.rs, 1, line));
@@ -405,9 +405,9 @@ TEST(OptionsHelp, Selections) {
 TEST(OptionsHelp, OtherAnswersChangeNothing) {
     for (const char* answers : {"x\n", "\n", " S\n", "q\n"}) {
         Session s(answers);
-        s.rs->PRINT.PRINT_ED50 = false;
+        s.rs->PRINT["ed50"] = false;
         ASSERT_TRUE(OPTIONS_HELP(*s.rs)) << answers;
-        EXPECT_FALSE(s.rs->PRINT.PRINT_ED50) << answers;
+        EXPECT_FALSE(s.rs->PRINT["ed50"]) << answers;
     }
 }
 
@@ -418,7 +418,7 @@ TEST(OptionsHelp, EndOfInputInTheDialogue) {
     }
     Session s("S\nN\nN\n");
     OPTIONS_HELP(*s.rs);
-    EXPECT_FALSE(s.rs->PRINT.PRINT_Roma40_FO) << "changes made before the end stay";
+    EXPECT_FALSE(s.rs->PRINT["gb-west"]) << "changes made before the end stay";
     EXPECT_EQ(s.log(), "S\nN\nN\n");
 }
 

@@ -21,20 +21,20 @@ TEST(Catalogue, DatumsEllipsoidsOffsetsAndShifts) {
         Shift toHub, fromHub;
     };
     const Row rows[] = {
-        {ED50, "ED50", HAYFORD, 122710.933, ED5_GW_RM4, RM4_ED5_GW},
-        {WGS84, "WGS84", WGS84_ELL, 122707.658, W84_GW_RM4, RM4_W84_GW},
-        {Bessel_GENOVA, "Bessel_GENOVA", BESSEL, 33151.131, BES_GE_RM4, RM4_BES_GE},
-        {Bessel_ROMA, "Bessel_ROMA", BESSEL, 0.0, BES_RS_RM4, RM4_BES_RS},
-        {Bessel_CASTANEA, "Bessel_CASTANEA", BESSEL, -30406.155, BES_CA_RM4, RM4_BES_CA},
+        {ED50, "ed50", HAYFORD, 122710.933, ED5_GW_RM4, RM4_ED5_GW},
+        {WGS84, "wgs84", WGS84_ELL, 122707.658, W84_GW_RM4, RM4_W84_GW},
+        {Bessel_GENOVA, "bessel-genova", BESSEL, 33151.131, BES_GE_RM4, RM4_BES_GE},
+        {Bessel_ROMA, "bessel-roma", BESSEL, 0.0, BES_RS_RM4, RM4_BES_RS},
+        {Bessel_CASTANEA, "bessel-castanea", BESSEL, -30406.155, BES_CA_RM4, RM4_BES_CA},
     };
     const Catalogue& c = CATALOGUE();
-    EXPECT_STREQ(c.datums[Roma40].key, "Roma40");
+    EXPECT_EQ(c.datums[Roma40].key, "roma40");
     EXPECT_EQ(c.datums[Roma40].a, HAYFORD.a);
     EXPECT_EQ(c.datums[Roma40].b, HAYFORD.b);
     EXPECT_EQ(c.datums[Roma40].MM_OFFSET, 0.0);
     for (const Row& r : rows) {
         const Datum& d = c.datums[r.k];
-        EXPECT_STREQ(d.key, r.key);
+        EXPECT_EQ(d.key, r.key);
         EXPECT_EQ(d.a, r.ell.a) << r.key;
         EXPECT_EQ(d.b, r.ell.b) << r.key;
         EXPECT_EQ(d.MM_OFFSET, RADIAN(r.offset)) << r.key;
@@ -80,20 +80,20 @@ TEST(Catalogue, CadastralOriginsInTableOrder) {
         double lam0, phi0;  // sexagesimal
     };
     const Row rows[] = {
-        {Cat_SIENA, "Cat_SIENA", Bessel_GENOVA, 22439.027, 431903.126},
-        {Cat_ELBA, "Cat_ELBA", Bessel_GENOVA, 12358.74, 424646.24},
-        {Cat_GENOVA, "Cat_GENOVA", Bessel_GENOVA, 104.18, 442738.02},
-        {Cat_GORGONA, "Cat_GORGONA", Bessel_GENOVA, 5821.261, 432537.41},
-        {Cat_MONTECRISTO, "Cat_MONTECRISTO", Bessel_GENOVA, 12317.115, 422013.592},
-        {Cat_CAPRAIA, "Cat_CAPRAIA", Bessel_GENOVA, 5526.072, 430249.262},
-        {Cat_OCRE, "Cat_OCRE", Bessel_ROMA, 5928.008, 421520.094},
-        {Cat_ROMA, "Cat_ROMA", Bessel_ROMA, 0.0, 415524.585},
-        {Cat_V_PALOMBO, "Cat_V_PALOMBO", Bessel_CASTANEA, -11538.54, 413900.07},
+        {Cat_SIENA, "cat-siena", Bessel_GENOVA, 22439.027, 431903.126},
+        {Cat_ELBA, "cat-elba", Bessel_GENOVA, 12358.74, 424646.24},
+        {Cat_GENOVA, "cat-genova", Bessel_GENOVA, 104.18, 442738.02},
+        {Cat_GORGONA, "cat-gorgona", Bessel_GENOVA, 5821.261, 432537.41},
+        {Cat_MONTECRISTO, "cat-montecristo", Bessel_GENOVA, 12317.115, 422013.592},
+        {Cat_CAPRAIA, "cat-capraia", Bessel_GENOVA, 5526.072, 430249.262},
+        {Cat_OCRE, "cat-ocre", Bessel_ROMA, 5928.008, 421520.094},
+        {Cat_ROMA, "cat-roma", Bessel_ROMA, 0.0, 415524.585},
+        {Cat_V_PALOMBO, "cat-v-palombo", Bessel_CASTANEA, -11538.54, 413900.07},
     };
     const Catalogue& c = CATALOGUE();
     for (const Row& r : rows) {
         const CadastralSystem& s = c.cadastre[r.k];
-        EXPECT_STREQ(s.key, r.key);
+        EXPECT_EQ(s.key, r.key);
         EXPECT_EQ(s.datum, r.datum) << r.key;
         EXPECT_EQ(s.lam0, RADIAN(r.lam0)) << r.key;
         EXPECT_EQ(s.phi0, RADIAN(r.phi0)) << r.key;
@@ -106,33 +106,33 @@ TEST(Catalogue, BuiltOnce) { EXPECT_EQ(&CATALOGUE(), &CATALOGUE()); }
 TEST(InputCases, TwentyTwoLettersEitherCase) {
     struct Row {
         char letter;
-        CoordKind kind;
+        Kind kind;
         DatumKey datum;
         int system;
     };
     const Row rows[] = {
-        {'A', CoordKind::Geographic, Roma40, -1},
-        {'B', CoordKind::Plane, Roma40, Roma40_FO},
-        {'C', CoordKind::Plane, Roma40, Roma40_FE},
-        {'D', CoordKind::Geographic, ED50, -1},
-        {'E', CoordKind::Plane, ED50, ED50_F32},
-        {'F', CoordKind::Plane, ED50, ED50_F33},
-        {'G', CoordKind::Geographic, WGS84, -1},
-        {'H', CoordKind::Plane, WGS84, WGS84_F32},
-        {'I', CoordKind::Plane, WGS84, WGS84_F33},
-        {'J', CoordKind::Reference, ED50, -1},
-        {'L', CoordKind::Geographic, Bessel_GENOVA, -1},
-        {'M', CoordKind::Cadastral, Bessel_GENOVA, Cat_SIENA},
-        {'N', CoordKind::Cadastral, Bessel_GENOVA, Cat_ELBA},
-        {'O', CoordKind::Cadastral, Bessel_GENOVA, Cat_MONTECRISTO},
-        {'P', CoordKind::Cadastral, Bessel_GENOVA, Cat_GORGONA},
-        {'Q', CoordKind::Cadastral, Bessel_GENOVA, Cat_GENOVA},
-        {'R', CoordKind::Cadastral, Bessel_GENOVA, Cat_CAPRAIA},
-        {'S', CoordKind::Geographic, Bessel_ROMA, -1},
-        {'T', CoordKind::Cadastral, Bessel_ROMA, Cat_OCRE},
-        {'U', CoordKind::Cadastral, Bessel_ROMA, Cat_ROMA},
-        {'V', CoordKind::Geographic, Bessel_CASTANEA, -1},
-        {'W', CoordKind::Cadastral, Bessel_CASTANEA, Cat_V_PALOMBO},
+        {'A', Kind::Geographic, Roma40, -1},
+        {'B', Kind::Grid, Roma40, Roma40_FO},
+        {'C', Kind::Grid, Roma40, Roma40_FE},
+        {'D', Kind::Geographic, ED50, -1},
+        {'E', Kind::Grid, ED50, ED50_F32},
+        {'F', Kind::Grid, ED50, ED50_F33},
+        {'G', Kind::Geographic, WGS84, -1},
+        {'H', Kind::Grid, WGS84, WGS84_F32},
+        {'I', Kind::Grid, WGS84, WGS84_F33},
+        {'J', Kind::Mgrs, ED50, -1},
+        {'L', Kind::Geographic, Bessel_GENOVA, -1},
+        {'M', Kind::Cadastral, Bessel_GENOVA, Cat_SIENA},
+        {'N', Kind::Cadastral, Bessel_GENOVA, Cat_ELBA},
+        {'O', Kind::Cadastral, Bessel_GENOVA, Cat_MONTECRISTO},
+        {'P', Kind::Cadastral, Bessel_GENOVA, Cat_GORGONA},
+        {'Q', Kind::Cadastral, Bessel_GENOVA, Cat_GENOVA},
+        {'R', Kind::Cadastral, Bessel_GENOVA, Cat_CAPRAIA},
+        {'S', Kind::Geographic, Bessel_ROMA, -1},
+        {'T', Kind::Cadastral, Bessel_ROMA, Cat_OCRE},
+        {'U', Kind::Cadastral, Bessel_ROMA, Cat_ROMA},
+        {'V', Kind::Geographic, Bessel_CASTANEA, -1},
+        {'W', Kind::Cadastral, Bessel_CASTANEA, Cat_V_PALOMBO},
     };
     for (const Row& r : rows) {
         for (char typed : {r.letter, static_cast<char>(r.letter - 'A' + 'a')}) {
@@ -141,14 +141,14 @@ TEST(InputCases, TwentyTwoLettersEitherCase) {
             EXPECT_EQ(ic->letter, r.letter) << typed;
             EXPECT_EQ(ic->kind, r.kind) << typed;
             EXPECT_EQ(ic->datum, r.datum) << typed;
-            EXPECT_EQ(ic->system, r.system) << typed;
+            EXPECT_EQ(ic->index, r.system) << typed;
         }
     }
     // a plane input grid lies on the input datum, a cadastral system too
     for (const Row& r : rows) {
-        if (r.kind == CoordKind::Plane) {
+        if (r.kind == Kind::Grid) {
             EXPECT_EQ(CATALOGUE().grids[r.system].datum, r.datum) << r.letter;
-        } else if (r.kind == CoordKind::Cadastral) {
+        } else if (r.kind == Kind::Cadastral) {
             EXPECT_EQ(CATALOGUE().cadastre[r.system].datum, r.datum) << r.letter;
         }
     }

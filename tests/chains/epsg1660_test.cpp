@@ -98,7 +98,7 @@ TEST(Epsg1660, RomaToWgs84WithinAFewMetresOverTheMainland) {
         // the same Monte Mario position typed as Roma 1940 geographic (letter A)
         const PointResult r = CONVERT_POINT('A', "epsg", sexagesimal(p.lat), sexagesimal(p.lonGreenwich - ROME_PM), 0.0);
         double s12 = 0;
-        GeographicLib::Geodesic::WGS84().Inverse(latW, lonW, r.Lat_WGS84 / DEG, r.Long_WGS84 / DEG, s12);
+        GeographicLib::Geodesic::WGS84().Inverse(latW, lonW, r.at[griv::SYSTEM_INDEX("wgs84")].v[1] / DEG, r.at[griv::SYSTEM_INDEX("wgs84")].v[0] / DEG, s12);
         d.push_back(s12);
     }
     std::sort(d.begin(), d.end());

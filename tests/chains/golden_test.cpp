@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/print_selection.hpp"
+#include "report/print_selection.hpp"
 #include "chains/convert.hpp"
 #include "grid/mgrs_decoder.hpp"
 #include "grid/mgrs_tables.hpp"
@@ -51,7 +51,7 @@ struct TypedPoint {
 
 PointResult convert(const TypedPoint& t) {
     if (t.letter == 'J' || t.letter == 'j') {
-        INIT_ASSEG_FR();
+        
         const std::string ref = MGRS_ANSWER(t.ref);
         double lon = 0.0, lat = 0.0;
         EXPECT_TRUE(DECODE_MGRS(ref, lon, lat)) << t.ref;

@@ -26,6 +26,7 @@
 #include "chains/convert.hpp"
 #include "geodesy/angles.hpp"
 #include "grid/mgrs_decoder.hpp"
+#include "point_field.hpp"
 
 namespace griv {
 namespace {
@@ -51,40 +52,40 @@ double sexagesimal(double deg) {
     return typedAs((deg < 0 ? -1.0 : 1.0) * (D * 10000.0 + M * 100.0 + S), 3);
 }
 
-using Field = double PointResult::*;
+using griv_test::Field;
 struct GeoFields {
     Field Long, Lat, Q;
 };
 const GeoFields GEO[DATUM_COUNT] = {
-    {&PointResult::Long_Roma40, &PointResult::Lat_Roma40, &PointResult::Q_Roma40},
-    {&PointResult::Long_ED50, &PointResult::Lat_ED50, &PointResult::Q_ED50},
-    {&PointResult::Long_WGS84, &PointResult::Lat_WGS84, &PointResult::Q_WGS84},
-    {&PointResult::Long_Bessel_GENOVA, &PointResult::Lat_Bessel_GENOVA, &PointResult::Q_Bessel_GENOVA},
-    {&PointResult::Long_Bessel_ROMA, &PointResult::Lat_Bessel_ROMA, &PointResult::Q_Bessel_ROMA},
-    {&PointResult::Long_Bessel_CASTANEA, &PointResult::Lat_Bessel_CASTANEA, &PointResult::Q_Bessel_CASTANEA},
+    {griv_test::Field{"roma40-mm", 0}, griv_test::Field{"roma40-mm", 1}, griv_test::Field{"roma40-mm", 2}},
+    {griv_test::Field{"ed50", 0}, griv_test::Field{"ed50", 1}, griv_test::Field{"ed50", 2}},
+    {griv_test::Field{"wgs84", 0}, griv_test::Field{"wgs84", 1}, griv_test::Field{"wgs84", 2}},
+    {griv_test::Field{"bessel-genova", 0}, griv_test::Field{"bessel-genova", 1}, griv_test::Field{"bessel-genova", 2}},
+    {griv_test::Field{"bessel-roma", 0}, griv_test::Field{"bessel-roma", 1}, griv_test::Field{"bessel-roma", 2}},
+    {griv_test::Field{"bessel-castanea", 0}, griv_test::Field{"bessel-castanea", 1}, griv_test::Field{"bessel-castanea", 2}},
 };
-const Field EAST[GRID_COUNT] = {&PointResult::Est_Roma40_FO, &PointResult::Est_Roma40_FE,
-                                &PointResult::Est_ED50_F32,  &PointResult::Est_ED50_F33,
-                                &PointResult::Est_WGS84_F32, &PointResult::Est_WGS84_F33};
-const Field NORTH[GRID_COUNT] = {&PointResult::Nord_Roma40_FO, &PointResult::Nord_Roma40_FE,
-                                 &PointResult::Nord_ED50_F32,  &PointResult::Nord_ED50_F33,
-                                 &PointResult::Nord_WGS84_F32, &PointResult::Nord_WGS84_F33};
-const Field CAD_X[CADASTRAL_COUNT] = {&PointResult::X_Cat_SIENA,   &PointResult::X_Cat_ELBA,
-                                      &PointResult::X_Cat_GENOVA,  &PointResult::X_Cat_GORGONA,
-                                      &PointResult::X_Cat_MONTECRISTO, &PointResult::X_Cat_CAPRAIA,
-                                      &PointResult::X_Cat_OCRE,    &PointResult::X_Cat_ROMA,
-                                      &PointResult::X_Cat_V_PALOMBO};
-const Field CAD_Y[CADASTRAL_COUNT] = {&PointResult::Y_Cat_SIENA,   &PointResult::Y_Cat_ELBA,
-                                      &PointResult::Y_Cat_GENOVA,  &PointResult::Y_Cat_GORGONA,
-                                      &PointResult::Y_Cat_MONTECRISTO, &PointResult::Y_Cat_CAPRAIA,
-                                      &PointResult::Y_Cat_OCRE,    &PointResult::Y_Cat_ROMA,
-                                      &PointResult::Y_Cat_V_PALOMBO};
+const Field EAST[GRID_COUNT] = {griv_test::Field{"gb-west", 0}, griv_test::Field{"gb-east", 0},
+                                Field{"utm32-ed50", 0},  Field{"utm33-ed50", 0},
+                                Field{"utm32-wgs84", 0}, griv_test::Field{"utm33-wgs84", 0}};
+const Field NORTH[GRID_COUNT] = {griv_test::Field{"gb-west", 1}, griv_test::Field{"gb-east", 1},
+                                 Field{"utm32-ed50", 1},  Field{"utm33-ed50", 1},
+                                 Field{"utm32-wgs84", 1}, griv_test::Field{"utm33-wgs84", 1}};
+const Field CAD_X[CADASTRAL_COUNT] = {griv_test::Field{"cat-siena", 0},   Field{"cat-elba", 0},
+                                      Field{"cat-genova", 0},  Field{"cat-gorgona", 0},
+                                      Field{"cat-montecristo", 0}, griv_test::Field{"cat-capraia", 0},
+                                      Field{"cat-ocre", 0},    Field{"cat-roma", 0},
+                                      Field{"cat-v-palombo", 0}};
+const Field CAD_Y[CADASTRAL_COUNT] = {griv_test::Field{"cat-siena", 1},   Field{"cat-elba", 1},
+                                      Field{"cat-genova", 1},  Field{"cat-gorgona", 1},
+                                      Field{"cat-montecristo", 1}, griv_test::Field{"cat-capraia", 1},
+                                      Field{"cat-ocre", 1},    Field{"cat-roma", 1},
+                                      Field{"cat-v-palombo", 1}};
 
 // Horizontal distance of two Roma 1940 positions, metres (local sphere).
 double metresApart(const PointResult& p, const PointResult& q) {
     const double R = 6378388.0;
-    const double dphi = q.Lat_Roma40 - p.Lat_Roma40;
-    const double dlam = (q.Long_Roma40 - p.Long_Roma40) * std::cos(p.Lat_Roma40);
+    const double dphi = q.at[griv::SYSTEM_INDEX("roma40-mm")].v[1] - p.at[griv::SYSTEM_INDEX("roma40-mm")].v[1];
+    const double dlam = (q.at[griv::SYSTEM_INDEX("roma40-mm")].v[0] - p.at[griv::SYSTEM_INDEX("roma40-mm")].v[0]) * std::cos(p.at[griv::SYSTEM_INDEX("roma40-mm")].v[1]);
     return R * std::hypot(dphi, dlam);
 }
 
@@ -93,15 +94,15 @@ double metresApart(const PointResult& p, const PointResult& q) {
 std::vector<std::pair<double, double>> startPoints(const InputCase& ic) {
     std::vector<std::pair<double, double>> pts;
     const Catalogue& c = CATALOGUE();
-    if (ic.kind == CoordKind::Plane) {
-        const GridSystem& g = c.grids[ic.system];
+    if (ic.kind == Kind::Grid) {
+        const GridSystem& g = c.grids[ic.index];
         // Gauss-Boaga meridians are counted from Monte Mario, UTM ones from Greenwich
         const double cmGreenwich = g.centralMeridian / DEG + (g.datum == Roma40 ? MONTE_MARIO_GREENWICH : 0.0);
         for (double lat = 37.5; lat <= 47.0; lat += 1.5)
             for (double dl = -3.0; dl <= 3.0; dl += 1.0)
                 pts.push_back({lat, cmGreenwich + dl - MONTE_MARIO_GREENWICH});
-    } else if (ic.kind == CoordKind::Cadastral) {
-        const CadastralSystem& s = c.cadastre[ic.system];
+    } else if (ic.kind == Kind::Cadastral) {
+        const CadastralSystem& s = c.cadastre[ic.index];
         const double lat0 = s.phi0 / DEG;
         const double lon0 = (s.lam0 - c.datums[s.datum].MM_OFFSET) / DEG;
         for (double dphi = -0.4; dphi <= 0.41; dphi += 0.2)
@@ -123,10 +124,10 @@ struct Route {
 Route routeOf(const InputCase& ic) {
     Route r{};
     switch (ic.kind) {
-    case CoordKind::Geographic: r.typedRounding = 0.021; break;   // 0.0005" on both axes
-    case CoordKind::Plane: r.typedRounding = 0.0071; r.projection = 0.006; break;
-    case CoordKind::Cadastral: r.typedRounding = 0.0071; r.projection = 0.001; break;
-    case CoordKind::Reference: r.typedRounding = 7.08; break;  // nearest 10 m line, both axes
+    case Kind::Geographic: r.typedRounding = 0.021; break;   // 0.0005" on both axes
+    case Kind::Grid: r.typedRounding = 0.0071; r.projection = 0.006; break;
+    case Kind::Cadastral: r.typedRounding = 0.0071; r.projection = 0.001; break;
+    case Kind::Mgrs: r.typedRounding = 7.08; break;  // nearest 10 m line, both axes
     }
     switch (ic.datum) {
     case ED50: r.closure = 0.009; break;
@@ -151,36 +152,36 @@ TEST(RoundTrip, EveryLetterReportsTypedNumbersAndReturnsWithinPrintedPrecision) 
 
             PointResult q;
             switch (ic.kind) {
-            case CoordKind::Geographic: {
+            case Kind::Geographic: {
                 const GeoFields& f = GEO[ic.datum];
-                const double c1 = typedAs(SESSANG(p.*f.Lat), 3), c2 = typedAs(SESSANG(p.*f.Long), 3);
-                const double h = typedAs(p.*f.Q, 3);
+                const double c1 = typedAs(SESSANG(f.Lat(p)), 3), c2 = typedAs(SESSANG(f.Long(p)), 3);
+                const double h = typedAs(f.Q(p), 3);
                 q = CONVERT_POINT(letter, "back", c1, c2, h);
-                EXPECT_EQ(printed(SESSANG(q.*f.Lat), 3), printed(c1, 3));
-                EXPECT_EQ(printed(SESSANG(q.*f.Long), 3), printed(c2, 3));
-                EXPECT_EQ(printed(q.*f.Q, 3), printed(h, 3));
+                EXPECT_EQ(printed(SESSANG(f.Lat(q)), 3), printed(c1, 3));
+                EXPECT_EQ(printed(SESSANG(f.Long(q)), 3), printed(c2, 3));
+                EXPECT_EQ(printed(f.Q(q), 3), printed(h, 3));
                 break;
             }
-            case CoordKind::Plane: {
-                const double c1 = typedAs(p.*NORTH[ic.system], 2), c2 = typedAs(p.*EAST[ic.system], 2);
+            case Kind::Grid: {
+                const double c1 = typedAs(NORTH[ic.index](p), 2), c2 = typedAs(EAST[ic.index](p), 2);
                 q = CONVERT_POINT(letter, "back", c1, c2, H);
-                EXPECT_EQ(printed(q.*NORTH[ic.system], 2), printed(c1, 2));
-                EXPECT_EQ(printed(q.*EAST[ic.system], 2), printed(c2, 2));
+                EXPECT_EQ(printed(NORTH[ic.index](q), 2), printed(c1, 2));
+                EXPECT_EQ(printed(EAST[ic.index](q), 2), printed(c2, 2));
                 break;
             }
-            case CoordKind::Cadastral: {
-                const double c1 = typedAs(p.*CAD_X[ic.system], 2), c2 = typedAs(p.*CAD_Y[ic.system], 2);
+            case Kind::Cadastral: {
+                const double c1 = typedAs(CAD_X[ic.index](p), 2), c2 = typedAs(CAD_Y[ic.index](p), 2);
                 q = CONVERT_POINT(letter, "back", c1, c2, H);
-                EXPECT_EQ(printed(q.*CAD_X[ic.system], 2), printed(c1, 2));
-                EXPECT_EQ(printed(q.*CAD_Y[ic.system], 2), printed(c2, 2));
+                EXPECT_EQ(printed(CAD_X[ic.index](q), 2), printed(c1, 2));
+                EXPECT_EQ(printed(CAD_Y[ic.index](q), 2), printed(c2, 2));
                 break;
             }
-            case CoordKind::Reference: {
+            case Kind::Mgrs: {
                 double lon1 = 0.0, lat1 = 0.0;
                 ASSERT_TRUE(DECODE_MGRS(p.MGRS_ED50, lon1, lat1)) << p.MGRS_ED50;
                 q = CONVERT_POINT(letter, "back", lat1, lon1, 0.0, p.MGRS_ED50);
                 EXPECT_EQ(q.MGRS_ED50, p.MGRS_ED50);
-                EXPECT_EQ(q.Q_ED50, 0.0);
+                EXPECT_EQ(q.at[griv::SYSTEM_INDEX("ed50")].v[2], 0.0);
                 break;
             }
             }
@@ -209,12 +210,12 @@ TEST(RoundTrip, TypedNumbersKeptFarFromTheSystem) {
     for (const Case& c : cases) {
         const InputCase& ic = *INPUT_CASE(c.letter);
         const PointResult q = CONVERT_POINT(c.letter, "far", c.COORD1, c.COORD2, 0.0);
-        if (ic.kind == CoordKind::Plane) {
-            EXPECT_EQ(printed(q.*NORTH[ic.system], 2), printed(c.COORD1, 2)) << c.letter;
-            EXPECT_EQ(printed(q.*EAST[ic.system], 2), printed(c.COORD2, 2)) << c.letter;
+        if (ic.kind == Kind::Grid) {
+            EXPECT_EQ(printed(NORTH[ic.index](q), 2), printed(c.COORD1, 2)) << c.letter;
+            EXPECT_EQ(printed(EAST[ic.index](q), 2), printed(c.COORD2, 2)) << c.letter;
         } else {
-            EXPECT_EQ(q.*CAD_X[ic.system], c.COORD1) << c.letter;
-            EXPECT_EQ(q.*CAD_Y[ic.system], c.COORD2) << c.letter;
+            EXPECT_EQ(CAD_X[ic.index](q), c.COORD1) << c.letter;
+            EXPECT_EQ(CAD_Y[ic.index](q), c.COORD2) << c.letter;
         }
     }
 }

@@ -14,7 +14,7 @@
 namespace griv::test {
 
 struct GridTest : ::testing::Test {
-    void SetUp() override { INIT_ASSEG_FR(); }
+    void SetUp() override {  }
 };
 
 inline double rad(double deg) { return deg * PI / 180.0; }

@@ -55,17 +55,6 @@ TEST_F(AssegTable, ShapeOfTheTable) {
     }
 }
 
-TEST_F(AssegTable, FillingAgainChangesNothing) {
-    const auto before = ASSEG_FR;
-    INIT_ASSEG_FR();
-    for (int i = 0; i < ASSEG_FR_ROOM; ++i) {
-        EXPECT_EQ(ASSEG_FR[i].parity, before[i].parity);
-        EXPECT_EQ(ASSEG_FR[i].row, before[i].row);
-        EXPECT_EQ(ASSEG_FR[i].pair[0], before[i].pair[0]);
-        EXPECT_EQ(ASSEG_FR[i].pair[1], before[i].pair[1]);
-    }
-}
-
 struct Search {
     int parity;
     char band, row;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report/csv.hpp"
+#include "point_field.hpp"
 #include "sample_point.hpp"
 #include "temp_dir.hpp"
 
@@ -92,19 +93,19 @@ TEST(CsvRow, OverflowTouchesOnlyItsField) {
     const griv::PointResult base = sample_point();
     const auto base_fields = split(row(base), ',');
     struct Case {
-        double griv::PointResult::*v;
+        griv_test::Field v;
         double value;
         std::size_t field;
         const char* text;
     } cases[] = {
-        {&griv::PointResult::Est_Roma40_FO, 1e7, 10, "**********"},
-        {&griv::PointResult::Nord_WGS84_F33, -1e6, 26, "**********"},
-        {&griv::PointResult::Q_Roma40, 10000.0, 3, "********"},
-        {&griv::PointResult::Y_Cat_V_PALOMBO, 1e9, 39, "************"},
+        {griv_test::Field{"gb-west", 0}, 1e7, 10, "**********"},
+        {griv_test::Field{"utm33-wgs84", 1}, -1e6, 26, "**********"},
+        {griv_test::Field{"roma40-mm", 2}, 10000.0, 3, "********"},
+        {griv_test::Field{"cat-v-palombo", 1}, 1e9, 39, "************"},
     };
     for (const Case& c : cases) {
         griv::PointResult p = base;
-        p.*c.v = c.value;
+        c.v(p) = c.value;
         auto fields = split(row(p), ',');
         ASSERT_EQ(fields.size(), base_fields.size());
         EXPECT_EQ(fields[c.field], c.text);

@@ -51,7 +51,7 @@ TEST(Dxf, ExamplePointEntities) {
 TEST(Dxf, EntityRecords) {
     griv::PointResult p = sample_point();
     p.CODICE = code64("PUNTO 7");
-    p.Est_Roma40_FO = 1500000.0, p.Nord_Roma40_FO = 4800000.25, p.Q_Roma40 = -12.5;
+    p.at[griv::SYSTEM_INDEX("gb-west")].v[0] = 1500000.0, p.at[griv::SYSTEM_INDEX("gb-west")].v[1] = 4800000.25, p.at[griv::SYSTEM_INDEX("roma40-mm")].v[2] = -12.5;
     const std::vector<std::string> want = {
         "0",  "POINT",       "8",  "P_PUNTO_7",   "62", "1",
         "10", " 1500000.000", "20", " 4800000.250", "30", "     -12.500",
@@ -84,7 +84,7 @@ TEST(Dxf, LabelAndLayer) {
         SCOPED_TRACE(c.code);
         griv::PointResult p = sample_point();
         p.CODICE = code64(c.code);
-        p.Est_Roma40_FO = E;
+        p.at[griv::SYSTEM_INDEX("gb-west")].v[0] = E;
         const auto r = entities(p);
         ASSERT_EQ(r.size(), 30u);
         EXPECT_EQ(r[3], "P_" + c.suffix);
@@ -112,7 +112,7 @@ TEST(Dxf, ReadByGdal) {
         griv::PointResult p = sample_point();
         griv::DXF_ENTITIES(s, p);
         p.CODICE = code64("PUNTO 7, a/b");
-        p.Est_Roma40_FO = 1500000.0, p.Nord_Roma40_FO = 4800000.0, p.Q_Roma40 = 10.0;
+        p.at[griv::SYSTEM_INDEX("gb-west")].v[0] = 1500000.0, p.at[griv::SYSTEM_INDEX("gb-west")].v[1] = 4800000.0, p.at[griv::SYSTEM_INDEX("roma40-mm")].v[2] = 10.0;
         griv::DXF_ENTITIES(s, p);
         s += griv::DXF_TRAILER;
         std::ofstream(path, std::ios::binary) << s;

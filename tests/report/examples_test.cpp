@@ -65,24 +65,24 @@ double finer(const std::string& fine, const std::string& coarse) {
 // CSV columns 2 to 40 as the PointResult fields they hold; angle columns are
 // sexagesimal numbers. The last six (decimal degrees) are derived values.
 struct CsvColumn {
-    double PointResult::*v;
+    griv_test::Field v;
     bool sexagesimal;
 };
 using P = PointResult;
 const CsvColumn CSV_COLUMNS[] = {
-    {&P::Long_Roma40, true},       {&P::Lat_Roma40, true},          {&P::Q_Roma40, false},
-    {&P::Long_ED50, true},         {&P::Lat_ED50, true},            {&P::Q_ED50, false},
-    {&P::Long_WGS84, true},        {&P::Lat_WGS84, true},           {&P::Q_WGS84, false},
-    {&P::Est_Roma40_FO, false},    {&P::Nord_Roma40_FO, false},     {&P::Conv_merid_Roma40_FO, true},
-    {&P::Est_Roma40_FE, false},    {&P::Nord_Roma40_FE, false},     {&P::Conv_merid_Roma40_FE, true},
-    {&P::Est_ED50_F32, false},     {&P::Nord_ED50_F32, false},      {&P::Conv_merid_ED50_F32, true},
-    {&P::Est_ED50_F33, false},     {&P::Nord_ED50_F33, false},      {&P::Conv_merid_ED50_F33, true},
-    {&P::Est_WGS84_F32, false},    {&P::Nord_WGS84_F32, false},     {&P::Conv_merid_WGS84_F32, true},
-    {&P::Est_WGS84_F33, false},    {&P::Nord_WGS84_F33, false},     {&P::Conv_merid_WGS84_F33, true},
-    {&P::X_Cat_SIENA, false},      {&P::Y_Cat_SIENA, false},        {&P::X_Cat_ELBA, false},
-    {&P::Y_Cat_ELBA, false},       {&P::X_Cat_GENOVA, false},       {&P::Y_Cat_GENOVA, false},
-    {&P::X_Cat_OCRE, false},       {&P::Y_Cat_OCRE, false},         {&P::X_Cat_ROMA, false},
-    {&P::Y_Cat_ROMA, false},       {&P::X_Cat_V_PALOMBO, false},    {&P::Y_Cat_V_PALOMBO, false},
+    {griv_test::Field{"roma40-mm", 0}, true},       {griv_test::Field{"roma40-mm", 1}, true},          {griv_test::Field{"roma40-mm", 2}, false},
+    {griv_test::Field{"ed50", 0}, true},         {griv_test::Field{"ed50", 1}, true},            {griv_test::Field{"ed50", 2}, false},
+    {griv_test::Field{"wgs84", 0}, true},        {griv_test::Field{"wgs84", 1}, true},           {griv_test::Field{"wgs84", 2}, false},
+    {griv_test::Field{"gb-west", 0}, false},    {griv_test::Field{"gb-west", 1}, false},     {griv_test::Field{"gb-west", 2}, true},
+    {griv_test::Field{"gb-east", 0}, false},    {griv_test::Field{"gb-east", 1}, false},     {griv_test::Field{"gb-east", 2}, true},
+    {griv_test::Field{"utm32-ed50", 0}, false},     {griv_test::Field{"utm32-ed50", 1}, false},      {griv_test::Field{"utm32-ed50", 2}, true},
+    {griv_test::Field{"utm33-ed50", 0}, false},     {griv_test::Field{"utm33-ed50", 1}, false},      {griv_test::Field{"utm33-ed50", 2}, true},
+    {griv_test::Field{"utm32-wgs84", 0}, false},    {griv_test::Field{"utm32-wgs84", 1}, false},     {griv_test::Field{"utm32-wgs84", 2}, true},
+    {griv_test::Field{"utm33-wgs84", 0}, false},    {griv_test::Field{"utm33-wgs84", 1}, false},     {griv_test::Field{"utm33-wgs84", 2}, true},
+    {griv_test::Field{"cat-siena", 0}, false},      {griv_test::Field{"cat-siena", 1}, false},        {griv_test::Field{"cat-elba", 0}, false},
+    {griv_test::Field{"cat-elba", 1}, false},       {griv_test::Field{"cat-genova", 0}, false},       {griv_test::Field{"cat-genova", 1}, false},
+    {griv_test::Field{"cat-ocre", 0}, false},       {griv_test::Field{"cat-ocre", 1}, false},         {griv_test::Field{"cat-roma", 0}, false},
+    {griv_test::Field{"cat-roma", 1}, false},       {griv_test::Field{"cat-v-palombo", 0}, false},    {griv_test::Field{"cat-v-palombo", 1}, false},
 };
 
 // Report lines of one point: sets the fields they show and their selections.
@@ -93,25 +93,25 @@ void read_report_lines(const std::vector<std::string>& lines, PointResult& p,
         for (const auto& l : LINES)
             if (r.rfind(l.label, 0) == 0) line = &l;
         ASSERT_NE(line, nullptr) << "unknown report line: " << r;
-        sel.*line->print = true;
+        sel[line->print] = true;
         switch (line->kind) {
             case Kind::Geographic:
-                p.*line->v[0] = angle_text(r.substr(34, 14));
-                p.*line->v[1] = angle_text(r.substr(53, 14));
-                p.*line->v[2] = number(r.substr(70, 8));
+                line->v[0](p) = angle_text(r.substr(34, 14));
+                line->v[1](p) = angle_text(r.substr(53, 14));
+                line->v[2](p) = number(r.substr(70, 8));
                 break;
             case Kind::Plane:
-                p.*line->v[0] = number(r.substr(19, 10));
-                p.*line->v[1] = number(r.substr(32, 10));
-                p.*line->v[2] = angle_text(r.substr(49, 14));
-                p.*line->v[3] = number(r.substr(68, 8));
+                line->v[0](p) = number(r.substr(19, 10));
+                line->v[1](p) = number(r.substr(32, 10));
+                line->v[2](p) = angle_text(r.substr(49, 14));
+                line->v[3](p) = number(r.substr(68, 8));
                 break;
             case Kind::Mgrs:
                 p.MGRS_ED50 = r.substr(36, 13);
                 break;
             case Kind::Cadastral:
-                p.*line->v[0] = number(r.substr(36, 11));
-                p.*line->v[1] = number(r.substr(50, 11));
+                line->v[0](p) = number(r.substr(36, 11));
+                line->v[1](p) = number(r.substr(50, 11));
                 break;
         }
     }
@@ -158,13 +158,13 @@ TEST_P(ExampleFiles, RebuiltByteForByte) {
         ASSERT_EQ(f.size(), 46u) << row;
         p.CODICE = f[0];
         for (std::size_t c = 0; c < std::size(CSV_COLUMNS); ++c)
-            p.*CSV_COLUMNS[c].v =
+            CSV_COLUMNS[c].v(p) =
                 CSV_COLUMNS[c].sexagesimal ? griv::RADIAN(number(f[1 + c])) : number(f[1 + c]);
         // The drawing has the Gauss-Boaga west position to the millimetre.
         const std::size_t e = 4 + 30 * i;
-        p.Est_Roma40_FO = finer(dxf_r[e + 7], f[10]);
-        p.Nord_Roma40_FO = finer(dxf_r[e + 9], f[11]);
-        p.Q_Roma40 = number(dxf_r[e + 11]);
+        p.at[griv::SYSTEM_INDEX("gb-west")].v[0] = finer(dxf_r[e + 7], f[10]);
+        p.at[griv::SYSTEM_INDEX("gb-west")].v[1] = finer(dxf_r[e + 9], f[11]);
+        p.at[griv::SYSTEM_INDEX("roma40-mm")].v[2] = number(dxf_r[e + 11]);
     }
 
     std::string txt2, csv2 = std::string(griv::CSV_HEADER) + "\n", dxf2 = griv::DXF_OPENING;

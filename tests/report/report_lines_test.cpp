@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/print_selection.hpp"
+#include "report/print_selection.hpp"
 #include "report/report_lines.hpp"
 #include "report_labels.hpp"
 #include "sample_point.hpp"
@@ -83,14 +83,14 @@ TEST(ReportRecords, EachSelectionGovernsItsLine) {
     for (std::size_t i = 0; i < 22; ++i) {
         SCOPED_TRACE(LINES[i].label);
         PrintSelection without = all(true);
-        without.*LINES[i].print = false;
+        without[LINES[i].print] = false;
         auto r = records(report(p, without));
         auto expected = full;
         expected.erase(expected.begin() + 2 + static_cast<long>(i));
         EXPECT_EQ(r, expected);
 
         PrintSelection only = all(false);
-        only.*LINES[i].print = true;
+        only[LINES[i].print] = true;
         r = records(report(p, only));
         ASSERT_EQ(r.size(), 3u);
         EXPECT_EQ(r[2], full[2 + i]);

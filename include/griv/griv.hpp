@@ -1,0 +1,174 @@
+// GRIV: coordinates of survey points between the reference systems of
+// central Italy, as a library.
+//
+//     #include <griv/griv.hpp>
+//     const griv::SystemId mm = *griv::find_system("roma40-mm");
+//     const griv::SystemId wgs = *griv::find_system("EPSG:4326");
+//     griv::Coordinates p = griv::convert(mm, {43.317535, -1.125528, 322.0}, wgs);
+//
+// Systems
+//   Every reference system is one row of the catalogue (`systems()`), named by
+//   a stable lower-case key ("utm33-wgs84"), by "EPSG:nnnn" where EPSG has the
+//   system, or by the dialogue's menu letter ("A" is roma40-mm). Names are
+//   case-insensitive. An EPSG alias names the system only: conversions use
+//   this library's own seven-parameter shifts through Roma 1940, never EPSG's
+//   transformations (see "Datum shifts" below for how far apart they are).
+//
+// Coordinates: the system's own order and units
+//   geographic  c1 latitude, c2 longitude (decimal degrees, north and east
+//               positive), h height on the system's datum (m). Longitudes count
+//               from Greenwich for roma40, ed50, wgs84 (Monte Mario lies at
+//               12°27'08.4" E on Roma 1940); from Monte Mario for roma40-mm; from
+//               each Bessel datum's own origin meridian for bessel-genova,
+//               bessel-roma and bessel-castanea, as the dialogue shows them.
+//   grid        c1 easting, c2 northing (m, false easting included), h (m).
+//   cadastral   c1 X, c2 Y (m) as the report prints them: X northward, Y
+//               eastward of the origin, h (m).
+//   mgrs        text, not numbers: see to_mgrs / from_mgrs.
+//   h is always the height on the target system's own datum (the report's Q).
+//
+// Formulas (closed forms, one pass each; the accuracy figures are measured by
+// the test suite against GeographicLib's exact algorithms over Italy)
+//   geographic <-> geocentric: exact forward; Bowring's closed formula back
+//     (1.1 um in height, 0.9 um in latitude up to 10 km of height).
+//   Gauss (transverse Mercator, scale 0.9996): spherical transverse Mercator
+//     corrected to second order in the ellipsoid; northing within 0.10 mm of
+//     the exact projection at 1° from the central meridian, 8.3 mm at 3°,
+//     13 cm at 6°; the inverse returns a point to 1.8 mm within 3°.
+//   Cassini-Soldner: series to fourth order about each cadastral origin;
+//     0.38 mm from the geodesic Cassini-Soldner within 100 km of the origin.
+//   MGRS: 100-km squares and letters of the standard, northern bands N to X,
+//     zones 31 to 60.
+//
+// Datum shifts
+//   Seven parameters between Roma 1940 (the hub) and each other datum, on
+//   geocentric frames whose X axis lies in each datum's Monte Mario meridian:
+//   X2 = R·X1·K + T with the linearised rotation
+//        R = [ 1   rz  -ry ;  -rz  1   rx ;  ry  -rx  1 ]
+//   (the coordinate-frame rotation convention, EPSG method 1032's sign).
+//   Every datum is reached from Roma 1940 directly; the reverse sets are
+//   fitted on their own, so a round trip leaves a residual: 8.2 mm via ED50,
+//   26 mm via WGS84, under 0.7 mm via the Bessel datums.
+//   Against EPSG's own transformation (EPSG:1660, Monte Mario to WGS 84,
+//   stated accuracy 4 m, run through PROJ on a 0.2-degree grid over the
+//   Italian mainland): Roma 1940 -> WGS84 differs by 3.3 m at the median,
+//   5.9 m at the 95th percentile and 7.3 m at most.
+//
+// Errors
+//   Every function that takes coordinates throws griv::Error (derived from
+//   std::invalid_argument) for a non-finite value, a latitude beyond 90
+//   degrees, an MGRS system where numbers are expected, or an unusable MGRS
+//   reference. Nothing here has global state: every function may be called
+//   from any number of threads at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace griv {
+
+// The version of the library and of the program, "MAJOR.MINOR.PATCH".
+std::string_view version();
+
+struct Error : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+enum class Kind : std::uint8_t {
+    Geographic,  // latitude, longitude, height
+    Grid,        // easting, northing (+ convergence and scale factor)
+    Cadastral,   // X, Y of a Cassini-Soldner origin
+    Mgrs,        // grid reference text
+};
+
+// A reference system: the position of its row in the catalogue.
+struct SystemId {
+    std::uint8_t index;
+    friend constexpr bool operator==(SystemId, SystemId) = default;
+};
+
+struct SystemInfo {
+    std::string_view key;          // stable lower-case key, "utm33-wgs84"
+    int epsg;                      // EPSG code, 0 when EPSG has none
+    char letter;                   // the dialogue's menu letter, '\0' when none
+    Kind kind;
+    std::string_view datum;        // key of its datum: "roma40", "ed50", "wgs84",
+                                   // "bessel-genova", "bessel-roma", "bessel-castanea"
+    std::string_view description;  // one line, English
+};
+
+// The catalogue, in its fixed order (SystemId::index is the position).
+std::span<const SystemInfo> systems();
+const SystemInfo& info(SystemId id);
+
+// A key, "EPSG:nnnn" or a menu letter, case-insensitive, surrounding blanks
+// ignored; nullopt when nothing matches.
+std::optional<SystemId> find_system(std::string_view name);
+
+// Suffixes of the columns of a kind, in coordinate order: geographic
+// "lat", "lon", "h"; grid "e", "n", "conv", "k"; cadastral "x", "y"; MGRS
+// none (its one column is named by the key alone).
+std::span<const std::string_view> column_suffixes(Kind kind);
+
+// A point in a system's own order and units (see the top of this header).
+struct Coordinates {
+    double c1 = 0.0, c2 = 0.0, h = 0.0;
+};
+
+// The point in `to`. Throws Error for invalid input or an MGRS system.
+Coordinates convert(SystemId from, const Coordinates& in, SystemId to);
+
+// One system's complete result of a point.
+struct Result {
+    Coordinates coord;        // NaN for MGRS systems
+    double convergence;       // grids: meridian convergence, decimal degrees; else NaN
+    double scale;             // grids: point scale factor; else NaN
+    std::string mgrs;         // MGRS systems: the reference, empty outside the
+                              // encoder's domain; empty for other systems
+};
+
+// MGRS references carry `digits` digits per coordinate (1 to 5: 10 km to 1 m)
+// and name the square that holds the point (truncated, not rounded).
+inline constexpr int MGRS_DIGITS_MAX = 5;
+
+// The point in `to`, with convergence and scale (grids) or the reference (MGRS).
+Result convert_full(SystemId from, const Coordinates& in, SystemId to,
+                    int mgrs_digits = MGRS_DIGITS_MAX);
+
+// The point in every system at once, out[i] for systems()[i]; out.size() must
+// equal systems().size(). The common work (one pass through the hub) is done
+// once: this is the fast way to fill many systems.
+void convert_all(SystemId from, const Coordinates& in, std::span<Result> out,
+                 int mgrs_digits = MGRS_DIGITS_MAX);
+std::vector<Result> convert_all(SystemId from, const Coordinates& in,
+                                int mgrs_digits = MGRS_DIGITS_MAX);
+
+// The same from an MGRS reference (as from_mgrs reads it): every system at
+// the south-west corner of its square; the reference's own system shows the
+// reference, cut or padded with zeros to mgrs_digits.
+void convert_all(std::string_view mgrs_ref, SystemId mgrs_system, std::span<Result> out,
+                 int mgrs_digits = MGRS_DIGITS_MAX);
+
+// The MGRS reference of a point in `mgrs_system` (mgrs-ed50 or mgrs-wgs84),
+// e.g. "33TUJ4172336061" at 5 digits. Throws Error outside the domain.
+std::string to_mgrs(SystemId from, const Coordinates& in, SystemId mgrs_system,
+                    int digits = MGRS_DIGITS_MAX);
+
+// The south-west corner of the square an MGRS reference names, as latitude,
+// longitude from Greenwich (decimal degrees) and h = 0 on the reference's
+// datum (the ed50 or wgs84 system). Precision 1 to 5 digits per coordinate;
+// blanks anywhere and lower-case letters are accepted. Throws Error for an
+// unusable reference.
+Coordinates from_mgrs(std::string_view ref, SystemId mgrs_system);
+
+// The geographic system (Greenwich longitudes) of an MGRS system's datum:
+// ed50 for mgrs-ed50, wgs84 for mgrs-wgs84.
+SystemId mgrs_datum_system(SystemId mgrs_system);
+
+}  // namespace griv

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Batch speed of griv side by side with an in-process PROJ peer.
+#
+# Builds the release executable and the peer (bench/peer/proj_peer.cpp, PROJ's
+# C API, Debian libproj-dev), generates N WGS84 points over Italy
+# (make_wgs84_points.py: a GRIV.INP for menu letter G and the same points as
+# "code,lat,lon,h" decimal degrees), then runs griv in batch (all four files
+# written) and the peer R times each, alternately, and prints the median wall
+# time and points per second of each and the ratio griv/peer (above 1: griv
+# converts more points a second). Whole processes are timed, start-up included.
+#
+# The bulk command (griv convert --from wgs84 POINTS.csv -o OUT) is timed in the
+# same rounds on the same points when the executable offers it; otherwise it is
+# skipped with a note.
+#
+# --memory adds a griv batch run of M points (default 1,000,000) under
+# /usr/bin/time -v and prints its peak resident memory.
+#
+# usage: bench/speed_bench.sh [--points N] [--runs R] [--memory [M]] [BUILD_DIR]
+#        (defaults: N 100000, R 5, BUILD_DIR build/speed)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+points=100000
+runs=5
+memory=0
+memory_points=1000000
+build=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --points) points=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --memory)
+      memory=1; shift
+      if [ $# -gt 0 ] && [[ $1 =~ ^[0-9]+$ ]]; then memory_points=$1; shift; fi ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) build=$1; shift ;;
+  esac
+done
+build=$(realpath -m "${build:-$root/build/speed}")
+
+# --- build -----------------------------------------------------------------
+[ -f /usr/include/proj.h ] || { echo "needs PROJ's headers (Debian package libproj-dev)"; exit 2; }
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGRIV_TESTS=OFF >/dev/null
+cmake --build "$build" --target griv -j2 >/dev/null
+exe=$build/griv
+peer=$build/proj_peer
+# The peer is not part of the project's build: a plain optimised compile.
+g++ -O2 -std=c++20 -Wall -Wextra -Wpedantic "$root/bench/peer/proj_peer.cpp" -lproj -o "$peer"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# --- points ----------------------------------------------------------------
+mkdir -p "$work/in"
+python3 "$root/bench/make_wgs84_points.py" "$points" 12 "$work/in"
+echo "points: $points WGS84 (menu letter G), $runs alternate runs each"
+
+# now: wall clock in seconds with microseconds
+now() { echo "${EPOCHREALTIME/,/.}"; }
+
+# run_griv: one batch run in a fresh directory; prints the elapsed seconds.
+run_griv() {
+  local dir=$work/griv
+  rm -rf "$dir" && mkdir -p "$dir" && cp "$work/in/GRIV.INP" "$dir/"
+  local t0 t1
+  t0=$(now)
+  (cd "$dir" && "$exe" >stdout.txt 2>stderr.txt) || { echo "griv failed" >&2; tail -5 "$dir/stderr.txt" >&2; exit 1; }
+  t1=$(now)
+  grep -q "OKAY - FINE ESECUZIONE" "$dir/stdout.txt" || { echo "griv: no normal end" >&2; exit 1; }
+  local rows=$(($(wc -l <"$dir/GRIV.CSV") - 1))
+  [ "$rows" -eq "$points" ] || { echo "griv: expected $points CSV rows, got $rows" >&2; exit 1; }
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
+}
+
+# run_peer: one run of the peer; prints the elapsed seconds.
+run_peer() {
+  local out=$work/peer.csv
+  rm -f "$out"
+  local t0 t1
+  t0=$(now)
+  "$peer" "$work/in/points.csv" "$out" 2>"$work/peer.err" || { echo "peer failed" >&2; cat "$work/peer.err" >&2; exit 1; }
+  t1=$(now)
+  local rows=$(($(wc -l <"$out") - 1))
+  [ "$rows" -eq "$points" ] || { echo "peer: expected $points rows, got $rows" >&2; exit 1; }
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
+}
+
+# --- bulk command: timed when the executable offers 'convert' ---------------
+# It reads the same points as the peer (CSV rows code,lat,lon,h, WGS84 decimal
+# degrees) and writes to OUT. Adjust the command line here if its options
+# change; everything else (alternation, medians, ratio) is shared.
+# An executable without the subcommand ignores its arguments and starts the
+# dialogue: the probe runs in an empty directory with no input, under a time
+# limit, and counts only an exit status of 0 with a help page naming --from.
+have_convert=0
+mkdir -p "$work/probe"
+if (cd "$work/probe" && timeout 10 "$exe" convert --help </dev/null >help.txt 2>&1) &&
+   grep -q -- "--from" "$work/probe/help.txt"; then
+  have_convert=1
+fi
+run_convert() {
+  local out=$work/convert
+  rm -rf "$out"
+  local t0 t1
+  t0=$(now)
+  "$exe" convert --from wgs84 "$work/in/points.csv" -o "$out" </dev/null >"$work/convert.out" 2>&1 || {
+    echo "griv convert failed" >&2; tail -5 "$work/convert.out" >&2; exit 1; }
+  t1=$(now)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
+}
+
+# --- alternate runs ----------------------------------------------------------
+griv_t=()
+peer_t=()
+conv_t=()
+for ((i = 1; i <= runs; i++)); do
+  g=$(run_griv)
+  p=$(run_peer)
+  line=$(printf "run %d: griv batch %.3f s, peer %.3f s" "$i" "$g" "$p")
+  griv_t+=("$g")
+  peer_t+=("$p")
+  if [ "$have_convert" -eq 1 ]; then
+    c=$(run_convert)
+    conv_t+=("$c")
+    line+=$(printf ", griv convert %.3f s" "$c")
+  fi
+  echo "$line"
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+gm=$(median "${griv_t[@]}")
+pm=$(median "${peer_t[@]}")
+griv_bytes=$(cat "$work"/griv/GRIV.{TXT,CSV,DXF,LOG} | wc -c)
+peer_bytes=$(wc -c <"$work/peer.csv")
+echo
+awk -v n="$points" -v g="$gm" -v p="$pm" -v gb="$griv_bytes" -v pb="$peer_bytes" 'BEGIN {
+  printf "griv batch (median): %.3f s, %.0f points/s, %.1f MB written (four files)\n", g, n / g, gb / 1e6
+  printf "PROJ peer  (median): %.3f s, %.0f points/s, %.1f MB written (one CSV)\n", p, n / p, pb / 1e6
+  printf "ratio griv/peer (points/s): %.2f\n", p / g }'
+grep "setup" "$work/peer.err" | sed 's/^/last /'
+if [ "$have_convert" -eq 1 ]; then
+  cm=$(median "${conv_t[@]}")
+  awk -v n="$points" -v c="$cm" -v p="$pm" -v g="$gm" 'BEGIN {
+    printf "griv convert (median): %.3f s, %.0f points/s\n", c, n / c
+    printf "ratio convert/peer (points/s): %.2f, convert/batch: %.2f\n", p / c, g / c }'
+else
+  echo "bulk command: skipped (\`griv convert --help\` gives no help page: not offered by this build)"
+fi
+
+# --- peak memory -------------------------------------------------------------
+if [ "$memory" -eq 1 ]; then
+  [ -x /usr/bin/time ] || { echo "--memory needs /usr/bin/time (Debian package time)"; exit 2; }
+  dir=$work/memory
+  mkdir -p "$dir"
+  python3 "$root/bench/make_wgs84_points.py" "$memory_points" 13 "$dir"
+  rm -f "$dir/points.csv"
+  (cd "$dir" && /usr/bin/time -v "$exe" >stdout.txt 2>time.txt) || {
+    echo "griv failed on $memory_points points"; tail -5 "$dir/time.txt"; exit 1; }
+  grep -q "OKAY - FINE ESECUZIONE" "$dir/stdout.txt" || { echo "griv: no normal end"; exit 1; }
+  rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$dir/time.txt")
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$dir/time.txt")
+  secs=$(awk -v t="$wall" 'BEGIN { n = split(t, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s }')
+  bytes=$(cat "$dir"/GRIV.{TXT,CSV,DXF,LOG} | wc -c)
+  awk -v n="$memory_points" -v r="$rss" -v s="$secs" -v b="$bytes" 'BEGIN {
+    printf "griv batch, %d points: peak RSS %d KiB (%.1f MB), %.2f s wall, %.0f points/s, %.0f MB written\n",
+           n, r, r * 1024 / 1e6, s, (s > 0 ? n / s : 0), b / 1e6 }'
+fi

@@ -18,6 +18,7 @@
 #include "app/options_help.hpp"
 #include "app/run_state.hpp"
 #include "input/point_input.hpp"
+#include "test_files.hpp"
 
 namespace griv {
 namespace {
@@ -25,21 +26,8 @@ namespace {
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "griv_app_XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using griv_test::slurp;
+using griv_test::TempDir;
 
 int file_with(const fs::path& p, const std::string& content) {
     std::ofstream(p, std::ios::binary) << content;

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_files.hpp"
+
 namespace griv_e2e {
 
 namespace fs = std::filesystem;
@@ -26,33 +28,15 @@ namespace fs = std::filesystem;
 inline const fs::path EXAMPLES = fs::path(GRIV_FIXTURES) / "examples";
 inline constexpr const char* OUTPUT_FILES[] = {"GRIV.TXT", "GRIV.CSV", "GRIV.DXF", "GRIV.LOG"};
 
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void spit(const fs::path& p, const std::string& content) {
-    std::ofstream(p, std::ios::binary) << content;
-}
+using griv_test::slurp;
+using griv_test::spit;
 
 // A scratch folder: `work` is the program's working directory, the console
 // captures sit next to it so that they never count as its files.
 struct TempDir {
-    fs::path root, work;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "griv_e2e_XXXXXX").string();
-        root = ::mkdtemp(tmpl.data());
-        work = root / "run";
-        fs::create_directory(work);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    griv_test::TempDir scratch;
+    fs::path root = scratch.path, work = root / "run";
+    TempDir() { fs::create_directory(work); }
     std::string file(const char* name) const { return slurp(work / name); }
 };
 

@@ -13,7 +13,7 @@
 #include "report/csv.hpp"
 #include "point_field.hpp"
 #include "sample_point.hpp"
-#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "report/dxf.hpp"
 #include "sample_point.hpp"
-#include "temp_dir.hpp"
+#include "test_files.hpp"
 
 namespace {
 

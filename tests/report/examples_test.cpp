@@ -22,6 +22,7 @@
 #include "report/dxf.hpp"
 #include "report/report_lines.hpp"
 #include "report_labels.hpp"
+#include "test_files.hpp"
 
 namespace {
 
@@ -33,12 +34,7 @@ using griv_test::LINES;
 
 const std::filesystem::path EXAMPLES = std::filesystem::path(GRIV_FIXTURES) / "examples";
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using griv_test::slurp;
 
 double number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 

@@ -1,19 +1,23 @@
-// A fresh directory under the system's temporary directory, removed with its
-// contents when the object goes.
+// Files for tests: a scratch folder removed with its contents, whole-file
+// reading and writing, the output of a shell command.
 #pragma once
 
 #include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace griv_test {
 
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
 struct TempDir {
     std::filesystem::path path;
     TempDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "griv_report_XXXXXX").string();
+        std::string t = (std::filesystem::temp_directory_path() / "griv_test_XXXXXX").string();
         if (mkdtemp(t.data())) path = t;
     }
     ~TempDir() {
@@ -23,6 +27,18 @@ struct TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 };
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void spit(const std::filesystem::path& p, const std::string& content) {
+    std::ofstream(p, std::ios::binary) << content;
+}
 
 // Standard output of a shell command; false when it could not run or failed.
 inline bool run_command(const std::string& cmd, std::string& out) {

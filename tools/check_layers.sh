@@ -6,59 +6,51 @@
 #   tools/check_layers.sh [source root]     exit 1 on an upward include
 #
 # Layers, bottom to top (the edge programs share the top rank):
-#   griv (public headers)  console  geodesy  grid  chains  report  input  app cli python
+#   griv (public headers), console, geodesy, grid, chains, report, input,
+#   app cli python
 set -u
 root=${1:-$(dirname "$0")/..}
 cd "$root" || exit 2
 
-rank() {
-    case "$1" in
-    griv) echo 0 ;;
-    console) echo 1 ;;
-    geodesy) echo 2 ;;
-    grid) echo 3 ;;
-    chains) echo 4 ;;
-    report) echo 5 ;;
-    input) echo 6 ;;
-    app | cli | python) echo 7 ;;
-    *) echo "" ;;
-    esac
+# shellcheck disable=SC2016 # the dollars are awk's
+if find src include -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | sort |
+    xargs awk '
+BEGIN {
+    n = split("griv console geodesy grid chains report input app", order, " ")
+    for (i = 1; i <= n; ++i) rank[order[i]] = i
+    rank["cli"] = rank["app"]
+    rank["python"] = rank["app"]
+    bad = 0
 }
-
-status=0
-for file in $(find src include -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | sort); do
-    case "$file" in
-    include/*) layer=griv ;;
-    *) layer=$(echo "$file" | cut -d/ -f2) ;;
-    esac
-    own=$(rank "$layer")
-    if [ -z "$own" ]; then
-        echo "$file: folder '$layer' has no place among the layers (tools/check_layers.sh)"
-        status=1
-        continue
-    fi
-    # '#include "folder/header"' lines: line number and folder.
-    grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
-        sed -n 's/^\([0-9]*\):[^"]*"\([^"/]*\)\/[^"]*".*/\1 \2/p' |
-        {
-        bad=0
-        while read -r line folder; do
-            used=$(rank "$folder")
-            if [ -z "$used" ]; then
-                echo "$file:$line: includes from '$folder', which is no layer"
-                bad=1
-            elif [ "$used" -gt "$own" ]; then
-                echo "$file:$line: layer '$layer' includes from '$folder', a layer above it"
-                bad=1
-            fi
-        done
-        exit "$bad"
-        } || status=1
-    # A header named without its folder is not placed in any layer.
-    if grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]*"' "$file"; then
-        echo "$file: include without its folder"
-        status=1
-    fi
-done
-[ "$status" -eq 0 ] && echo "layers: no upward include"
-exit "$status"
+FNR == 1 {
+    split(FILENAME, part, "/")
+    layer = part[1] == "include" ? "griv" : part[2]
+    if (!(layer in rank)) {
+        printf "%s: folder \"%s\" has no place among the layers (tools/check_layers.sh)\n", FILENAME, layer
+        bad = 1
+    }
+}
+/^[ \t]*#[ \t]*include[ \t]*"/ {
+    header = $0
+    sub(/^[^"]*"/, "", header)
+    sub(/".*$/, "", header)
+    if (index(header, "/") == 0) {
+        printf "%s:%d: \"%s\" is named without its folder\n", FILENAME, FNR, header
+        bad = 1
+        next
+    }
+    folder = substr(header, 1, index(header, "/") - 1)
+    if (!(folder in rank)) {
+        printf "%s:%d: includes from \"%s\", which is no layer\n", FILENAME, FNR, folder
+        bad = 1
+    } else if ((layer in rank) && rank[folder] > rank[layer]) {
+        printf "%s:%d: layer \"%s\" includes from \"%s\", a layer above it\n", FILENAME, FNR, layer, folder
+        bad = 1
+    }
+}
+END { exit bad }'
+then
+    echo "layers: no upward include"
+else
+    exit 1
+fi

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if any is missing.
 set -euo pipefail
+# usage: setup.sh [build]   (build: only what building the program needs)
+if [ "${1:-}" = build ]; then
+  need=(cmake g++ make)
+else
 need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev
-      tmux proj-bin gdal-bin clang libclang-rt-14-dev)
+      tmux proj-bin gdal-bin clang libclang-rt-14-dev pkg-config)
+fi
 missing=()
 for p in "${need[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -6,10 +6,28 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
-rm -rf build/test build/sanitize
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DGRIV_BENCH=ON >/dev/null
+rm -rf build/test build/sanitize build/tsan build/prefix build/consumer
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DGRIV_BENCH=ON -DGRIV_WERROR=ON >/dev/null
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+# The installed package: an outside CMake project and pkg-config both build
+# against a fresh prefix and convert the README's example point.
+cmake --install build/test --prefix build/prefix >/dev/null
+cmake -S examples/consumer -B build/consumer -DCMAKE_PREFIX_PATH="$PWD/build/prefix" >/dev/null
+cmake --build build/consumer >/dev/null
+expected="Long. 11^19'35.620\" Lat. 43^19'05.455\" Q= 370.879"
+build/consumer/consumer | grep -qF "$expected" || { echo "consumer: wrong result"; exit 1; }
+PKG_CONFIG_PATH="$PWD/build/prefix/lib/pkgconfig" \
+  g++ examples/consumer/main.cpp $(PKG_CONFIG_PATH="$PWD/build/prefix/lib/pkgconfig" pkg-config --cflags --libs griv) \
+  -o build/consumer/consumer_pc
+build/consumer/consumer_pc | grep -qF "$expected" || { echo "pkg-config consumer: wrong result"; exit 1; }
+echo "installed package: find_package and pkg-config consumers agree"
+
+# Threads converting at once, under ThreadSanitizer.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DGRIV_TSAN=ON >/dev/null
+cmake --build build/tsan -j "$jobs" --target test_chains
+TSAN_OPTIONS=halt_on_error=1 build/tsan/test_chains --gtest_filter='Threads.*'
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DGRIV_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"

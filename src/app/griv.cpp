@@ -29,9 +29,9 @@ constexpr int EXIT_ABORT = 1;
 
 constexpr const char* CREDITS =
     "\n\n\n\n"
-    " Programma di conversione coordinate di the authors - ver.19/03/2004: \n"
+    " Programma di conversione coordinate di GRIV - ver.19/03/2004: \n"
     " La conversione tra i diversi sistemi avviene in forma approssimata. Si prega\n"
-    " di segnalare eventuali errori al seguente indirizzo: none\n";
+    " di segnalare eventuali errori al seguente indirizzo: vedi README, sezione Segnalazioni\n";
 
 constexpr const char* BATCH_NOTICE =
     "\n\n"

@@ -136,9 +136,9 @@ inline std::string to_crlf(const std::string& s) {
 // Console texts every run shows.
 inline const std::string CREDITS =
     "\n\n\n\n"
-    " Programma di conversione coordinate di the authors - ver.19/03/2004: \n"
+    " Programma di conversione coordinate di GRIV - ver.19/03/2004: \n"
     " La conversione tra i diversi sistemi avviene in forma approssimata. Si prega\n"
-    " di segnalare eventuali errori al seguente indirizzo: none\n";
+    " di segnalare eventuali errori al seguente indirizzo: vedi README, sezione Segnalazioni\n";
 inline const std::string NOTICE =
     "\n\n Ho trovato il file GRIV.INP, che utilizzero'\n"
     " in alternativa all'input da tastiera per leggere i punti da convertire\n";

@@ -88,9 +88,12 @@ struct RunState final : Console {
     char MENU_CHOICE = ' ';
     PrintSelection PRINT;
 
-    // The writers and the outputs they write to. The writers' order is the
-    // order in which each point's records reach the files: the report's
-    // heading, the CSV row, the report's lines, the drawing's entities.
+    // The writers and the outputs they write to. STAMPA gives every writer
+    // the point's heading before any writer the point, so in this order each
+    // point's records reach the files as they always have: the report's
+    // heading, the CSV row, the report's lines, the drawing's entities. A new
+    // output format is one more writer here, its file opened and closed by
+    // the start-up and the ends of the run.
     SwitchedFile CONSOLE_OUT{CONSOLE, CONSOLE_ON}, TXT_OUT{TXT_FILE, TXT_ON},
         CSV_OUT{CSV_FILE, CSV_ON}, DXF_OUT{DXF_FILE, DXF_ON}, LOG_OUT{LOG_FILE, LOG_ON};
     CsvWriter CSV{CSV_OUT};

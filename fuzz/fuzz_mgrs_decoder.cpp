@@ -9,11 +9,6 @@
 #include "grid/mgrs_decoder.hpp"
 #include "grid/mgrs_tables.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    griv::
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 13) return -1;
     std::string_view typed(reinterpret_cast<const char*>(data), size);

@@ -16,8 +16,9 @@
 #include "app/run_state.hpp"
 #include "chains/catalogue.hpp"
 #include "chains/run_case.hpp"
-#include "report/csv.hpp"
-#include "report/dxf.hpp"
+#include "grid/gcutmunica.hpp"
+#include "input/point_input.hpp"
+#include "report/stampa.hpp"
 
 namespace griv {
 namespace {
@@ -88,14 +89,10 @@ void start_up(RunState& rs) {
     if (rs.DXF_ON) OUT_CREATE(rs.DXF_FILE);
     if (rs.CSV_ON) OUT_CREATE(rs.CSV_FILE);
     if (rs.LOG_ON) OUT_CREATE(rs.LOG_FILE);
-    if (rs.CSV_ON) {
-        OUT_PUT(rs.CSV_FILE, CSV_HEADER);
-        OUT_PUT(rs.CSV_FILE, "\n");
-    }
-
-    // Only buffered yet: whatever ends the run from here on, the drawing has
+    // The opening records (the CSV header, the drawing's opening section) are
+    // only buffered yet: whatever ends the run from here on, the drawing has
     // its opening section.
-    if (rs.DXF_ON) OUT_PUT(rs.DXF_FILE, DXF_OPENING);
+    for (PointWriter* w : rs.WRITERS) w->begin();
 
     if (rs.INP_ALLOWED) {
         const int fd = ::open(INPUT_FILE, O_RDONLY | O_CLOEXEC);
@@ -114,21 +111,40 @@ void start_up(RunState& rs) {
     }
 }
 
-// Steps shared by every end: the report and the table are closed, the
-// drawing gets its trailer.
+// Steps shared by every end: the report and the table are closed, then the
+// writers' closing records (the drawing's trailer) go out and the drawing is
+// closed: a report or table that cannot be completed leaves the drawing
+// without its trailer.
 void finish(RunState& rs, bool farewell) {
     if (rs.TXT_ON) OUT_CLOSE(rs.TXT_FILE);
     if (rs.CSV_ON) OUT_CLOSE(rs.CSV_FILE);
-    if (rs.DXF_ON) {
-        OUT_PUT(rs.DXF_FILE, DXF_TRAILER);
-        OUT_CLOSE(rs.DXF_FILE);
-    }
+    for (PointWriter* w : rs.WRITERS) w->end();
+    if (rs.DXF_ON) OUT_CLOSE(rs.DXF_FILE);
     // The log before the farewell: a log that cannot be completed must not
     // be followed by a run reported as well ended.
     OUT_CLOSE(rs.LOG_FILE);
     if (farewell) OUT_PUT(rs.CONSOLE, FAREWELL);
     OUT_FLUSH(rs.CONSOLE);
 }
+
+// The points of one input case: asked through the prompts, handed to the
+// writers.
+class DialoguePoints final : public PointDialogue {
+public:
+    explicit DialoguePoints(RunState& rs) : rs_(rs) {}
+
+    bool code(std::string& CODICE) override { return GCODE(rs_, CODICE); }
+    CoordRead coordinates(char letter, double& COORD1, double& COORD2, double& QUOTA) override {
+        return GCOOR(rs_, letter, COORD1, COORD2, QUOTA);
+    }
+    RefRead reference(double& lon, double& lat, double& h, std::string& ref) override {
+        return GCUTMUNICA(rs_, lon, lat, h, ref);
+    }
+    void result(const PointResult& p) override { STAMPA(rs_.WRITERS, p); }
+
+private:
+    RunState& rs_;
+};
 
 bool is_conversion(char choice) {
     // 'K' and the blank have no row; the table is the single list of letters.
@@ -142,7 +158,8 @@ bool menu_loop(RunState& rs) {
         if (!READ_CHAR(rs)) return rs.BATCH_ACTIVE;
         const char choice = rs.MENU_CHOICE;
         if (is_conversion(choice)) {
-            RUN_CASE(rs, choice);
+            DialoguePoints points(rs);
+            RUN_CASE(points, choice);
         } else if (std::toupper(static_cast<unsigned char>(choice)) == 'Z') {
             if (!OPTIONS_HELP(rs)) return rs.BATCH_ACTIVE;
         } else {
@@ -164,11 +181,6 @@ void salvage(RunState& rs) {
     }
 }
 
-void report(const std::string& line) {
-    const std::string text = line + "\n";
-    [[maybe_unused]] const ssize_t n = ::write(2, text.data(), text.size());
-}
-
 }  // namespace
 
 int GRIV() {
@@ -188,11 +200,11 @@ int GRIV() {
         }
     } catch (const FileError& e) {
         salvage(*rs);
-        report(e.what());
+        STDERR_LINE(e.what());
         status = EXIT_FILE_ERROR;
     } catch (const RunAbort& e) {
         salvage(*rs);
-        report(e.what());
+        STDERR_LINE(e.what());
         status = EXIT_ABORT;
     } catch (const Interrupted&) {
         // A second signal while the files were being closed.

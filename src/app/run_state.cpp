@@ -174,9 +174,29 @@ void SAY(RunState& rs, std::string_view s) {
 }
 
 void ECHO(RunState& rs, std::string_view record) {
-    if (!rs.LOG_ON) return;
-    OUT_PUT(rs.LOG_FILE, record);
-    OUT_PUT(rs.LOG_FILE, "\n");
+    for (PointWriter* w : rs.WRITERS) w->answer(record);
+}
+
+void SwitchedFile::put(std::string_view text) {
+    if (on_) OUT_PUT(file_, text);
+}
+
+void STDERR_LINE(std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    // Nothing is left to report a failure to.
+    [[maybe_unused]] const ssize_t n = ::write(2, text.data(), text.size());
+}
+
+void RunState::say(std::string_view text) { SAY(*this, text); }
+bool RunState::read_raw(std::size_t width, std::string& line) { return READ_RAW(*this, width, line); }
+bool RunState::read_text(std::size_t width, std::string& text) { return READ_TEXT(*this, width, text); }
+Answer RunState::read_number(double& value) { return READ_NUMBER(*this, value); }
+void RunState::echo(std::string_view record) { ECHO(*this, record); }
+
+void RunState::error_line(std::string_view line) {
+    OUT_FLUSH(CONSOLE);
+    STDERR_LINE(line);
 }
 
 bool READ_CHAR(RunState& rs) {

@@ -2,23 +2,23 @@
 // answer source and the print selections. One instance per run.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "console/console.hpp"
+#include "report/csv_writer.hpp"
+#include "report/dxf_writer.hpp"
+#include "report/log_writer.hpp"
 #include "report/print_selection.hpp"
+#include "report/report_writer.hpp"
 
 namespace griv {
 
 // A file or console failure that ends the run: "<name>: <reason>".
 struct FileError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// An impossible state that stops the run at once with a one-line message on
-// standard error (exit status 1).
-struct RunAbort : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -61,7 +61,22 @@ struct AnswerSource {
 // throws Interrupted, before the line or while waiting for it.
 bool READ_LINE(AnswerSource& src, std::size_t width, std::string& line);
 
-struct RunState {
+// An output file (or the console) behind its switch, as the writers see it.
+class SwitchedFile final : public Sink {
+public:
+    SwitchedFile(OutFile& file, const bool& on) : file_(file), on_(on) {}
+    bool on() const override { return on_; }
+    void put(std::string_view text) override;
+
+private:
+    OutFile& file_;
+    const bool& on_;
+};
+
+// One line on standard error, a line feed added, written at once.
+void STDERR_LINE(std::string_view line);
+
+struct RunState final : Console {
     bool CONSOLE_ON = true, TXT_ON = true, CSV_ON = true, DXF_ON = true, LOG_ON = true;
     bool INP_ALLOWED = true, BATCH_ACTIVE = false;
     OutFile CONSOLE{"standard output", 1, {}};
@@ -72,11 +87,39 @@ struct RunState {
     AnswerSource ANSWERS;
     char MENU_CHOICE = ' ';
     PrintSelection PRINT;
+
+    // The writers and the outputs they write to. STAMPA gives every writer
+    // the point's heading before any writer the point, so in this order each
+    // point's records reach the files as they always have: the report's
+    // heading, the CSV row, the report's lines, the drawing's entities. A new
+    // output format is one more writer here, its file opened and closed by
+    // the start-up and the ends of the run.
+    SwitchedFile CONSOLE_OUT{CONSOLE, CONSOLE_ON}, TXT_OUT{TXT_FILE, TXT_ON},
+        CSV_OUT{CSV_FILE, CSV_ON}, DXF_OUT{DXF_FILE, DXF_ON}, LOG_OUT{LOG_FILE, LOG_ON};
+    CsvWriter CSV{CSV_OUT};
+    ReportWriter REPORT{CONSOLE_OUT, TXT_OUT, PRINT};
+    DxfWriter DXF{DXF_OUT};
+    LogWriter LOG{LOG_OUT};
+    const std::array<PointWriter*, 4> WRITERS{&CSV, &REPORT, &DXF, &LOG};
+
+    RunState() = default;
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
+
+    // The console, the answers and the log as the prompts below the dialogue
+    // reach them, through the routines below.
+    void say(std::string_view text) override;
+    bool read_raw(std::size_t width, std::string& line) override;
+    bool read_text(std::size_t width, std::string& text) override;
+    Answer read_number(double& value) override;
+    void echo(std::string_view record) override;
+    void error_line(std::string_view line) override;
 };
 
 // Console text, shown only while CONSOLE_ON.
 void SAY(RunState& rs, std::string_view s);
-// One record into the log (a line feed is added), only while LOG_ON.
+// One record into the log (a line feed is added), only while LOG_ON: the
+// answer goes to every writer, and the log writer keeps it.
 void ECHO(RunState& rs, std::string_view record);
 
 // Next answer line cut to `width` (not padded, nothing echoed); the console is
@@ -87,7 +130,6 @@ bool READ_RAW(RunState& rs, std::size_t width, std::string& line);
 // echoed); on success the value is echoed into the log in its field form.
 bool READ_CHAR(RunState& rs);                                   // into MENU_CHOICE
 bool READ_TEXT(RunState& rs, std::size_t width, std::string& text);  // blank padded
-enum class Answer { Ok, Unreadable, End };
 // 16-character numeric field, echoed in its F16.5 form. Unreadable: the field
 // as typed (trailing blanks removed) is echoed instead, so a replayed log meets
 // the same read error.

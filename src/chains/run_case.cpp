@@ -2,27 +2,31 @@
 #include "chains/run_case.hpp"
 
 #include <string>
+#include <string_view>
 
-#include "app/run_state.hpp"
 #include "chains/catalogue.hpp"
 #include "chains/convert.hpp"
-#include "grid/gcutmunica.hpp"
-#include "input/point_input.hpp"
-#include "report/stampa.hpp"
 
 namespace griv {
 
-void RUN_CASE(RunState& rs, char letter) {
+bool IS_EXIT(const std::string& CODICE) {
+    const std::size_t last = CODICE.find_last_not_of(' ');
+    if (last == std::string::npos) return false;
+    const std::string_view word(CODICE.data(), last + 1);
+    return word == "EXIT" || word == "exit";
+}
+
+void RUN_CASE(PointDialogue& dialogue, char letter) {
     const InputCase* ic = INPUT_CASE(letter);
     const bool reference = ic != nullptr && ic->kind == Kind::Mgrs;
     std::string CODICE;
     for (;;) {
-        if (!GCODE(rs, CODICE) || IS_EXIT(CODICE)) return;
+        if (!dialogue.code(CODICE) || IS_EXIT(CODICE)) return;
         double COORD1 = 0.0, COORD2 = 0.0, QUOTA = 0.0;
         std::string ref;
         if (reference) {
             double lon = 0.0, lat = 0.0, h = 0.0;
-            const RefRead got = GCUTMUNICA(rs, lon, lat, h, ref);
+            const RefRead got = dialogue.reference(lon, lat, h, ref);
             // The input ended between code and reference: the point is dropped.
             if (got == RefRead::End) return;
             if (got == RefRead::Unusable) continue;
@@ -32,10 +36,9 @@ void RUN_CASE(RunState& rs, char letter) {
         } else {
             // The input ended between code and coordinates: the point is dropped
             // rather than reported at zero. A read error still counts as zeros.
-            if (GCOOR(rs, letter, COORD1, COORD2, QUOTA) == CoordRead::End) return;
+            if (dialogue.coordinates(letter, COORD1, COORD2, QUOTA) == CoordRead::End) return;
         }
-        const PointResult p = CONVERT_POINT(letter, CODICE, COORD1, COORD2, QUOTA, ref);
-        STAMPA(rs, p, rs.PRINT);
+        dialogue.result(CONVERT_POINT(letter, CODICE, COORD1, COORD2, QUOTA, ref));
     }
 }
 

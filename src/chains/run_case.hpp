@@ -1,11 +1,36 @@
 // The point loop of one input case.
 #pragma once
 
+#include <string>
+
+#include "chains/point_result.hpp"
+#include "grid/gcutmunica.hpp"
+
 namespace griv {
 
-struct RunState;
+// How the coordinates of a point were read: Unreadable and End leave all
+// three at 0.
+enum class CoordRead { Ok, Unreadable, End };
+
+// What the point loop asks of the dialogue: the code, the coordinates or the
+// grid reference of each point, and where the converted point goes.
+struct PointDialogue {
+    virtual ~PointDialogue() = default;
+
+    // The 64-character point code; false at end of input.
+    virtual bool code(std::string& CODICE) = 0;
+    // Latitude/North/X, longitude/East/Y and height of a point of `letter`.
+    virtual CoordRead coordinates(char letter, double& COORD1, double& COORD2, double& QUOTA) = 0;
+    // The grid reference of a point of the MGRS case (ED50 radians, h = 0).
+    virtual RefRead reference(double& lon, double& lat, double& h, std::string& ref) = 0;
+    // The converted point, to every output.
+    virtual void result(const PointResult& p) = 0;
+};
+
+// True when CODICE is "EXIT" or "exit" followed only by blanks.
+bool IS_EXIT(const std::string& CODICE);
 
 // Converts points until the code is EXIT/exit (or the input ends).
-void RUN_CASE(RunState& rs, char letter);
+void RUN_CASE(PointDialogue& dialogue, char letter);
 
 }  // namespace griv

@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace griv {
+#include "console/console.hpp"
 
-struct RunState;
+namespace griv {
 
 enum class RefRead { Ok, Unusable, End };
 
@@ -13,6 +13,6 @@ enum class RefRead { Ok, Unusable, End };
 // Ok: lon, lat (ED50, radians), h = 0 and ref (13 characters) are set.
 // Unusable: "Errore ricerca CFR" has gone to standard error; outputs untouched.
 // End: the answer source is exhausted; nothing echoed, outputs untouched.
-RefRead GCUTMUNICA(RunState& rs, double& lon, double& lat, double& h, std::string& ref);
+RefRead GCUTMUNICA(Console& con, double& lon, double& lat, double& h, std::string& ref);
 
 }  // namespace griv

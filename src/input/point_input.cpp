@@ -1,7 +1,6 @@
 // Point code and coordinates of one point, with their headings and prompts.
 #include "input/point_input.hpp"
 
-#include "app/run_state.hpp"
 #include "chains/catalogue.hpp"
 #include "chains/point_result.hpp"
 
@@ -41,32 +40,25 @@ KindPrompts prompts_of(const InputCase& ic) {
 
 }  // namespace
 
-bool GCODE(RunState& rs, std::string& CODICE) {
-    SAY(rs, "\n\n Inserire codice identificativo punto (max 64 car o <RET>  per nessun codice)\n"
+bool GCODE(Console& con, std::string& CODICE) {
+    con.say("\n\n Inserire codice identificativo punto (max 64 car o <RET>  per nessun codice)\n"
             " o digitare EXIT per tornare al menu' -------> ");
-    if (READ_TEXT(rs, CODE_WIDTH, CODICE)) return true;
+    if (con.read_text(CODE_WIDTH, CODICE)) return true;
     CODICE = "EXIT" + std::string(CODE_WIDTH - 4, ' ');
     return false;
 }
 
-bool IS_EXIT(const std::string& CODICE) {
-    const std::size_t last = CODICE.find_last_not_of(' ');
-    if (last == std::string::npos) return false;
-    const std::string_view word(CODICE.data(), last + 1);
-    return word == "EXIT" || word == "exit";
-}
-
-CoordRead GCOOR(RunState& rs, char selector, double& COORD1, double& COORD2, double& QUOTA) {
+CoordRead GCOOR(Console& con, char selector, double& COORD1, double& COORD2, double& QUOTA) {
     COORD1 = COORD2 = QUOTA = 0;
     const InputCase* ic = INPUT_CASE(selector);
     if (ic == nullptr) throw RunAbort("Errore nella individuazione delle coordinate selezionate");
     const KindPrompts p = prompts_of(*ic);
 
-    SAY(rs, "\n");
-    SAY(rs, DATUMS[ic->datum].inputHeading);
-    SAY(rs, "\n");
-    SAY(rs, p.system);
-    SAY(rs, "\n");
+    con.say("\n");
+    con.say(DATUMS[ic->datum].inputHeading);
+    con.say("\n");
+    con.say(p.system);
+    con.say("\n");
 
     double first = 0, second = 0, height = 0;
     const struct {
@@ -74,8 +66,8 @@ CoordRead GCOOR(RunState& rs, char selector, double& COORD1, double& COORD2, dou
         double* value;
     } asks[] = {{p.first, &first}, {p.second, &second}, {HEIGHT_PROMPT, &height}};
     for (const auto& ask : asks) {
-        SAY(rs, ask.prompt);
-        const Answer a = READ_NUMBER(rs, *ask.value);
+        con.say(ask.prompt);
+        const Answer a = con.read_number(*ask.value);
         if (a != Answer::Ok) return a == Answer::End ? CoordRead::End : CoordRead::Unreadable;
     }
     COORD1 = p.first_is_coord1 ? first : second;

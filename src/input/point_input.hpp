@@ -3,22 +3,18 @@
 
 #include <string>
 
-namespace griv {
+#include "chains/run_case.hpp"
+#include "console/console.hpp"
 
-struct RunState;
+namespace griv {
 
 // Reads the 64-character point code; "EXIT" + 60 blanks at end of input.
 // Returns false at end of input.
-bool GCODE(RunState& rs, std::string& CODICE);
-
-// True when CODICE is "EXIT" or "exit" followed only by blanks.
-bool IS_EXIT(const std::string& CODICE);
-
-enum class CoordRead { Ok, Unreadable, End };
+bool GCODE(Console& con, std::string& CODICE);
 
 // Reads latitude/North/X into COORD1, longitude/East/Y into COORD2 and the
 // height, asking in the order of the letter's kind. Unreadable and End leave
 // all three at 0.
-CoordRead GCOOR(RunState& rs, char selector, double& COORD1, double& COORD2, double& QUOTA);
+CoordRead GCOOR(Console& con, char selector, double& COORD1, double& COORD2, double& QUOTA);
 
 }  // namespace griv

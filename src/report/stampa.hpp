@@ -1,15 +1,15 @@
 // The per-point output routine.
 #pragma once
 
+#include <span>
+
 #include "chains/point_result.hpp"
+#include "report/writer.hpp"
 
 namespace griv {
 
-struct RunState;
-struct PrintSelection;
-
-// Heading and report lines to the console and GRIV.TXT, the CSV row, the DXF
-// entities, each as its switch says.
-void STAMPA(RunState& rs, const PointResult& p, const PrintSelection& sel);
+// Hands the point to the writers: every heading first, then every point, in
+// the writers' order.
+void STAMPA(std::span<PointWriter* const> writers, const PointResult& p);
 
 }  // namespace griv

@@ -1,0 +1,26 @@
+#include "report/report_writer.hpp"
+
+#include "report/report_lines.hpp"
+
+namespace griv {
+
+void ReportWriter::put(const std::string& records) {
+    console_.put(records);
+    txt_.put(records);
+}
+
+void ReportWriter::heading(const PointResult& p) {
+    if (!console_.on() && !txt_.on()) return;
+    buf_.clear();
+    REPORT_HEADING(buf_, p);
+    put(buf_);
+}
+
+void ReportWriter::point(const PointResult& p) {
+    if (!console_.on() && !txt_.on()) return;
+    buf_.clear();
+    REPORT_LINES(buf_, p, selection_);
+    put(buf_);
+}
+
+}  // namespace griv

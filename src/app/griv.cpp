@@ -8,11 +8,15 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <thread>
 #include <string>
 #include <unistd.h>
 
 #include "app/options_help.hpp"
+#include "app/pipeline.hpp"
 #include "app/run_state.hpp"
 #include "chains/catalogue.hpp"
 #include "chains/run_case.hpp"
@@ -83,6 +87,7 @@ void keep_standard_descriptors() {
 void start_up(RunState& rs) {
     CATALOGUE();
     rs.PRINT = PrintSelection{};
+    PUBLISH_SELECTION(rs);
     SAY(rs, CREDITS);
 
     if (rs.TXT_ON) OUT_CREATE(rs.TXT_FILE);
@@ -140,7 +145,7 @@ public:
     RefRead reference(double& lon, double& lat, double& h, std::string& ref) override {
         return GCUTMUNICA(rs_, lon, lat, h, ref);
     }
-    void result(const PointResult& p) override { STAMPA(rs_.WRITERS, p); }
+    void result(const PointResult& p) override { EMIT_POINT(rs_, p); }
 
 private:
     RunState& rs_;
@@ -161,11 +166,27 @@ bool menu_loop(RunState& rs) {
             DialoguePoints points(rs);
             RUN_CASE(points, choice);
         } else if (std::toupper(static_cast<unsigned char>(choice)) == 'Z') {
-            if (!OPTIONS_HELP(rs)) return rs.BATCH_ACTIVE;
+            const bool more = OPTIONS_HELP(rs);
+            PUBLISH_SELECTION(rs);
+            if (!more) return rs.BATCH_ACTIVE;
         } else {
             return true;
         }
     }
+}
+
+// A batch run with a second processor writes on a thread of its own
+// (GRIV_THREADS=1 keeps it on one thread, for comparison).
+void start_pipeline(RunState& rs) {
+    if (!rs.BATCH_ACTIVE || std::thread::hardware_concurrency() < 2) return;
+    if (const char* t = std::getenv("GRIV_THREADS"); t != nullptr && std::string_view(t) == "1") return;
+    rs.PIPE = std::make_unique<Pipeline>(rs.WRITERS, rs.PRINT_OUT);
+}
+
+// Everything handed to the writing thread is written before the run ends; a
+// write that failed there ends the run as it would have on one thread.
+void settle(RunState& rs) {
+    if (rs.PIPE) rs.PIPE->drain();
 }
 
 // Whatever the files already hold is kept; later failures add nothing to
@@ -191,13 +212,20 @@ int GRIV() {
     auto rs = std::make_unique<RunState>();
     int status = 0;
     try {
+        bool farewell = false;
         try {
             start_up(*rs);
-            finish(*rs, menu_loop(*rs));
+            start_pipeline(*rs);
+            farewell = menu_loop(*rs);
         } catch (const Interrupted&) {
             // The files end as usual; the prompt on screen stays as it is.
-            finish(*rs, false);
+            farewell = false;
+        } catch (...) {
+            settle(*rs);
+            throw;
         }
+        settle(*rs);
+        finish(*rs, farewell);
     } catch (const FileError& e) {
         salvage(*rs);
         STDERR_LINE(e.what());

@@ -2,6 +2,9 @@
 // every failure carries the system's reason and nothing is buffered twice.
 #include "app/run_state.hpp"
 
+#include "app/pipeline.hpp"
+#include "report/stampa.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -174,7 +177,24 @@ void SAY(RunState& rs, std::string_view s) {
 }
 
 void ECHO(RunState& rs, std::string_view record) {
+    if (rs.PIPE) {
+        rs.PIPE->answer(record);
+        return;
+    }
     for (PointWriter* w : rs.WRITERS) w->answer(record);
+}
+
+RunState::RunState() = default;
+RunState::~RunState() = default;
+
+void PUBLISH_SELECTION(RunState& rs) {
+    if (rs.PIPE) rs.PIPE->selection(rs.PRINT);
+    else rs.PRINT_OUT = rs.PRINT;
+}
+
+void EMIT_POINT(RunState& rs, const PointResult& p) {
+    if (rs.PIPE) rs.PIPE->point(p);
+    else STAMPA(rs.WRITERS, p);
 }
 
 void SwitchedFile::put(std::string_view text) {
@@ -196,7 +216,8 @@ void RunState::echo(std::string_view record) { ECHO(*this, record); }
 
 void RunState::error_line(std::string_view line) {
     OUT_FLUSH(CONSOLE);
-    STDERR_LINE(line);
+    if (PIPE) PIPE->error_line(line);
+    else STDERR_LINE(line);
 }
 
 bool READ_CHAR(RunState& rs) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <memory>
 
 #include "console/console.hpp"
 #include "report/csv_writer.hpp"
@@ -16,6 +17,8 @@
 #include "report/report_writer.hpp"
 
 namespace griv {
+
+class Pipeline;
 
 // A file or console failure that ends the run: "<name>: <reason>".
 struct FileError : std::runtime_error {
@@ -97,12 +100,19 @@ struct RunState final : Console {
     SwitchedFile CONSOLE_OUT{CONSOLE, CONSOLE_ON}, TXT_OUT{TXT_FILE, TXT_ON},
         CSV_OUT{CSV_FILE, CSV_ON}, DXF_OUT{DXF_FILE, DXF_ON}, LOG_OUT{LOG_FILE, LOG_ON};
     CsvWriter CSV{CSV_OUT};
-    ReportWriter REPORT{CONSOLE_OUT, TXT_OUT, PRINT};
+    // The print selection the report writer reads: PRINT as the options
+    // dialogue last left it, handed over through PUBLISH_SELECTION.
+    PrintSelection PRINT_OUT;
+    ReportWriter REPORT{CONSOLE_OUT, TXT_OUT, PRINT_OUT};
     DxfWriter DXF{DXF_OUT};
     LogWriter LOG{LOG_OUT};
     const std::array<PointWriter*, 4> WRITERS{&CSV, &REPORT, &DXF, &LOG};
+    // Set in a batch run with a second processor: the writers then run on
+    // its thread, and everything for them goes through it.
+    std::unique_ptr<Pipeline> PIPE;
 
-    RunState() = default;
+    RunState();
+    ~RunState() override;
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;
 
@@ -115,6 +125,11 @@ struct RunState final : Console {
     void echo(std::string_view record) override;
     void error_line(std::string_view line) override;
 };
+
+// The selection in PRINT becomes the one the report uses for later points.
+void PUBLISH_SELECTION(RunState& rs);
+// A converted point to the writers (STAMPA, or through the pipeline).
+void EMIT_POINT(RunState& rs, const PointResult& p);
 
 // Console text, shown only while CONSOLE_ON.
 void SAY(RunState& rs, std::string_view s);

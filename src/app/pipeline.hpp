@@ -1,0 +1,82 @@
+// The batch run on two threads: the dialogue thread reads the answers and
+// converts the points, a second thread formats and writes them. Everything
+// that reaches an output file or standard error in the run (answers echoed to
+// the log, points, print selections, error lines) goes to the second thread
+// in the order it was produced, in batches of a few hundred points, so every
+// file gets the same bytes in the same order as on one thread, and a write
+// that fails stops the run at the same record.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "chains/point_result.hpp"
+#include "report/print_selection.hpp"
+#include "report/writer.hpp"
+
+namespace griv {
+
+class Pipeline {
+public:
+    // selection: the print selection the writers read, set by this pipeline's
+    // thread from the copies handed over.
+    Pipeline(std::span<PointWriter* const> writers, PrintSelection& selection);
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // Each hands one record over; a failure of the writing thread is thrown
+    // here, on the dialogue thread, as if the write had happened here.
+    void answer(std::string_view record);
+    void point(const PointResult& p);
+    void selection(const PrintSelection& s);
+    void error_line(std::string_view line);
+
+    // Waits until everything handed over is written; throws the writing
+    // thread's failure, if any. The pipeline stays usable.
+    void drain();
+
+private:
+    enum class Kind : unsigned char { Answer, Point, Selection, Line };
+    struct Item {
+        Kind kind;
+        std::size_t index;  // into points, selections, or text (offset)
+        std::size_t size;   // text length
+    };
+    struct Batch {
+        std::vector<Item> items;
+        std::vector<PointResult> points;
+        std::vector<PrintSelection> selections;
+        std::string text;
+        void clear();
+    };
+
+    void add_text(Kind kind, std::string_view s);
+    void hand_over();  // the current batch to the writing thread
+    void rethrow_failure();
+    void run();        // the writing thread
+    void write(const Batch& b);
+
+    static constexpr std::size_t BATCH_POINTS = 512;
+    static constexpr std::size_t QUEUED = 2;  // batches waiting at most: memory stays flat
+
+    std::span<PointWriter* const> writers_;
+    PrintSelection& selection_;
+
+    Batch current_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<Batch> queue_, spare_;  // guarded by m_
+    bool busy_ = false, stop_ = false;
+    std::exception_ptr failure_;        // guarded by m_
+    std::thread thread_;
+};
+
+}  // namespace griv

@@ -102,37 +102,17 @@ char* fast_fixed(double a, int d, char* end) {
 
 }  // namespace
 
-// Both paths round the exact binary value exactly as printf("%.*f") does
-// (ties to even) and write "-0.00" for a negative value that rounds to zero,
-// as printf does; std::to_chars takes the values the integer path cannot.
-void APPEND_F(std::string& out, double v, int w, int d) {
-    if (!std::isfinite(v) || d < 0) {
-        out.append(w, '*');
-        return;
-    }
-    // Widest fixed form of a double: sign, 309 digits, point, decimals.
-    char buf[320 + 64];
-    char* first;
-    char* last;
-    std::size_t n = 0;
-    if (d <= FAST_MAX_DECIMALS) {
-        last = buf + 64;
-        first = fast_fixed(std::fabs(v), d, last);
-        if (first) {
-            if (std::signbit(v)) *--first = '-';
-            n = static_cast<std::size_t>(last - first);
-        }
-    }
-    if (n == 0) {
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
-        if (ec != std::errc{}) {
-            out.append(w, '*');
-            return;
-        }
-        first = buf;
-        last = end;
-        n = static_cast<std::size_t>(last - first);
-    }
+namespace {
+
+char* stars(char* dst, int w) {
+    std::memset(dst, '*', static_cast<std::size_t>(w));
+    return dst + w;
+}
+
+// The digits from first to last right-justified in w characters at dst, the
+// zero before the point dropped when that alone makes them fit.
+char* place(char* dst, int w, char* first, char* last) {
+    std::size_t n = static_cast<std::size_t>(last - first);
     const std::size_t width = static_cast<std::size_t>(w);
     if (n > width) {
         // No room for the zero before the point: "-0.50" -> "-.50", "0.50" -> ".50".
@@ -141,18 +121,64 @@ void APPEND_F(std::string& out, double v, int w, int d) {
             std::memmove(lead, lead + 1, static_cast<std::size_t>(last - (lead + 1)));
             --n;
         } else {
-            out.append(w, '*');
-            return;
+            return stars(dst, w);
         }
     }
     const std::size_t pad = width - n;
-    if (static_cast<std::size_t>(first - buf) >= pad) {
-        std::memset(first - pad, ' ', pad);
-        out.append(first - pad, width);
-    } else {
-        out.append(pad, ' ');
-        out.append(first, n);
+    std::memset(dst, ' ', pad);
+    std::memcpy(dst + pad, first, n);
+    return dst + w;
+}
+
+// Values the integer path cannot take: std::to_chars, exact as printf.
+char* put_wide(char* dst, double v, int w, int d) {
+    // Widest fixed form of a double: sign, 309 digits, point, decimals.
+    char buf[320 + 64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+    if (ec != std::errc{}) return stars(dst, w);
+    return place(dst, w, buf, end);
+}
+
+}  // namespace
+
+// Both paths round the exact binary value exactly as printf("%.*f") does
+// (ties to even) and write "-0.00" for a negative value that rounds to zero,
+// as printf does; std::to_chars takes the values the integer path cannot.
+char* PUT_F(char* dst, double v, int w, int d) {
+    if (!std::isfinite(v) || d < 0) return stars(dst, w);
+    if (d <= FAST_MAX_DECIMALS) {
+        // The fast form has at most 16 digits, a point and a sign.
+        constexpr int ROOM = 24;
+        char buf[ROOM];
+        char* const last = buf + ROOM;
+        char* first = fast_fixed(std::fabs(v), d, last);
+        if (first) {
+            if (std::signbit(v)) *--first = '-';
+            const int n = static_cast<int>(last - first);
+            if (n <= w) {
+                // The common case: spaces, then the digits.
+                std::memset(dst, ' ', static_cast<std::size_t>(w - n));
+                std::memcpy(dst + (w - n), first, static_cast<std::size_t>(n));
+                return dst + w;
+            }
+            return place(dst, w, first, last);
+        }
     }
+    return put_wide(dst, v, w, d);
+}
+
+void APPEND_F(std::string& out, double v, int w, int d) {
+    if (w <= 0) return;
+    constexpr int SMALL = 64;
+    if (w <= SMALL) {
+        char field[SMALL];
+        PUT_F(field, v, w, d);
+        out.append(field, static_cast<std::size_t>(w));
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(w));
+    PUT_F(out.data() + at, v, w, d);
 }
 
 }  // namespace griv

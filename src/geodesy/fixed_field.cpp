@@ -128,7 +128,7 @@ char* place(char* dst, int w, char* first, char* last) {
     if (n > width) {
         // No room for the zero before the point: "-0.50" -> "-.50", "0.50" -> ".50".
         char* lead = first + (first[0] == '-' ? 1 : 0);
-        if (n - 1 == width && lead[0] == '0' && lead[1] == '.') {
+        if (n - 1 == width && lead + 1 < last && lead[0] == '0' && lead[1] == '.') {
             std::memmove(lead, lead + 1, static_cast<std::size_t>(last - (lead + 1)));
             --n;
         } else {

@@ -84,11 +84,23 @@ void FAN_OUT(Fan& f, DatumKey in, const Geographic& g, unsigned want) {
     }
 }
 
-SystemValues PROJECT(int system, const Fan& f) {
+namespace {
+
+// The latitude terms of one point on each datum, computed on first need and
+// shared by the grids (GaussLatitude) and the cadastral origins
+// (CassiniLatitude) on that datum.
+struct LatitudeTerms {
+    GaussLatitude gauss[DATUM_COUNT];
+    CassiniLatitude cassini[DATUM_COUNT];
+    unsigned haveGauss = 0, haveCassini = 0;
+};
+
+SystemValues project(int system, const Fan& f, LatitudeTerms& lt) {
     const Catalogue& cat = CATALOGUE();
     const SystemRow& row = SYSTEMS[system];
     const Datum& d = cat.datums[row.datum];
     const Geographic& g = f.geog[row.datum];
+    const unsigned bit = 1u << row.datum;
     SystemValues s{};
     switch (row.kind) {
     case Kind::Geographic:
@@ -101,20 +113,44 @@ SystemValues PROJECT(int system, const Fan& f) {
     case Kind::Grid: {
         const GridSystem& gs = cat.grids[KIND_INDEX(system)];
         const double dl = g.lam + d.MM_OFFSET - gs.centralMeridian;
+        // Shared when the grid is on its datum's ellipsoid, as every one is.
+        GaussLatitude own;
+        const GaussLatitude* t = &own;
+        if (gs.a == d.a && gs.b == d.b) {
+            if (!(lt.haveGauss & bit)) {
+                lt.gauss[row.datum] = GAUSS_LATITUDE(gs.a, gs.b, g.phi);
+                lt.haveGauss |= bit;
+            }
+            t = &lt.gauss[row.datum];
+        } else {
+            own = GAUSS_LATITUDE(gs.a, gs.b, g.phi);
+        }
         double E = 0, N = 0;
-        GGAUSS(gs.a, gs.b, dl, g.phi, E, N, s.v[2], s.v[3]);
+        GGAUSS_AT(gs.a, gs.b, *t, dl, g.phi, E, N, s.v[2], s.v[3]);
         s.v[0] = E + gs.falseEasting;
         s.v[1] = N;
         break;
     }
     case Kind::Cadastral: {
         const CadastralSystem& cs = cat.cadastre[KIND_INDEX(system)];
-        GEORET(s.v[0], s.v[1], cs.lam0, cs.phi0, d.a, d.b, g.lam + d.MM_OFFSET, g.phi);
+        if (!(lt.haveCassini & bit)) {
+            lt.cassini[row.datum] = CASSINI_LATITUDE(d.a, d.b, g.phi);
+            lt.haveCassini |= bit;
+        }
+        GEORET_AT(s.v[0], s.v[1], cs.lam0, cs.phi0, d.a, d.b, lt.cassini[row.datum],
+                  g.lam + d.MM_OFFSET, g.phi);
         break;
     }
     case Kind::Mgrs: break;
     }
     return s;
+}
+
+}  // namespace
+
+SystemValues PROJECT(int system, const Fan& f) {
+    LatitudeTerms lt;
+    return project(system, f, lt);
 }
 
 PointResult CONVERT_POINT(char letter, std::string_view CODICE, double COORD1, double COORD2,
@@ -128,7 +164,8 @@ PointResult CONVERT_POINT(char letter, std::string_view CODICE, double COORD1, d
     FAN_OUT(f, ic->datum, g, ALL_DATUMS);
 
     PointResult r{};
-    for (int i = 0; i < SYSTEM_COUNT; ++i) r.at[i] = PROJECT(i, f);
+    LatitudeTerms lt;
+    for (int i = 0; i < SYSTEM_COUNT; ++i) r.at[i] = project(i, f, lt);
 
     // The system the point was typed in shows the typed numbers, not a round trip.
     if (ic->kind == Kind::Grid) {
@@ -144,7 +181,12 @@ PointResult CONVERT_POINT(char letter, std::string_view CODICE, double COORD1, d
         r.MGRS_ED50 = fixedWidth(ref, MGRS_REF_WIDTH);
     } else {
         const Geographic& ed = f.geog[ED50];
-        r.MGRS_ED50 = fixedWidth(MGRS(ed.lam + CATALOGUE().datums[ED50].MM_OFFSET, ed.phi), MGRS_REF_WIDTH);
+        const Datum& de = CATALOGUE().datums[ED50];
+        const double lon = ed.lam + de.MM_OFFSET;
+        // The ED50 zones have already computed the reference's latitude terms.
+        const bool shared = (lt.haveGauss & (1u << ED50)) && de.a == HAYFORD.a && de.b == HAYFORD.b;
+        r.MGRS_ED50 = fixedWidth(shared ? MGRS_AT(lt.gauss[ED50], lon, ed.phi) : MGRS(lon, ed.phi),
+                                 MGRS_REF_WIDTH);
     }
     r.CODICE = fixedWidth(CODICE, CODE_WIDTH);
     return r;

@@ -7,6 +7,7 @@
 #include "geodesy/angles.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "geodesy/fixed_field.hpp"
@@ -66,26 +67,36 @@ double SESSANG(double x) {
 
 double DSANG(double x) { return SEG(x) * (std::fabs(x) * 180.0 / PI); }
 
-std::string R2G(double x) {
-    std::string t(14, '0');
+char* PUT_R2G(char* dst, double x) {
+    char* t = dst;
     t[0] = SG(x);
-    t[3] = '^';
-    t[6] = '\'';
-    t[13] = '"';
     if (!std::isfinite(x)) {
-        t.replace(1, 12, "**^**'******");
-        return t;
+        std::memcpy(t + 1, "**^**'******\"", 13);
+        return dst + R2G_WIDTH;
     }
     Sexagesimal g = split(x);
-    two_digits(&t[1], g.D);
-    two_digits(&t[4], g.M);
+    two_digits(t + 1, g.D);
+    t[3] = '^';
+    two_digits(t + 4, g.M);
+    t[6] = '\'';
     // Seconds in F6.3, its leading blank (seconds below 10) shown as a zero.
-    std::string seconds;
-    APPEND_F(seconds, g.S, 6, 3);
-    for (char& c : seconds)
-        if (c == ' ') c = '0';
-    t.replace(7, 6, seconds);
-    return t;
+    PUT_F(t + 7, g.S, 6, 3);
+    for (int i = 7; i < 13; ++i)
+        if (t[i] == ' ') t[i] = '0';
+    t[13] = '"';
+    return dst + R2G_WIDTH;
+}
+
+void APPEND_R2G(std::string& out, double x) {
+    char t[R2G_WIDTH];
+    PUT_R2G(t, x);
+    out.append(t, R2G_WIDTH);
+}
+
+std::string R2G(double x) {
+    char t[R2G_WIDTH];
+    PUT_R2G(t, x);
+    return std::string(t, R2G_WIDTH);
 }
 
 double SEG(double x) { return x < 0 ? -1.0 : 1.0; }

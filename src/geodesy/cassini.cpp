@@ -14,27 +14,35 @@ namespace griv {
 
 namespace {
 
-// Latitude shift from phi to the foot point, evaluated at latitude p.
-double foot_shift(double a, double b, double dl2, double p) {
-    double sp = std::sin(p);
-    double sp2 = sp * sp;
-    return (sp2 * dl2 / 2.0 + 1.0 - dl2 / 12.0) * N0(a, b, p) * dl2 * std::sin(2.0 * p) /
-           (4.0 * RO0(a, b, p));
+// Latitude shift from phi to the foot point, from the terms at latitude p.
+double foot_shift(double dl2, const CassiniLatitude& t) {
+    return (t.sp2 * dl2 / 2.0 + 1.0 - dl2 / 12.0) * t.nu * dl2 * t.s2p / (4.0 * t.rho);
 }
 
 }  // namespace
 
-void GEORET(double& X, double& Y, double lam0, double phi0, double a, double b,
-            double lam, double phi) {
+CassiniLatitude CASSINI_LATITUDE(double a, double b, double p) {
+    double e2 = E2(a, b);
+    double sp = std::sin(p);
+    CassiniLatitude t;
+    t.sp2 = sp * sp;
+    t.nu = N0_SIN(a, e2, sp);
+    t.s2p = std::sin(2.0 * p);
+    t.rho = RO0_SIN(a, e2, sp);
+    return t;
+}
+
+void GEORET_AT(double& X, double& Y, double lam0, double phi0, double a, double b,
+               const CassiniLatitude& t, double lam, double phi) {
     double dl = lam - lam0;
     double n = (a - b) / (a + b);
     double dl2 = dl * dl;
     // Two passes, both added to the point's own latitude.
-    double phip = phi + foot_shift(a, b, dl2, phi);
-    double phiF = phi + foot_shift(a, b, dl2, phip);
+    double phip = phi + foot_shift(dl2, t);
+    double phiF = phi + foot_shift(dl2, CASSINI_LATITUDE(a, b, phip));
     double sF = std::sin(phiF);
     double sF2 = sF * sF;
-    Y = (sF2 * dl2 / 3.0 + 1.0) * N0(a, b, phiF) * dl * std::cos(phiF);
+    Y = (sF2 * dl2 / 3.0 + 1.0) * N0_SIN(a, E2(a, b), sF) * dl * std::cos(phiF);
     double dphi = phiF - phi0;
     double phim = phi0 / 2.0 + phiF / 2.0;
     double c = std::cos(phiF + phi0);
@@ -43,12 +51,18 @@ void GEORET(double& X, double& Y, double lam0, double phi0, double a, double b,
     X = ((n * (5.0 - 7.0 * c2) + c) * n * dphi2 / 2.0 + 1.0) * RO0(a, b, phim) * dphi;
 }
 
+void GEORET(double& X, double& Y, double lam0, double phi0, double a, double b,
+            double lam, double phi) {
+    GEORET_AT(X, Y, lam0, phi0, a, b, CASSINI_LATITUDE(a, b, phi), lam, phi);
+}
+
 void RETGEO(double X, double Y, double lam0, double phi0, double a, double b,
             double& lam, double& phi) {
     double ep2 = EP2(a, b);
-    double nu0 = N0(a, b, phi0);
-    double rho0 = RO0(a, b, phi0);
+    double e2 = E2(a, b);
     double s = std::sin(phi0);
+    double nu0 = N0_SIN(a, e2, s);
+    double rho0 = RO0_SIN(a, e2, s);
     double c = std::cos(phi0);
     double s2 = std::sin(2.0 * phi0);
     double c2 = std::cos(2.0 * phi0);
@@ -58,9 +72,9 @@ void RETGEO(double X, double Y, double lam0, double phi0, double a, double b,
     double phi1 = phi0 + (X / rho0) * (1.0 - 3.0 * ep2 * X * s2 / (4.0 * nu0) - ep2 * X2 * c2 / (2.0 * nu02)) +
                   (ep2 * X3 / (2.0 * nu02 * rho0)) * (X * s2 / (2.0 * nu0) + ep2 * (c * c) * (6.0 * (s * s) - 1.0));
 
-    double nu1 = N0(a, b, phi1);
-    double rho1 = RO0(a, b, phi1);
     double s1 = std::sin(phi1);
+    double nu1 = N0_SIN(a, e2, s1);
+    double rho1 = RO0_SIN(a, e2, s1);
     double c1 = std::cos(phi1);
     double t = s1 / c1;
     double t2 = t * t;

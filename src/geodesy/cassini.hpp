@@ -7,6 +7,16 @@ namespace griv {
 
 void GEORET(double& X, double& Y, double lam0, double phi0, double a, double b,
             double lam, double phi);
+// The terms of GEORET's first foot-point pass that depend on the latitude
+// alone, shared by every origin on one datum: sin^2, N0, sin(2 phi), RO0.
+struct CassiniLatitude {
+    double sp2, nu, s2p, rho;
+};
+CassiniLatitude CASSINI_LATITUDE(double a, double b, double phi);
+// GEORET with those terms for this (a, b, phi) already at hand; same bits.
+void GEORET_AT(double& X, double& Y, double lam0, double phi0, double a, double b,
+               const CassiniLatitude& t, double lam, double phi);
+
 void RETGEO(double X, double Y, double lam0, double phi0, double a, double b,
             double& lam, double& phi);
 

@@ -17,27 +17,19 @@ double E2(double a, double b) { return ((a + b) / a) * ((a - b) / a); }
 
 double EP2(double a, double b) { return ((a + b) / b) * ((a - b) / b); }
 
-double N0(double a, double b, double phi) {
-    double e2 = E2(a, b);
-    double sphi = std::sin(phi);
-    double w = 1.0 - sphi * sphi * e2;
-    return a / std::sqrt(w);
-}
+double N0(double a, double b, double phi) { return N0_SIN(a, E2(a, b), std::sin(phi)); }
 
-double RO0(double a, double b, double phi) {
-    double e2 = E2(a, b);
-    double sphi = std::sin(phi);
-    double w = 1.0 - sphi * sphi * e2;
-    return (1.0 - e2) * a / (std::sqrt(w) * w);
-}
+double RO0(double a, double b, double phi) { return RO0_SIN(a, E2(a, b), std::sin(phi)); }
 
 void GEOG2XYZGC(double lam, double phi, double h, double a, double b,
                 double& X, double& Y, double& Z) {
-    double N = N0(a, b, phi);
     double e2 = E2(a, b);
-    X = std::cos(lam) * (std::cos(phi) * (N + h));
-    Y = std::sin(lam) * (std::cos(phi) * (N + h));
-    Z = std::sin(phi) * ((1.0 - e2) * N + h);
+    double sphi = std::sin(phi);
+    double cphi = std::cos(phi);
+    double N = N0_SIN(a, e2, sphi);
+    X = std::cos(lam) * (cphi * (N + h));
+    Y = std::sin(lam) * (cphi * (N + h));
+    Z = sphi * ((1.0 - e2) * N + h);
 }
 
 void XYZGC2GEOG(double& lam, double& phi, double& h, double a, double b,
@@ -61,7 +53,7 @@ void XYZGC2GEOG(double& lam, double& phi, double& h, double a, double b,
     // Two-argument form: the one-argument arctangent puts points with X < 0
     // half a turn away.
     lam = std::atan2(Y, X);
-    h = p / std::cos(phi) - N0(a, b, phi);
+    h = p / std::cos(phi) - N0_SIN(a, e2, std::sin(phi));
 }
 
 }  // namespace griv

@@ -3,6 +3,8 @@
 // back in height and 0.9 um in latitude for heights up to 10 km.
 #pragma once
 
+#include <cmath>
+
 namespace griv {
 
 struct Ellipsoid {
@@ -19,6 +21,17 @@ double EP2(double a, double b);  // second eccentricity squared ((a+b)/b)((a-b)/
 
 double N0(double a, double b, double phi);   // prime-vertical radius of curvature
 double RO0(double a, double b, double phi);  // meridian radius of curvature
+
+// N0 and RO0 from sin(phi) already at hand and e2 = E2(a, b): the same
+// operations in the same order, so the same bits.
+inline double N0_SIN(double a, double e2, double sphi) {
+    double w = 1.0 - sphi * sphi * e2;
+    return a / std::sqrt(w);
+}
+inline double RO0_SIN(double a, double e2, double sphi) {
+    double w = 1.0 - sphi * sphi * e2;
+    return (1.0 - e2) * a / (std::sqrt(w) * w);
+}
 
 void GEOG2XYZGC(double lam, double phi, double h, double a, double b,
                 double& X, double& Y, double& Z);

@@ -21,7 +21,8 @@ const char DIGIT_PAIRS[] =
     "8081828384858687888990919293949596979899";
 
 // Writes exactly `count` digits of n backwards, ending at `end`.
-char* put_digits(char* end, std::uint64_t n, int count) {
+template <typename U>
+char* put_digits(char* end, U n, int count) {
     for (; count >= 2; count -= 2) {
         const char* pair = DIGIT_PAIRS + 2 * (n % 100);
         n /= 100;
@@ -33,7 +34,8 @@ char* put_digits(char* end, std::uint64_t n, int count) {
 }
 
 // Writes all digits of n (at least one) backwards, ending at `end`.
-char* put_number(char* end, std::uint64_t n) {
+template <typename U>
+char* put_number(char* end, U n) {
     while (n >= 100) {
         const char* pair = DIGIT_PAIRS + 2 * (n % 100);
         n /= 100;
@@ -49,7 +51,8 @@ char* put_number(char* end, std::uint64_t n) {
     return end;
 }
 
-// The integer and decimal parts of n / 10^D, divided by a constant.
+// The integer and decimal parts of n / 10^D, divided by a constant; in 32
+// bits when n fits them (the usual coordinates), which divides faster.
 template <int D>
 char* put_fixed(char* end, std::uint64_t n) {
     constexpr std::uint64_t scale = [] {
@@ -58,6 +61,14 @@ char* put_fixed(char* end, std::uint64_t n) {
         return s;
     }();
     char* c = end;
+    if (n <= 0xFFFFFFFFu) {
+        const std::uint32_t m = static_cast<std::uint32_t>(n);
+        if constexpr (D > 0) {
+            c = put_digits(c, static_cast<std::uint32_t>(m % scale), D);
+            *--c = '.';
+        }
+        return put_number(c, static_cast<std::uint32_t>(m / scale));
+    }
     if constexpr (D > 0) {
         c = put_digits(c, n % scale, D);
         *--c = '.';
@@ -102,57 +113,102 @@ char* fast_fixed(double a, int d, char* end) {
 
 }  // namespace
 
-// Both paths round the exact binary value exactly as printf("%.*f") does
-// (ties to even) and write "-0.00" for a negative value that rounds to zero,
-// as printf does; std::to_chars takes the values the integer path cannot.
-void APPEND_F(std::string& out, double v, int w, int d) {
-    if (!std::isfinite(v) || d < 0) {
-        out.append(w, '*');
-        return;
-    }
-    // Widest fixed form of a double: sign, 309 digits, point, decimals.
-    char buf[320 + 64];
-    char* first;
-    char* last;
-    std::size_t n = 0;
-    if (d <= FAST_MAX_DECIMALS) {
-        last = buf + 64;
-        first = fast_fixed(std::fabs(v), d, last);
-        if (first) {
-            if (std::signbit(v)) *--first = '-';
-            n = static_cast<std::size_t>(last - first);
-        }
-    }
-    if (n == 0) {
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
-        if (ec != std::errc{}) {
-            out.append(w, '*');
-            return;
-        }
-        first = buf;
-        last = end;
-        n = static_cast<std::size_t>(last - first);
-    }
+namespace {
+
+char* stars(char* dst, int w) {
+    std::memset(dst, '*', static_cast<std::size_t>(w));
+    return dst + w;
+}
+
+// The digits from first to last right-justified in w characters at dst, the
+// zero before the point dropped when that alone makes them fit.
+char* place(char* dst, int w, char* first, char* last) {
+    std::size_t n = static_cast<std::size_t>(last - first);
     const std::size_t width = static_cast<std::size_t>(w);
     if (n > width) {
         // No room for the zero before the point: "-0.50" -> "-.50", "0.50" -> ".50".
         char* lead = first + (first[0] == '-' ? 1 : 0);
-        if (n - 1 == width && lead[0] == '0' && lead[1] == '.') {
+        if (n - 1 == width && lead + 1 < last && lead[0] == '0' && lead[1] == '.') {
             std::memmove(lead, lead + 1, static_cast<std::size_t>(last - (lead + 1)));
             --n;
         } else {
-            out.append(w, '*');
-            return;
+            return stars(dst, w);
         }
     }
     const std::size_t pad = width - n;
-    if (static_cast<std::size_t>(first - buf) >= pad) {
-        std::memset(first - pad, ' ', pad);
-        out.append(first - pad, width);
+    std::memset(dst, ' ', pad);
+    std::memcpy(dst + pad, first, n);
+    return dst + w;
+}
+
+constexpr int ROOM = 32;
+
+// The last w characters before `last` (w <= ROOM) copied to dst, by two
+// overlapping fixed-size moves rather than a call.
+void copy_right_justified(char* dst, int w, const char* last) {
+    const char* src = last - w;
+    if (w >= 16) {
+        std::memcpy(dst, src, 16);
+        std::memcpy(dst + w - 16, src + w - 16, 16);
+    } else if (w >= 8) {
+        std::memcpy(dst, src, 8);
+        std::memcpy(dst + w - 8, src + w - 8, 8);
+    } else if (w >= 4) {
+        std::memcpy(dst, src, 4);
+        std::memcpy(dst + w - 4, src + w - 4, 4);
     } else {
-        out.append(pad, ' ');
-        out.append(first, n);
+        for (int i = 0; i < w; ++i) dst[i] = src[i];
     }
+}
+
+// Values the integer path cannot take: std::to_chars, exact as printf.
+char* put_wide(char* dst, double v, int w, int d) {
+    // Widest fixed form of a double: sign, 309 digits, point, decimals.
+    char buf[320 + 64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+    if (ec != std::errc{}) return stars(dst, w);
+    return place(dst, w, buf, end);
+}
+
+}  // namespace
+
+// Both paths round the exact binary value exactly as printf("%.*f") does
+// (ties to even) and write "-0.00" for a negative value that rounds to zero,
+// as printf does; std::to_chars takes the values the integer path cannot.
+char* PUT_F(char* dst, double v, int w, int d) {
+    if (!std::isfinite(v) || d < 0) return stars(dst, w);
+    if (d <= FAST_MAX_DECIMALS && w <= ROOM) {
+        // The fast form has at most 16 digits, a point and a sign; the
+        // blanks before it are already in place.
+        char buf[ROOM];
+        std::memset(buf, ' ', ROOM);
+        char* const last = buf + ROOM;
+        char* first = fast_fixed(std::fabs(v), d, last);
+        if (first) {
+            if (std::signbit(v)) *--first = '-';
+            const int n = static_cast<int>(last - first);
+            if (n <= w) {
+                copy_right_justified(dst, w, last);
+                return dst + w;
+            }
+            return place(dst, w, first, last);
+        }
+    }
+    return put_wide(dst, v, w, d);
+}
+
+void APPEND_F(std::string& out, double v, int w, int d) {
+    if (w <= 0) return;
+    constexpr int SMALL = 64;
+    if (w <= SMALL) {
+        char field[SMALL];
+        PUT_F(field, v, w, d);
+        out.append(field, static_cast<std::size_t>(w));
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(w));
+    PUT_F(out.data() + at, v, w, d);
 }
 
 }  // namespace griv

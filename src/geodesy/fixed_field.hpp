@@ -11,4 +11,8 @@ namespace griv {
 
 void APPEND_F(std::string& out, double v, int w, int d);
 
+// The same field written over exactly w characters at dst (w >= 0); returns
+// dst + w. For record writers that size their line once.
+char* PUT_F(char* dst, double v, int w, int d);
+
 }  // namespace griv

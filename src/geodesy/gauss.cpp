@@ -41,43 +41,75 @@ ArcCoefficients arc_coefficients(double a, double b) {
     return k;
 }
 
-}  // namespace
+// The coefficients of the program's three ellipsoids, computed once on first
+// use; any other ellipsoid has them computed on each call.
+const ArcCoefficients& arc_of(double a, double b, ArcCoefficients& other) {
+    static const ArcCoefficients KNOWN[] = {arc_coefficients(HAYFORD.a, HAYFORD.b),
+                                            arc_coefficients(BESSEL.a, BESSEL.b),
+                                            arc_coefficients(WGS84_ELL.a, WGS84_ELL.b)};
+    if (a == HAYFORD.a && b == HAYFORD.b) return KNOWN[0];
+    if (a == BESSEL.a && b == BESSEL.b) return KNOWN[1];
+    if (a == WGS84_ELL.a && b == WGS84_ELL.b) return KNOWN[2];
+    other = arc_coefficients(a, b);
+    return other;
+}
 
-double BPHI(double a, double b, double phi) {
-    ArcCoefficients k = arc_coefficients(a, b);
+double arc(const ArcCoefficients& k, double phi) {
     return k.A0 * phi - (k.A2 / 2.0) * std::sin(2.0 * phi) + (k.A4 / 4.0) * std::sin(4.0 * phi) -
            (k.A6 / 6.0) * std::sin(6.0 * phi) + (k.A8 / 8.0) * std::sin(8.0 * phi) -
            (k.A10 / 10.0) * std::sin(10.0 * phi);
+}
+
+}  // namespace
+
+double BPHI(double a, double b, double phi) {
+    ArcCoefficients other;
+    return arc(arc_of(a, b, other), phi);
 }
 
 // Deliberately A2/A0, A4/A0, ... rather than the true reversion: only a
 // starting latitude (~0.14 deg north in Italy) that GAUSSG corrects through
 // the BPHI residual, and GAUSSG's truncated series are tuned to it.
 double PHIB(double a, double b, double S) {
-    ArcCoefficients k = arc_coefficients(a, b);
+    ArcCoefficients other;
+    const ArcCoefficients& k = arc_of(a, b, other);
     double phi0 = S / k.A0;
     return phi0 + (k.A2 / k.A0) * std::sin(2.0 * phi0) - (k.A4 / k.A0) * std::sin(4.0 * phi0) +
            (k.A6 / k.A0) * std::sin(6.0 * phi0) - (k.A8 / k.A0) * std::sin(8.0 * phi0) +
            (k.A10 / k.A0) * std::sin(10.0 * phi0);
 }
 
-void GGAUSS(double a, double b, double dl, double phi,
-            double& E, double& N, double& gamma, double& k) {
+GaussLatitude GAUSS_LATITUDE(double a, double b, double phi) {
+    GaussLatitude t;
+    t.c = std::cos(phi);
+    t.s = std::sin(phi);
+    t.nu = N0_SIN(a, E2(a, b), t.s);
+    t.B = BPHI(a, b, phi);
+    return t;
+}
+
+void GGAUSS_AT(double a, double b, const GaussLatitude& t, double dl, double phi,
+               double& E, double& N, double& gamma, double& k) {
     double e2 = E2(a, b);
     double ep2 = EP2(a, b);
-    double c = std::cos(phi);
-    double s = std::sin(phi);
+    double c = t.c;
+    double s = t.s;
     double sl = std::sin(dl);
     double eta = std::atan2(s / c, std::cos(dl)) - phi;
     double xi = std::log((c * sl + 1.0) / (1.0 - c * sl)) / 2.0;
     double z = c * c * ep2;
-    double nu = N0(a, b, phi);
-    N = (BPHI(a, b, phi) + (xi * xi * z / 2.0 + 1.0) * nu * eta) * GAUSS_K0;
+    double nu = t.nu;
+    N = (t.B + (xi * xi * z / 2.0 + 1.0) * nu * eta) * GAUSS_K0;
     E = ((xi * xi * z / 6.0 + 1.0) * nu * xi) * GAUSS_K0;
     double dl2 = dl * dl;
     double dl3 = dl * dl * dl;
     gamma = s * dl + c * c * dl3 * s / 3.0;
     k = ((c * c * e2 / (1.0 - e2) + 1.0) * c * c * dl2 / 2.0 + 1.0) * GAUSS_K0;
+}
+
+void GGAUSS(double a, double b, double dl, double phi,
+            double& E, double& N, double& gamma, double& k) {
+    GGAUSS_AT(a, b, GAUSS_LATITUDE(a, b, phi), dl, phi, E, N, gamma, k);
 }
 
 void GAUSSG(double a, double b, double E, double N, double& dl, double& phi) {
@@ -86,15 +118,16 @@ void GAUSSG(double a, double b, double E, double N, double& dl, double& phi) {
     double x = E / GAUSS_K0;
     double phi1 = PHIB(a, b, y);
     double c1 = std::cos(phi1);
+    double s1 = std::sin(phi1);
     double z1 = c1 * c1 * ep2;
-    double nu1 = N0(a, b, phi1);
+    double nu1 = N0_SIN(a, E2(a, b), s1);
     double xp = x / nu1;
     double yp = (y - BPHI(a, b, phi1)) / nu1;
     double psi = (1.0 - xp * xp * z1 / 6.0) * xp;
     double phip = (1.0 - xp * xp * z1 / 2.0) * yp + phi1;
     dl = std::atan2(std::exp(psi) - std::exp(-psi), 2.0 * std::cos(phip));
     double phi2 = std::atan2(std::sin(phip) * std::cos(dl), std::cos(phip));
-    phi = (phi2 - phi1) * ((c1 * c1 * ep2 + 1.0) - (phi2 - phi1) * std::sin(phi1) * 3.0 * ep2 * c1 / 2.0) +
+    phi = (phi2 - phi1) * ((c1 * c1 * ep2 + 1.0) - (phi2 - phi1) * s1 * 3.0 * ep2 * c1 / 2.0) +
           phi1;
 }
 

@@ -16,4 +16,14 @@ void GGAUSS(double a, double b, double dl, double phi,
             double& E, double& N, double& gamma, double& k);
 void GAUSSG(double a, double b, double E, double N, double& dl, double& phi);
 
+// The terms of GGAUSS that depend on the latitude alone, shared by the zones
+// of one datum: cos and sin of phi, N0(phi) and BPHI(phi).
+struct GaussLatitude {
+    double c, s, nu, B;
+};
+GaussLatitude GAUSS_LATITUDE(double a, double b, double phi);
+// GGAUSS with those terms for this (a, b, phi) already at hand; same bits.
+void GGAUSS_AT(double a, double b, const GaussLatitude& t, double dl, double phi,
+               double& E, double& N, double& gamma, double& k);
+
 }  // namespace griv

@@ -23,8 +23,9 @@ void put_digits(std::string& s, int v, int width) {
 
 // cell: size of the last digit (m); half: added before the cut (cell / 2 to
 // round, 0 to truncate); digits per coordinate. Empty outside the domain.
+// t: the latitude terms of (a, b, lat) when at hand, else nullptr.
 std::string encode(double a, double b, double lon, double lat, double cell, double half,
-                   int digits) {
+                   int digits, const GaussLatitude* t = nullptr) {
     // Negative angles would alias onto the zone and band of their magnitude;
     // the bounds also keep IG within its 16 bits. NaN fails every comparison.
     if (!(lon >= 0.0 && lon <= 2.0 * PI && lat >= 0.0 && lat <= PI)) return {};
@@ -39,7 +40,10 @@ std::string encode(double a, double b, double lon, double lat, double cell, doub
     const char band_letter = BAND_LETTERS[band - 1];
 
     double Ep = 0, Np = 0, gamma = 0, kp = 0;
-    GGAUSS(a, b, lon - lam0, lat, Ep, Np, gamma, kp);
+    if (t != nullptr)
+        GGAUSS_AT(a, b, *t, lon - lam0, lat, Ep, Np, gamma, kp);
+    else
+        GGAUSS(a, b, lon - lam0, lat, Ep, Np, gamma, kp);
     const double E = std::trunc(Ep + (MGRS_FALSE_EASTING + half));
     const double N = std::trunc(Np + half);
 
@@ -77,6 +81,11 @@ constexpr int CELL_DIGITS = 4;
 
 std::string MGRS(double lon, double lat) {
     std::string ref = encode(HAYFORD.a, HAYFORD.b, lon, lat, CELL, CELL / 2.0, CELL_DIGITS);
+    return ref.empty() ? MGRS_NONE : ref;
+}
+
+std::string MGRS_AT(const GaussLatitude& t, double lon, double lat) {
+    std::string ref = encode(HAYFORD.a, HAYFORD.b, lon, lat, CELL, CELL / 2.0, CELL_DIGITS, &t);
     return ref.empty() ? MGRS_NONE : ref;
 }
 

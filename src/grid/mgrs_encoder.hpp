@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "geodesy/gauss.hpp"
+
 namespace griv {
 
 inline constexpr char MGRS_NONE[] = "*************";
@@ -12,6 +14,9 @@ inline constexpr char MGRS_NONE[] = "*************";
 // lon, lat: ED50, radians, longitude from Greenwich. Outside the encoder's
 // domain the result is MGRS_NONE.
 std::string MGRS(double lon, double lat);
+// MGRS with the latitude terms GAUSS_LATITUDE(HAYFORD, lat) already at hand;
+// the same text.
+std::string MGRS_AT(const GaussLatitude& t, double lon, double lat);
 
 // lon, lat in radians (longitude from Greenwich) on the ellipsoid (a, b);
 // digits 1..5 per coordinate. The reference of the square that holds the

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "geodesy/fixed_field.hpp"
 
@@ -27,28 +28,41 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool PARSE_NUMBER(std::string_view field, double& v) {
     v = 0;
-    std::string s;
+    // Scratch for the blank-free text, its digits and the normal form
+    // (sign, digits, "e", a power of at most 20 characters): on the stack for
+    // any field of ordinary length.
+    constexpr std::size_t LOCAL = 96;
+    char local[3 * LOCAL + 32];
+    std::string heap;
+    char* room = local;
+    if (field.size() > LOCAL) {
+        heap.resize(3 * field.size() + 32);
+        room = heap.data();
+    }
+    char* const s = room;
+    std::size_t sn = 0;
     int commas = 0, points = 0;
     for (char c : field) {
         if (c == ' ' || c == '\t') continue;
         if (c == ',') ++commas;
         if (c == '.') ++points;
-        s += c;
+        s[sn++] = c;
     }
-    if (s.empty()) return true;
+    if (sn == 0) return true;
     if (commas > 1 || (commas == 1 && points > 0)) return false;
 
     std::size_t i = 0;
     bool negative = false;
     if (s[i] == '+' || s[i] == '-') negative = s[i++] == '-';
 
-    std::string digits;           // mantissa digits, point removed
+    char* const digits = s + sn;  // mantissa digits, point removed
+    std::size_t dn = 0;
     std::int64_t power = 0;       // value = digits * 10^power
     bool point = false;
-    for (; i < s.size(); ++i) {
+    for (; i < sn; ++i) {
         const char c = s[i];
         if (is_digit(c)) {
-            digits += c;
+            digits[dn++] = c;
             if (point) --power;
         } else if ((c == '.' || c == ',') && !point) {
             point = true;
@@ -56,17 +70,17 @@ bool PARSE_NUMBER(std::string_view field, double& v) {
             break;
         }
     }
-    if (digits.empty()) return false;
+    if (dn == 0) return false;
     if (!point) power -= IMPLIED_DECIMALS;
 
-    if (i < s.size()) {
+    if (i < sn) {
         const char e = s[i++];
         if (e != 'E' && e != 'e' && e != 'D' && e != 'd') return false;
         bool minus = false;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
-        if (i == s.size()) return false;
+        if (i < sn && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
+        if (i == sn) return false;
         std::int64_t exponent = 0;
-        for (; i < s.size(); ++i) {
+        for (; i < sn; ++i) {
             if (!is_digit(s[i])) return false;
             // Saturates long before int64 does; any such power is out of range.
             if (exponent < EXPONENT_CAP) exponent = exponent * 10 + (s[i] - '0');
@@ -74,26 +88,34 @@ bool PARSE_NUMBER(std::string_view field, double& v) {
         power += minus ? -exponent : exponent;
     }
 
-    const std::size_t first = digits.find_first_not_of('0');
-    if (first == std::string::npos) {
+    std::size_t first = 0;
+    while (first < dn && digits[first] == '0') ++first;
+    if (first == dn) {
         v = negative ? -0.0 : 0.0;
         return true;
     }
-    digits.erase(0, first);
-    const std::int64_t magnitude = power + static_cast<std::int64_t>(digits.size()) - 1;
+    const std::string_view significant(digits + first, dn - first);
+    const std::int64_t magnitude = power + static_cast<std::int64_t>(significant.size()) - 1;
     if (magnitude > OVERFLOW_POWER) return false;
     if (magnitude < UNDERFLOW_POWER) {
         v = negative ? -0.0 : 0.0;
         return true;
     }
 
-    std::string normal = (negative ? "-" : "") + digits + "e" + std::to_string(power);
+    // The normal form: [-]digits e power.
+    char* const normal = digits + dn;
+    char* n = normal;
+    if (negative) *n++ = '-';
+    std::memcpy(n, significant.data(), significant.size());
+    n += significant.size();
+    *n++ = 'e';
+    n = std::to_chars(n, n + 24, power).ptr;
     double x = 0;
-    const auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), x);
+    const auto [end, ec] = std::from_chars(normal, n, x);
     if (ec == std::errc::result_out_of_range) {
         if (magnitude >= 0) return false;
         x = negative ? -0.0 : 0.0;  // below the smallest subnormal
-    } else if (ec != std::errc() || end != normal.data() + normal.size()) {
+    } else if (ec != std::errc() || end != n) {
         return false;
     }
     v = x;

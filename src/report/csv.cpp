@@ -27,47 +27,64 @@ const char CSV_HEADER[] =
 namespace {
 
 
+constexpr std::size_t GEO_COLUMNS = 1 + 11 + 1 + 11 + 1 + 8;
+constexpr std::size_t GRID_COLUMNS = 1 + 10 + 1 + 10 + 1 + 11;
+constexpr std::size_t CAD_COLUMNS = 1 + 12 + 1 + 12;
+constexpr std::size_t DEGREE_COLUMNS = 1 + 11 + 1 + 11;
+// Characters of all the columns after the code.
+constexpr std::size_t COLUMNS_LEN = [] {
+    std::size_t n = 0;
+    for (const SystemRow& row : SYSTEMS) {
+        if (!row.classicCsv) continue;
+        switch (row.kind) {
+        case Kind::Geographic: n += GEO_COLUMNS + DEGREE_COLUMNS; break;
+        case Kind::Grid: n += GRID_COLUMNS; break;
+        case Kind::Cadastral: n += CAD_COLUMNS; break;
+        case Kind::Mgrs: break;
+        }
+    }
+    return n;
+}();
+
+char* put_field(char* c, double v, int w, int d) {
+    *c++ = ',';
+    return PUT_F(c, v, w, d);
+}
+
 // The classic table's columns, in catalogue order: sexagesimal longitude,
 // latitude and height of each geographic system, east, north and sexagesimal
 // convergence of each grid, X and Y of each cadastral system, then decimal
 // degrees of the geographic systems' longitude and latitude.
 void append_columns(std::string& out, const PointResult& p) {
+    const std::size_t at = out.size();
+    out.resize(at + COLUMNS_LEN);
+    char* c = out.data() + at;
     for (int i = 0; i < SYSTEM_COUNT; ++i) {
         const SystemRow& row = SYSTEMS[i];
         if (!row.classicCsv) continue;
         const double* v = p.at[i].v;
         switch (row.kind) {
         case Kind::Geographic:
-            out.push_back(',');
-            APPEND_F(out, SESSANG(v[0]), 11, 3);
-            out.push_back(',');
-            APPEND_F(out, SESSANG(v[1]), 11, 3);
-            out.push_back(',');
-            APPEND_F(out, v[2], 8, 3);
+            c = put_field(c, SESSANG(v[0]), 11, 3);
+            c = put_field(c, SESSANG(v[1]), 11, 3);
+            c = put_field(c, v[2], 8, 3);
             break;
         case Kind::Grid:
-            out.push_back(',');
-            APPEND_F(out, v[0], 10, 2);
-            out.push_back(',');
-            APPEND_F(out, v[1], 10, 2);
-            out.push_back(',');
-            APPEND_F(out, SESSANG(v[2]), 11, 3);
+            c = put_field(c, v[0], 10, 2);
+            c = put_field(c, v[1], 10, 2);
+            c = put_field(c, SESSANG(v[2]), 11, 3);
             break;
         case Kind::Cadastral:
-            out.push_back(',');
-            APPEND_F(out, v[0], 12, 2);
-            out.push_back(',');
-            APPEND_F(out, v[1], 12, 2);
+            c = put_field(c, v[0], 12, 2);
+            c = put_field(c, v[1], 12, 2);
             break;
         case Kind::Mgrs: break;
         }
     }
     for (int i = 0; i < SYSTEM_COUNT; ++i) {
         if (!SYSTEMS[i].classicCsv || SYSTEMS[i].kind != Kind::Geographic) continue;
-        out.push_back(',');
-        APPEND_F(out, DSANG(p.at[i].v[0]), 11, 3);
-        out.push_back(',');
-        APPEND_F(out, DSANG(p.at[i].v[1]), 11, 3);
+        c = put_field(c, DSANG(p.at[i].v[0]), 11, 3);
+        c = put_field(c, DSANG(p.at[i].v[1]), 11, 3);
     }
 }
 

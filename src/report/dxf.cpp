@@ -47,8 +47,10 @@ void append_layer(std::string& out, char kind, std::string_view label) {
 }
 
 void append_f12_3(std::string& out, double v) {
-    APPEND_F(out, v, 12, 3);
-    out.push_back('\n');
+    char field[13];
+    PUT_F(field, v, 12, 3);
+    field[12] = '\n';
+    out.append(field, sizeof field);
 }
 
 }  // namespace

@@ -85,25 +85,97 @@ void REPORT_HEADING(std::string& out, const PointResult& p) {
     out.push_back('\n');
 }
 
+namespace {
+
+// Every report label cut or blank-padded to the widest label field, built
+// once at compile time: a line copies the first 19, 34 or 36 characters.
+constexpr std::size_t LABEL_ROOM = 36;
+struct PaddedLabels {
+    char text[SYSTEM_COUNT][LABEL_ROOM];
+};
+constexpr PaddedLabels PADDED = [] {
+    PaddedLabels t{};
+    for (int i = 0; i < SYSTEM_COUNT; ++i) {
+        const char* l = SYSTEMS[i].reportLabel;
+        std::size_t k = 0;
+        if (l != nullptr)
+            for (; k < LABEL_ROOM && l[k] != '\0'; ++k) t.text[i][k] = l[k];
+        for (; k < LABEL_ROOM; ++k) t.text[i][k] = ' ';
+    }
+    return t;
+}();
+
+template <std::size_t N>
+char* put_label(char* at, const char (&label)[N]) {
+    std::memcpy(at, label, N - 1);
+    return at + (N - 1);
+}
+
+char* put_row_label(char* at, int system, std::size_t width) {
+    std::memcpy(at, PADDED.text[system], width);
+    return at + width;
+}
+
+// Lengths of the four records, line feed included.
+constexpr std::size_t GEO_LEN = 34 + 14 + 5 + 14 + 3 + 8 + 1;
+constexpr std::size_t GRID_LEN = 19 + 10 + 3 + 10 + 7 + 14 + 5 + 8 + 1;
+constexpr std::size_t CAD_LEN = 36 + 11 + 3 + 11 + 1;
+static_assert(sizeof LAT_LABEL - 1 == 5 && sizeof Q_LABEL - 1 == 3 && sizeof N_LABEL - 1 == 3 &&
+              sizeof GAMMA_LABEL - 1 == 7 && sizeof TAU_LABEL - 1 == 5 && sizeof Y_LABEL - 1 == 3);
+
+// Grows out by n characters and returns where they start.
+char* grow(std::string& out, std::size_t n) {
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
+}
+
+}  // namespace
+
+// The records SCRIVIG, SCRIVIP, SCRIVIU and SCRIVIC write, each sized once
+// and filled in place.
 void REPORT_LINES(std::string& out, const PointResult& p, const PrintSelection& sel) {
     for (int i = 0; i < SYSTEM_COUNT; ++i) {
         const SystemRow& row = SYSTEMS[i];
         if (row.reportLabel == nullptr || !sel.PRINT[i]) continue;
         const double* v = p.at[i].v;
         switch (row.kind) {
-            case Kind::Geographic:
-                SCRIVIG(out, row.reportLabel, R2G(v[0]), LAT_LABEL, R2G(v[1]), Q_LABEL, v[2]);
+            case Kind::Geographic: {
+                char* c = grow(out, GEO_LEN);
+                c = put_row_label(c, i, 34);
+                c = PUT_R2G(c, v[0]);
+                c = put_label(c, LAT_LABEL);
+                c = PUT_R2G(c, v[1]);
+                c = put_label(c, Q_LABEL);
+                c = PUT_F(c, v[2], 8, 3);
+                *c = '\n';
                 break;
-            case Kind::Grid:
-                SCRIVIP(out, row.reportLabel, v[0], N_LABEL, v[1], GAMMA_LABEL, R2G(v[2]),
-                        TAU_LABEL, v[3]);
+            }
+            case Kind::Grid: {
+                char* c = grow(out, GRID_LEN);
+                c = put_row_label(c, i, 19);
+                c = PUT_F(c, v[0], 10, 2);
+                c = put_label(c, N_LABEL);
+                c = PUT_F(c, v[1], 10, 2);
+                c = put_label(c, GAMMA_LABEL);
+                c = PUT_R2G(c, v[2]);
+                c = put_label(c, TAU_LABEL);
+                c = PUT_F(c, v[3], 8, 5);
+                *c = '\n';
                 break;
+            }
             case Kind::Mgrs:
                 SCRIVIU(out, row.reportLabel, p.MGRS_ED50);
                 break;
-            case Kind::Cadastral:
-                SCRIVIC(out, row.reportLabel, v[0], Y_LABEL, v[1]);
+            case Kind::Cadastral: {
+                char* c = grow(out, CAD_LEN);
+                c = put_row_label(c, i, 36);
+                c = PUT_F(c, v[0], 11, 2);
+                c = put_label(c, Y_LABEL);
+                c = PUT_F(c, v[1], 11, 2);
+                *c = '\n';
                 break;
+            }
         }
     }
 }

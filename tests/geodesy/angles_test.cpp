@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -194,4 +195,26 @@ TEST(Angles, IGWholeDegreesWithGuard) {
 }
 
 }  // namespace
+// The in-place text is the 14 characters of R2G, its neighbours untouched:
+// carries at 59.9995 seconds, negative zero, non-finite angles.
+TEST(Angles, InPlaceTextMatchesR2G) {
+    const double sec = PI / 180.0 / 3600.0;
+    const double angles[] = {0.0, -0.0, 59.9995 * sec, 59.99949 * sec, -59.9995 * sec,
+                             (12 * 3600 + 59 * 60 + 59.9995) * sec, (99 * 3600 + 59 * 60 + 59.9996) * sec,
+                             9.9995 * sec, 1e-12, -1e-12, PI, -PI / 2.0, 1e6, std::nan(""),
+                             HUGE_VAL, -HUGE_VAL};
+    for (double x : angles) {
+        char buf[30];
+        std::memset(buf, '#', sizeof buf);
+        char* end = PUT_R2G(buf + 8, x);
+        ASSERT_EQ(end, buf + 8 + R2G_WIDTH);
+        EXPECT_EQ(std::string(buf, 8), "########") << x;
+        EXPECT_EQ(std::string(buf + 8 + R2G_WIDTH, 8), "########") << x;
+        EXPECT_EQ(std::string(buf + 8, R2G_WIDTH), R2G(x)) << x;
+        std::string s = "ab";
+        APPEND_R2G(s, x);
+        EXPECT_EQ(s, "ab" + R2G(x)) << x;
+    }
+}
+
 }  // namespace griv

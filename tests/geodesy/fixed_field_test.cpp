@@ -176,4 +176,26 @@ TEST(AppendF, AgreesWithSnprintfNearTies) {
     }
 }
 
+// The in-place writer fills exactly w characters, leaves its neighbours
+// alone and agrees with the appending one: fitting values, the dropped zero,
+// asterisks, and the wide values only std::to_chars takes.
+TEST(FixedField, InPlaceFieldKeepsItsWidth) {
+    const double values[] = {0.0, -0.0, 0.5, -0.5, -0.004, 59.9995, 123456.785, -1e12, 1e15,
+                             9.999999999e14, 1e300, -1e-300, std::nan(""), HUGE_VAL, -HUGE_VAL};
+    const int widths[] = {1, 3, 4, 6, 8, 11, 12, 24, 40};
+    for (double v : values) {
+        for (int w : widths) {
+            for (int d : {0, 2, 3, 5, 9, 12}) {
+                char buf[64];
+                std::memset(buf, '#', sizeof buf);
+                char* end = griv::PUT_F(buf + 8, v, w, d);
+                ASSERT_EQ(end, buf + 8 + w);
+                for (int k = 0; k < 8; ++k) ASSERT_EQ(buf[k], '#') << v << " F" << w << "." << d;
+                for (int k = 8 + w; k < 64; ++k) ASSERT_EQ(buf[k], '#') << v << " F" << w << "." << d;
+                EXPECT_EQ(std::string(buf + 8, w), F(v, w, d)) << v << " F" << w << "." << d;
+            }
+        }
+    }
+}
+
 }  // namespace

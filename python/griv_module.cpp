@@ -524,9 +524,7 @@ then that position holds NaN (or "" for MGRS text) and the rest is converted.)";
 
     m.def(
         "systems", [record]() { return systems_list(record); },
-        R"(systems() -> list[System]
-
-The catalogue in its fixed order: one System record per reference system with
+        R"(The catalogue in its fixed order: one System record per reference system with
 key, epsg (int or None), letter (the dialogue's menu letter or None), kind
 ("geographic", "grid", "cadastral" or "mgrs"), datum (key of its datum),
 description and columns (the names of its convert_all columns, e.g.
@@ -534,9 +532,7 @@ description and columns (the names of its convert_all columns, e.g.
 
     m.def("convert", &convert, py::arg("source"), py::arg("target"), py::arg("c1"), py::arg("c2"),
           py::arg("h") = 0.0, py::kw_only(), py::arg("errors") = "raise",
-          R"(convert(source, target, c1, c2, h=0.0, *, errors="raise")
-
-Converts points from system `source` to system `target` (names as in
+          R"(Converts points from system `source` to system `target` (names as in
 griv.systems(): key, "EPSG:nnnn" or menu letter; neither may be an MGRS system).
 
 c1, c2, h: the coordinates in the source's own order and units (geographic:
@@ -552,9 +548,7 @@ ValueError listing the valid keys.)");
     m.def("convert_all", &convert_all, py::arg("source"), py::arg("c1"), py::arg("c2") = py::none(),
           py::arg("h") = 0.0, py::arg("targets") = py::none(), py::arg("mgrs_digits") = griv::MGRS_DIGITS_MAX,
           py::kw_only(), py::arg("errors") = "raise",
-          R"(convert_all(source, c1, c2=None, h=0.0, targets=None, mgrs_digits=5, *, errors="raise")
-
-Converts points into every system at once (or only those named in `targets`)
+          R"(Converts points into every system at once (or only those named in `targets`)
 and returns a dict of NumPy arrays of the broadcast shape keyed by column name,
 in catalogue order (or the order of `targets`):
   geographic  <key>_lat, <key>_lon, <key>_h        (decimal degrees, m)
@@ -574,9 +568,7 @@ errors: "raise" or "nan" (NaN and "" at bad points), as in convert.)");
     m.def("to_mgrs", &to_mgrs, py::arg("source"), py::arg("c1"), py::arg("c2"),
           py::arg("digits") = griv::MGRS_DIGITS_MAX, py::arg("datum") = "wgs84", py::kw_only(),
           py::arg("h") = 0.0, py::arg("errors") = "raise",
-          R"(to_mgrs(source, c1, c2, digits=5, datum="wgs84", *, h=0.0, errors="raise")
-
-The MGRS references of points given in system `source` (c1, c2, h in its order
+          R"(The MGRS references of points given in system `source` (c1, c2, h in its order
 and units, broadcast by NumPy's rules): a str for scalars, else an array of str
 of the broadcast shape, e.g. "33TUJ4172336061" at 5 digits.
 
@@ -588,9 +580,7 @@ outside zones 31-60, bands N-X) or "nan" ("" there, the rest converted).)");
 
     m.def("from_mgrs", &from_mgrs, py::arg("refs"), py::arg("target"), py::arg("datum") = "wgs84",
           py::kw_only(), py::arg("errors") = "raise",
-          R"(from_mgrs(refs, target, datum="wgs84", *, errors="raise")
-
-The south-west corner of the square each MGRS reference names, in system
+          R"(The south-west corner of the square each MGRS reference names, in system
 `target` (any system but MGRS), as (c1, c2, h) in the target's order and units:
 floats for one str, float64 arrays of the shape of `refs` for an array of str.
 References carry 1 to 5 digits per coordinate; blanks and lower-case letters are

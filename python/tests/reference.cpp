@@ -6,12 +6,14 @@
 //   ref  <mgrs-system> <digits> <reference>   -> per system, as all   (convert_all of a reference)
 //   to   <source> <mgrs-system> <digits> <c1> <c2> <h> -> reference   (to_mgrs)
 //   from <mgrs-system> <reference>            -> lat lon h            (from_mgrs)
+//   cat  <system>                             -> key|epsg|letter|kind|datum|description|columns
 // A request the library refuses answers "error".
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "griv/griv.hpp"
@@ -70,6 +72,15 @@ void answer(const std::string& line) {
         put(r.c1);
         put(r.c2);
         put(r.h);
+    } else if (op == "cat") {
+        in >> a;
+        const griv::SystemInfo& i = griv::info(sys(a));
+        std::printf("ok %.*s|%d|%c|%d|%.*s|%.*s|", static_cast<int>(i.key.size()), i.key.data(), i.epsg,
+                    i.letter ? i.letter : '-', static_cast<int>(i.kind), static_cast<int>(i.datum.size()),
+                    i.datum.data(), static_cast<int>(i.description.size()), i.description.data());
+        for (std::string_view s : griv::column_suffixes(i.kind))
+            std::printf("%.*s_%.*s,", static_cast<int>(i.key.size()), i.key.data(), static_cast<int>(s.size()),
+                        s.data());
     } else {
         throw griv::Error("unknown request " + op);
     }

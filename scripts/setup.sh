@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, if any is missing.
 set -euo pipefail
 need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev
-      tmux proj-bin gdal-bin clang libclang-rt-14-dev)
+      tmux proj-bin gdal-bin clang libclang-rt-14-dev
+      python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dev)
 missing=()
 for p in "${need[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

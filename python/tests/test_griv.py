@@ -138,10 +138,12 @@ def test_array_path_equals_scalar_path_for_every_pair():
 
 @pytest.mark.parametrize("digits", [5, 3, 1])
 def test_convert_all_equals_the_library(reference, digits):
-    for src in NUMERIC:
-        c1, c2, h = points_in(src)
-        answers = reference.ask(
-            [f"all {src} {digits} {hexes(c1[i], c2[i], h[i])}" for i in range(len(PLACES))])
+    inputs = {src: points_in(src) for src in NUMERIC}
+    requests = [f"all {src} {digits} {hexes(c1[i], c2[i], h[i])}"
+                for src, (c1, c2, h) in inputs.items() for i in range(len(PLACES))]
+    every = reference.ask(requests)
+    for n, (src, (c1, c2, h)) in enumerate(inputs.items()):
+        answers = every[n * len(PLACES):(n + 1) * len(PLACES)]
         got = griv.convert_all(src, c1, c2, h, mgrs_digits=digits)
         assert list(got) == [c for s in SYSTEMS for c in s.columns]
         for i, words in enumerate(answers):

@@ -180,8 +180,12 @@ Points gather(const py::object& c1, const py::object& c2, const py::object& h) {
     const double* d2 = a2.data();
     const double* d3 = a3.data();
     Odometer o(p.shape, arrays);
-    for (std::size_t i = 0; i < n; ++i, o.next())
-        p.at[i] = {d1[o.offset(0)], d2[o.offset(1)], d3[o.offset(2)]};
+    {
+        // The arrays stay referenced by a1, a2, a3: no Python object is touched.
+        py::gil_scoped_release release;
+        for (std::size_t i = 0; i < n; ++i, o.next())
+            p.at[i] = {d1[o.offset(0)], d2[o.offset(1)], d3[o.offset(2)]};
+    }
     return p;
 }
 
@@ -556,7 +560,8 @@ in catalogue order (or the order of `targets`):
               in decimal degrees, point scale factor)
   cadastral   <key>_x, <key>_y                      (m)
   mgrs        <key>  (str array; "" outside the MGRS zones 31-60, bands N-X)
-so pandas.DataFrame(griv.convert_all(...)) is a table of every system.
+so pandas.DataFrame(griv.convert_all(...)) is a table of every system (scalar
+inputs give 0-d arrays: pass lists or 1-d arrays for a DataFrame).
 
 source: a system name. c1, c2, h: coordinates in the source's order and units
 (see convert); scalars and arrays broadcast by NumPy's rules. When `source` is

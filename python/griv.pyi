@@ -6,11 +6,11 @@ import numpy.typing as npt
 
 __version__: str
 
-Errors = Literal["raise", "nan"]
-MgrsDatum = Literal["wgs84", "ed50"]
-ArrayLike = npt.ArrayLike
-FloatArray = npt.NDArray[np.float64]
-StrArray = npt.NDArray[np.str_]
+_Errors = Literal["raise", "nan"]
+_MgrsDatum = Literal["wgs84", "ed50"]
+_ArrayLike = npt.ArrayLike
+_FloatArray = npt.NDArray[np.float64]
+_StrArray = npt.NDArray[np.str_]
 
 class System(NamedTuple):
     """A reference system of the catalogue."""
@@ -32,13 +32,13 @@ def systems() -> list[System]:
     """The catalogue in its fixed order, one System record per reference system."""
 
 @overload
-def convert(source: str, target: str, c1: float, c2: float, h: float = 0.0, *,
-            errors: Errors = "raise") -> tuple[float, float, float]: ...
+def convert(source: str, target: str, c1: float, c2: float, h: float = 0.0,
+            errors: _Errors = "raise") -> tuple[float, float, float]: ...
 @overload
-def convert(source: str, target: str, c1: ArrayLike, c2: ArrayLike, h: ArrayLike = 0.0, *,
-            errors: Errors = "raise") -> tuple[FloatArray, FloatArray, FloatArray]: ...
-def convert(source: str, target: str, c1: ArrayLike, c2: ArrayLike, h: ArrayLike = 0.0, *,
-            errors: Errors = "raise") -> Union[tuple[float, float, float], tuple[FloatArray, FloatArray, FloatArray]]:
+def convert(source: str, target: str, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = 0.0,
+            errors: _Errors = "raise") -> tuple[_FloatArray, _FloatArray, _FloatArray]: ...
+def convert(source: str, target: str, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = 0.0,
+            errors: _Errors = "raise") -> Union[tuple[float, float, float], tuple[_FloatArray, _FloatArray, _FloatArray]]:
     """Points from system `source` to system `target` (key, "EPSG:nnnn" or menu
     letter; not MGRS). c1, c2, h in the source's order and units (geographic:
     latitude, longitude in decimal degrees, height in m; grid: easting, northing;
@@ -46,9 +46,9 @@ def convert(source: str, target: str, c1: ArrayLike, c2: ArrayLike, h: ArrayLike
     float64 arrays of the broadcast shape, in the target's order and units.
     errors="raise": ValueError naming the index of a bad point; "nan": NaN there."""
 
-def convert_all(source: str, c1: ArrayLike, c2: Optional[ArrayLike] = None, h: ArrayLike = 0.0,
-                targets: Optional[Iterable[str]] = None, mgrs_digits: int = 5, *,
-                errors: Errors = "raise") -> dict[str, Union[FloatArray, StrArray]]:
+def convert_all(source: str, c1: _ArrayLike, c2: Optional[_ArrayLike] = None, h: _ArrayLike = 0.0,
+                targets: Optional[Iterable[str]] = None, mgrs_digits: int = 5,
+                errors: _Errors = "raise") -> dict[str, Union[_FloatArray, _StrArray]]:
     """Every system (or those in `targets`) at once: a dict of arrays of the
     broadcast shape keyed by column name, <key>_lat/_lon/_h (geographic),
     <key>_e/_n/_conv/_k (grid, convergence in decimal degrees), <key>_x/_y
@@ -57,25 +57,25 @@ def convert_all(source: str, c1: ArrayLike, c2: Optional[ArrayLike] = None, h: A
     mgrs_digits: 1 (10 km) to 5 (1 m) digits per coordinate."""
 
 @overload
-def to_mgrs(source: str, c1: float, c2: float, digits: int = 5, datum: MgrsDatum = "wgs84", *,
-            h: float = 0.0, errors: Errors = "raise") -> str: ...
+def to_mgrs(source: str, c1: float, c2: float, digits: int = 5, datum: _MgrsDatum = "wgs84", *,
+            h: float = 0.0, errors: _Errors = "raise") -> str: ...
 @overload
-def to_mgrs(source: str, c1: ArrayLike, c2: ArrayLike, digits: int = 5, datum: MgrsDatum = "wgs84", *,
-            h: ArrayLike = 0.0, errors: Errors = "raise") -> StrArray: ...
-def to_mgrs(source: str, c1: ArrayLike, c2: ArrayLike, digits: int = 5, datum: MgrsDatum = "wgs84", *,
-            h: ArrayLike = 0.0, errors: Errors = "raise") -> Union[str, StrArray]:
+def to_mgrs(source: str, c1: _ArrayLike, c2: _ArrayLike, digits: int = 5, datum: _MgrsDatum = "wgs84", *,
+            h: _ArrayLike = 0.0, errors: _Errors = "raise") -> _StrArray: ...
+def to_mgrs(source: str, c1: _ArrayLike, c2: _ArrayLike, digits: int = 5, datum: _MgrsDatum = "wgs84", *,
+            h: _ArrayLike = 0.0, errors: _Errors = "raise") -> Union[str, _StrArray]:
     """MGRS references (digits 1 to 5 per coordinate, truncated) of points in
     `source`, on UTM-WGS84 or UTM-ED50. errors="nan" gives "" at bad points and
     points outside zones 31-60, bands N-X."""
 
 @overload
-def from_mgrs(refs: str, target: str, datum: MgrsDatum = "wgs84", *,
-              errors: Errors = "raise") -> tuple[float, float, float]: ...
+def from_mgrs(refs: str, target: str, datum: _MgrsDatum = "wgs84", *,
+              errors: _Errors = "raise") -> tuple[float, float, float]: ...
 @overload
-def from_mgrs(refs: ArrayLike, target: str, datum: MgrsDatum = "wgs84", *,
-              errors: Errors = "raise") -> tuple[FloatArray, FloatArray, FloatArray]: ...
-def from_mgrs(refs: Union[str, ArrayLike], target: str, datum: MgrsDatum = "wgs84", *,
-              errors: Errors = "raise") -> Union[tuple[float, float, float], tuple[FloatArray, FloatArray, FloatArray]]:
+def from_mgrs(refs: _ArrayLike, target: str, datum: _MgrsDatum = "wgs84", *,
+              errors: _Errors = "raise") -> tuple[_FloatArray, _FloatArray, _FloatArray]: ...
+def from_mgrs(refs: Union[str, _ArrayLike], target: str, datum: _MgrsDatum = "wgs84", *,
+              errors: _Errors = "raise") -> Union[tuple[float, float, float], tuple[_FloatArray, _FloatArray, _FloatArray]]:
     """The south-west corner of each reference's square in `target` (not MGRS),
     as (c1, c2, h) in its order and units; height 0 on the reference's datum.
     errors="nan" gives NaN at unusable references."""

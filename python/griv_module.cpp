@@ -535,7 +535,7 @@ description and columns (the names of its convert_all columns, e.g.
 ("utm33-wgs84_e", "utm33-wgs84_n", "utm33-wgs84_conv", "utm33-wgs84_k")).)");
 
     m.def("convert", &convert, py::arg("source"), py::arg("target"), py::arg("c1"), py::arg("c2"),
-          py::arg("h") = 0.0, py::kw_only(), py::arg("errors") = "raise",
+          py::arg("h") = 0.0, py::arg("errors") = "raise",
           R"(Converts points from system `source` to system `target` (names as in
 griv.systems(): key, "EPSG:nnnn" or menu letter; neither may be an MGRS system).
 
@@ -551,7 +551,7 @@ ValueError listing the valid keys.)");
 
     m.def("convert_all", &convert_all, py::arg("source"), py::arg("c1"), py::arg("c2") = py::none(),
           py::arg("h") = 0.0, py::arg("targets") = py::none(), py::arg("mgrs_digits") = griv::MGRS_DIGITS_MAX,
-          py::kw_only(), py::arg("errors") = "raise",
+          py::arg("errors") = "raise",
           R"(Converts points into every system at once (or only those named in `targets`)
 and returns a dict of NumPy arrays of the broadcast shape keyed by column name,
 in catalogue order (or the order of `targets`):

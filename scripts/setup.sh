@@ -6,7 +6,8 @@ if [ "${1:-}" = build ]; then
   need=(cmake g++ make)
 else
 need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev
-      tmux proj-bin gdal-bin clang libclang-rt-14-dev pkg-config)
+      tmux proj-bin gdal-bin clang libclang-rt-14-dev pkg-config
+      python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dev)
 fi
 missing=()
 for p in "${need[@]}"; do

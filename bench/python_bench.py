@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Points per second of the Python module griv.
+
+  PYTHONPATH=build/<dir>/python /usr/bin/python3 bench/python_bench.py [points]
+
+1. convert_all on 1,000,000 WGS84 points over central Italy (every system,
+   MGRS text included), next to pyproj's Transformer doing one UTM step
+   (EPSG:4326 -> EPSG:32633) on the same arrays, and griv.convert doing the
+   same single step.
+2. Two threads each converting a large array at once against one thread
+   converting one such array: the ratio of wall times (1.0 when the two run
+   fully in parallel with the GIL released, 2.0 when they are serialised).
+Nothing is asserted; the figures depend on the machine and its load.
+"""
+import sys
+import threading
+import time
+
+import numpy as np
+
+import griv
+
+
+def best_of(runs, work):
+    best = float("inf")
+    for _ in range(runs):
+        t = time.perf_counter()
+        work()
+        best = min(best, time.perf_counter() - t)
+    return best
+
+
+def main():
+    n = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
+    rng = np.random.default_rng(2024)
+    lat = 41.0 + 3.0 * rng.random(n)
+    lon = 10.0 + 4.5 * rng.random(n)
+    h = 1000.0 * rng.random(n)
+    print(f"griv {griv.__version__}, {n:,} points")
+
+    t = best_of(1, lambda: griv.convert_all("wgs84", lat, lon, h))
+    print(f"  griv.convert_all (every system, {sum(len(s.columns) for s in griv.systems())} columns): "
+          f"{n / t:12,.0f} points/s")
+    t = best_of(3, lambda: griv.convert("wgs84", "utm33-wgs84", lat, lon, h))
+    print(f"  griv.convert wgs84 -> utm33-wgs84:            {n / t:12,.0f} points/s")
+    try:
+        import pyproj
+    except ImportError:
+        print("  pyproj: not installed (Debian: python3-pyproj)")
+    else:
+        tr = pyproj.Transformer.from_crs("EPSG:4326", "EPSG:32633")
+        t = best_of(3, lambda: tr.transform(lat, lon, h))
+        print(f"  pyproj {pyproj.__version__} Transformer EPSG:4326 -> EPSG:32633: {n / t:12,.0f} points/s")
+
+    # Threads: two arrays of n points with convert (one system pair, the
+    # heaviest per-point work in C++ relative to the Python overhead).
+    m = n
+    a = (lat[:m], lon[:m], h[:m])
+    b = (lat[::-1][:m].copy(), lon[::-1][:m].copy(), h[::-1][:m].copy())
+
+    def one(arrays):
+        griv.convert("wgs84", "cat-roma", *arrays)
+
+    def parallel():
+        threads = [threading.Thread(target=one, args=(x,)) for x in (a, b)]
+        for th in threads:
+            th.start()
+        for th in threads:
+            th.join()
+
+    t1 = best_of(3, lambda: one(a))
+    t2 = best_of(3, parallel)
+    print(f"  wgs84 -> cat-roma, {m:,} points per array: one array in one thread {t1:.3f} s, "
+          f"two arrays in two threads {t2:.3f} s, ratio {t2 / t1:.2f} (1.0 parallel, 2.0 serialised)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,81 @@
+"""Survey points between the reference systems of central Italy (type stubs)."""
+from typing import Iterable, Literal, NamedTuple, Optional, Union, overload
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+
+_Errors = Literal["raise", "nan"]
+_MgrsDatum = Literal["wgs84", "ed50"]
+_ArrayLike = npt.ArrayLike
+_FloatArray = npt.NDArray[np.float64]
+_StrArray = npt.NDArray[np.str_]
+
+class System(NamedTuple):
+    """A reference system of the catalogue."""
+
+    key: str
+    """Stable lower-case key, e.g. "utm33-wgs84"."""
+    epsg: Optional[int]
+    """EPSG code, None when EPSG has none."""
+    letter: Optional[str]
+    """The dialogue's menu letter, None when there is none."""
+    kind: Literal["geographic", "grid", "cadastral", "mgrs"]
+    datum: str
+    """Key of its datum: "roma40", "ed50", "wgs84", "bessel-genova", "bessel-roma", "bessel-castanea"."""
+    description: str
+    columns: tuple[str, ...]
+    """The names of its convert_all columns, e.g. ("utm33-wgs84_e", "utm33-wgs84_n", "utm33-wgs84_conv", "utm33-wgs84_k")."""
+
+def systems() -> list[System]:
+    """The catalogue in its fixed order, one System record per reference system."""
+
+@overload
+def convert(source: str, target: str, c1: float, c2: float, h: float = 0.0,
+            errors: _Errors = "raise") -> tuple[float, float, float]: ...
+@overload
+def convert(source: str, target: str, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = 0.0,
+            errors: _Errors = "raise") -> tuple[_FloatArray, _FloatArray, _FloatArray]: ...
+def convert(source: str, target: str, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = 0.0,
+            errors: _Errors = "raise") -> Union[tuple[float, float, float], tuple[_FloatArray, _FloatArray, _FloatArray]]:
+    """Points from system `source` to system `target` (key, "EPSG:nnnn" or menu
+    letter; not MGRS). c1, c2, h in the source's order and units (geographic:
+    latitude, longitude in decimal degrees, height in m; grid: easting, northing;
+    cadastral: X, Y), broadcast by NumPy's rules. Scalars give floats, arrays give
+    float64 arrays of the broadcast shape, in the target's order and units.
+    errors="raise": ValueError naming the index of a bad point; "nan": NaN there."""
+
+def convert_all(source: str, c1: _ArrayLike, c2: Optional[_ArrayLike] = None, h: _ArrayLike = 0.0,
+                targets: Optional[Iterable[str]] = None, mgrs_digits: int = 5,
+                errors: _Errors = "raise") -> dict[str, Union[_FloatArray, _StrArray]]:
+    """Every system (or those in `targets`) at once: a dict of arrays of the
+    broadcast shape keyed by column name, <key>_lat/_lon/_h (geographic),
+    <key>_e/_n/_conv/_k (grid, convergence in decimal degrees), <key>_x/_y
+    (cadastral), <key> (MGRS, str; "" outside zones 31-60, bands N-X). When
+    `source` is an MGRS system, c1 holds the references and c2 is left out.
+    mgrs_digits: 1 (10 km) to 5 (1 m) digits per coordinate."""
+
+@overload
+def to_mgrs(source: str, c1: float, c2: float, digits: int = 5, datum: _MgrsDatum = "wgs84", *,
+            h: float = 0.0, errors: _Errors = "raise") -> str: ...
+@overload
+def to_mgrs(source: str, c1: _ArrayLike, c2: _ArrayLike, digits: int = 5, datum: _MgrsDatum = "wgs84", *,
+            h: _ArrayLike = 0.0, errors: _Errors = "raise") -> _StrArray: ...
+def to_mgrs(source: str, c1: _ArrayLike, c2: _ArrayLike, digits: int = 5, datum: _MgrsDatum = "wgs84", *,
+            h: _ArrayLike = 0.0, errors: _Errors = "raise") -> Union[str, _StrArray]:
+    """MGRS references (digits 1 to 5 per coordinate, truncated) of points in
+    `source`, on UTM-WGS84 or UTM-ED50. errors="nan" gives "" at bad points and
+    points outside zones 31-60, bands N-X."""
+
+@overload
+def from_mgrs(refs: str, target: str, datum: _MgrsDatum = "wgs84", *,
+              errors: _Errors = "raise") -> tuple[float, float, float]: ...
+@overload
+def from_mgrs(refs: _ArrayLike, target: str, datum: _MgrsDatum = "wgs84", *,
+              errors: _Errors = "raise") -> tuple[_FloatArray, _FloatArray, _FloatArray]: ...
+def from_mgrs(refs: Union[str, _ArrayLike], target: str, datum: _MgrsDatum = "wgs84", *,
+              errors: _Errors = "raise") -> Union[tuple[float, float, float], tuple[_FloatArray, _FloatArray, _FloatArray]]:
+    """The south-west corner of each reference's square in `target` (not MGRS),
+    as (c1, c2, h) in its order and units; height 0 on the reference's datum.
+    errors="nan" gives NaN at unusable references."""

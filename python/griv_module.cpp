@@ -1,0 +1,597 @@
+// The Python module `griv`: the library's conversions on NumPy arrays.
+//
+// Inputs are broadcast by NumPy's rules and gathered into one contiguous
+// vector of points while the GIL is held; the conversion loop itself runs in
+// C++ with the GIL released, writing straight into the output arrays.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "griv/griv.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using Shape = std::vector<py::ssize_t>;
+
+// ---------------------------------------------------------------------------
+// Names and options
+
+std::string valid_keys() {
+    std::string s;
+    for (const griv::SystemInfo& i : griv::systems()) {
+        if (!s.empty()) s += ", ";
+        s += i.key;
+    }
+    return s;
+}
+
+griv::SystemId system_named(const std::string& name) {
+    if (const auto id = griv::find_system(name)) return *id;
+    throw py::value_error("unknown system '" + name + "'; valid keys: " + valid_keys() +
+                          " (or \"EPSG:nnnn\" where EPSG has the system, or a menu letter)");
+}
+
+griv::SystemId numeric_system(const std::string& name, const char* role, const char* hint) {
+    const griv::SystemId id = system_named(name);
+    if (griv::info(id).kind == griv::Kind::Mgrs)
+        throw py::value_error(std::string(griv::info(id).key) + " is a grid reference and cannot be the " +
+                              role + " here: " + hint);
+    return id;
+}
+
+griv::SystemId mgrs_system(const std::string& datum) {
+    const std::optional<griv::SystemId> id = griv::find_system(datum.rfind("mgrs-", 0) == 0 ? datum : "mgrs-" + datum);
+    if (!id || griv::info(*id).kind != griv::Kind::Mgrs)
+        throw py::value_error("unknown MGRS datum '" + datum + "'; valid: \"wgs84\", \"ed50\"");
+    return *id;
+}
+
+// errors="raise" -> false, errors="nan" -> true.
+bool nan_on_error(const std::string& errors) {
+    if (errors == "raise") return false;
+    if (errors == "nan") return true;
+    throw py::value_error("errors must be \"raise\" or \"nan\", not \"" + errors + "\"");
+}
+
+void check_digits(int digits) {
+    if (digits < 1 || digits > griv::MGRS_DIGITS_MAX)
+        throw py::value_error("MGRS digits must be 1 to 5, not " + std::to_string(digits));
+}
+
+const char* kind_name(griv::Kind k) {
+    switch (k) {
+    case griv::Kind::Geographic: return "geographic";
+    case griv::Kind::Grid: return "grid";
+    case griv::Kind::Cadastral: return "cadastral";
+    case griv::Kind::Mgrs: return "mgrs";
+    }
+    return "";
+}
+
+std::vector<std::string> columns_of(const griv::SystemInfo& i) {
+    std::vector<std::string> out;
+    if (i.kind == griv::Kind::Mgrs) {
+        out.emplace_back(i.key);
+        return out;
+    }
+    for (std::string_view suffix : griv::column_suffixes(i.kind))
+        out.push_back(std::string(i.key) + "_" + std::string(suffix));
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Broadcasting
+
+std::size_t count_of(const Shape& shape) {
+    std::size_t n = 1;
+    for (py::ssize_t d : shape) n *= static_cast<std::size_t>(d);
+    return n;
+}
+
+// NumPy's rule: shapes aligned at the right; each dimension equal or 1.
+Shape broadcast_shape(const std::vector<const py::array*>& arrays) {
+    py::ssize_t ndim = 0;
+    for (const py::array* a : arrays) ndim = std::max(ndim, a->ndim());
+    Shape shape(static_cast<std::size_t>(ndim), 1);
+    for (const py::array* a : arrays) {
+        const py::ssize_t off = ndim - a->ndim();
+        for (py::ssize_t d = 0; d < a->ndim(); ++d) {
+            py::ssize_t& s = shape[static_cast<std::size_t>(off + d)];
+            const py::ssize_t e = a->shape(d);
+            if (e == s || e == 1) continue;
+            if (s == 1) {
+                s = e;
+                continue;
+            }
+            std::string msg = "shapes cannot be broadcast together:";
+            for (const py::array* b : arrays) {
+                msg += " (";
+                for (py::ssize_t k = 0; k < b->ndim(); ++k) msg += (k ? ", " : "") + std::to_string(b->shape(k));
+                msg += b->ndim() == 1 ? ",)" : ")";
+            }
+            throw py::value_error(msg);
+        }
+    }
+    return shape;
+}
+
+// Walks the broadcast shape in C order and hands out, for each array, the
+// position of the element that lands on the current index.
+class Odometer {
+public:
+    Odometer(const Shape& shape, const std::vector<const py::array*>& arrays)
+        : shape_(shape), index_(shape.size(), 0), offset_(arrays.size(), 0) {
+        const std::size_t nd = shape.size();
+        steps_.assign(arrays.size(), std::vector<py::ssize_t>(nd, 0));
+        for (std::size_t k = 0; k < arrays.size(); ++k) {
+            const py::array& a = *arrays[k];
+            const std::size_t off = nd - static_cast<std::size_t>(a.ndim());
+            for (py::ssize_t d = 0; d < a.ndim(); ++d)
+                if (a.shape(d) != 1)
+                    steps_[k][off + static_cast<std::size_t>(d)] = a.strides(d) / static_cast<py::ssize_t>(a.itemsize());
+        }
+    }
+    py::ssize_t offset(std::size_t k) const { return offset_[k]; }
+    void next() {
+        for (std::size_t d = shape_.size(); d-- > 0;) {
+            for (std::size_t k = 0; k < offset_.size(); ++k) offset_[k] += steps_[k][d];
+            if (++index_[d] < shape_[d]) return;
+            for (std::size_t k = 0; k < offset_.size(); ++k) offset_[k] -= steps_[k][d] * shape_[d];
+            index_[d] = 0;
+        }
+    }
+
+private:
+    Shape shape_, index_;
+    std::vector<py::ssize_t> offset_;
+    std::vector<std::vector<py::ssize_t>> steps_;
+};
+
+// The three coordinates, broadcast together, as one vector of points.
+struct Points {
+    Shape shape;
+    bool scalar = false;  // every input was a scalar (0-d)
+    std::vector<griv::Coordinates> at;
+};
+
+Points gather(const py::object& c1, const py::object& c2, const py::object& h) {
+    const Doubles a1 = Doubles::ensure(c1), a2 = Doubles::ensure(c2), a3 = Doubles::ensure(h);
+    if (!a1 || !a2 || !a3) throw py::value_error("coordinates must be numbers or arrays of numbers");
+    const std::vector<const py::array*> arrays{&a1, &a2, &a3};
+    Points p;
+    p.shape = broadcast_shape(arrays);
+    p.scalar = p.shape.empty();
+    const std::size_t n = count_of(p.shape);
+    p.at.resize(n);
+    const double* d1 = a1.data();
+    const double* d2 = a2.data();
+    const double* d3 = a3.data();
+    Odometer o(p.shape, arrays);
+    {
+        // The arrays stay referenced by a1, a2, a3: no Python object is touched.
+        py::gil_scoped_release release;
+        for (std::size_t i = 0; i < n; ++i, o.next())
+            p.at[i] = {d1[o.offset(0)], d2[o.offset(1)], d3[o.offset(2)]};
+    }
+    return p;
+}
+
+// The MGRS references, broadcast to their own shape, as strings.
+struct Refs {
+    Shape shape;
+    bool scalar = false;
+    std::vector<std::string> at;
+    std::vector<bool> readable;  // false: a character outside ASCII
+};
+
+Refs gather_refs(const py::object& refs) {
+    const py::module_ np = py::module_::import("numpy");
+    const py::array a = np.attr("asarray")(refs, py::str("U"));
+    const py::array c = np.attr("ascontiguousarray")(a);
+    Refs r;
+    for (py::ssize_t d = 0; d < c.ndim(); ++d) r.shape.push_back(c.shape(d));
+    r.scalar = r.shape.empty();
+    const std::size_t n = count_of(r.shape);
+    const std::size_t width = static_cast<std::size_t>(c.itemsize()) / 4;
+    const auto* chars = static_cast<const std::uint32_t*>(c.data());
+    r.at.resize(n);
+    r.readable.assign(n, true);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t* s = chars + i * width;
+        for (std::size_t k = 0; k < width && s[k] != 0; ++k) {
+            if (s[k] > 0x7f) r.readable[i] = false;
+            r.at[i].push_back(static_cast<char>(s[k] & 0x7f));
+        }
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Errors inside the loop
+
+// The first bad point of a loop run with the GIL released.
+struct Failure {
+    bool failed = false;
+    std::size_t index = 0;
+    std::string what;
+};
+
+std::string index_text(std::size_t flat, const Shape& shape) {
+    if (shape.size() <= 1) return std::to_string(flat);
+    std::vector<std::size_t> idx(shape.size());
+    for (std::size_t d = shape.size(); d-- > 0;) {
+        idx[d] = flat % static_cast<std::size_t>(shape[d]);
+        flat /= static_cast<std::size_t>(shape[d]);
+    }
+    std::string s = "(";
+    for (std::size_t d = 0; d < idx.size(); ++d) s += (d ? ", " : "") + std::to_string(idx[d]);
+    return s + ")";
+}
+
+void raise_if(const Failure& f, const Shape& shape, bool scalar) {
+    if (!f.failed) return;
+    std::string what = f.what;
+    if (what.rfind("griv: ", 0) == 0) what.erase(0, 6);
+    if (scalar) throw py::value_error(what);
+    throw py::value_error(what + " (at index " + index_text(f.index, shape) + ")");
+}
+
+// Runs body(i) for every point with the GIL released. A griv::Error at point
+// i calls blank(i) when errors="nan", else stops and is raised afterwards.
+template <class Body, class Blank>
+Failure run(std::size_t n, bool nan, Body body, Blank blank) {
+    Failure f;
+    py::gil_scoped_release release;
+    for (std::size_t i = 0; i < n; ++i) {
+        try {
+            body(i);
+        } catch (const griv::Error& e) {
+            if (nan) {
+                blank(i);
+                continue;
+            }
+            f = {true, i, e.what()};
+            break;
+        }
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+// Outputs
+
+Doubles new_doubles(const Shape& shape) { return Doubles(shape); }
+
+// A NumPy array of fixed-width unicode strings (dtype '<U{width}').
+py::array new_strings(const Shape& shape, std::size_t width) {
+    const py::dtype dt("<U" + std::to_string(width));
+    return py::array(dt, shape);
+}
+
+std::uint32_t* chars_of(py::array& a) { return static_cast<std::uint32_t*>(a.mutable_data()); }
+
+// Writes s into slot i of a '<U{width}' buffer (UCS-4, zero-padded).
+void put_string(std::uint32_t* base, std::size_t i, std::size_t width, const std::string& s) {
+    std::uint32_t* chars = base + i * width;
+    std::size_t k = 0;
+    for (; k < s.size() && k < width; ++k) chars[k] = static_cast<unsigned char>(s[k]);
+    for (; k < width; ++k) chars[k] = 0;
+}
+
+py::object tuple_or_arrays(bool scalar, const Doubles& a, const Doubles& b, const Doubles& c) {
+    if (scalar) return py::make_tuple(a.data()[0], b.data()[0], c.data()[0]);
+    return py::make_tuple(a, b, c);
+}
+
+// ---------------------------------------------------------------------------
+// The functions
+
+py::list systems_list(const py::object& record) {
+    py::list out;
+    for (const griv::SystemInfo& i : griv::systems()) {
+        py::object epsg = i.epsg ? py::object(py::int_(i.epsg)) : py::object(py::none());
+        py::object letter = i.letter ? py::object(py::str(std::string(1, i.letter))) : py::object(py::none());
+        out.append(record(py::str(std::string(i.key)), epsg, letter, py::str(kind_name(i.kind)),
+                          py::str(std::string(i.datum)), py::str(std::string(i.description)),
+                          py::tuple(py::cast(columns_of(i)))));
+    }
+    return out;
+}
+
+py::object convert(const std::string& source, const std::string& target, const py::object& c1,
+                   const py::object& c2, const py::object& h, const std::string& errors) {
+    const griv::SystemId from = numeric_system(source, "source", "use from_mgrs");
+    const griv::SystemId to = numeric_system(target, "target", "use to_mgrs");
+    const bool nan = nan_on_error(errors);
+    Points p = gather(c1, c2, h);
+    const std::size_t n = p.at.size();
+    Doubles o1 = new_doubles(p.shape), o2 = new_doubles(p.shape), o3 = new_doubles(p.shape);
+    double* r1 = o1.mutable_data();
+    double* r2 = o2.mutable_data();
+    double* r3 = o3.mutable_data();
+    const Failure f = run(
+        n, nan,
+        [&](std::size_t i) {
+            const griv::Coordinates c = griv::convert(from, p.at[i], to);
+            r1[i] = c.c1;
+            r2[i] = c.c2;
+            r3[i] = c.h;
+        },
+        [&](std::size_t i) { r1[i] = r2[i] = r3[i] = NaN; });
+    raise_if(f, p.shape, p.scalar);
+    return tuple_or_arrays(p.scalar, o1, o2, o3);
+}
+
+std::vector<griv::SystemId> targets_of(const std::optional<std::vector<std::string>>& targets) {
+    std::vector<griv::SystemId> out;
+    if (!targets) {
+        for (std::size_t i = 0; i < griv::systems().size(); ++i) out.push_back({static_cast<std::uint8_t>(i)});
+        return out;
+    }
+    for (const std::string& t : *targets) {
+        const griv::SystemId id = system_named(t);
+        bool seen = false;
+        for (griv::SystemId s : out) seen = seen || s == id;
+        if (!seen) out.push_back(id);
+    }
+    return out;
+}
+
+// One output column: numbers from a Result, or the MGRS text.
+struct Column {
+    std::size_t system;
+    int field;  // 0 c1, 1 c2, 2 h, 3 convergence, 4 scale; -1 MGRS text
+    double* numbers = nullptr;
+    std::uint32_t* chars = nullptr;
+};
+
+double field_of(const griv::Result& r, int field) {
+    switch (field) {
+    case 0: return r.coord.c1;
+    case 1: return r.coord.c2;
+    case 2: return r.coord.h;
+    case 3: return r.convergence;
+    default: return r.scale;
+    }
+}
+
+py::dict convert_all(const std::string& source, const py::object& c1, const py::object& c2, const py::object& h,
+                     const std::optional<std::vector<std::string>>& targets, int mgrs_digits,
+                     const std::string& errors) {
+    const griv::SystemId from = system_named(source);
+    const bool from_mgrs = griv::info(from).kind == griv::Kind::Mgrs;
+    const std::vector<griv::SystemId> wanted = targets_of(targets);
+    check_digits(mgrs_digits);
+    const bool nan = nan_on_error(errors);
+    if (from_mgrs && !c2.is_none())
+        throw py::value_error("from an MGRS system give only the references (c1); leave c2 out");
+    if (!from_mgrs && c2.is_none()) throw py::value_error("c2 is needed unless the source is an MGRS system");
+
+    Points p;
+    Refs refs;
+    if (from_mgrs) {
+        refs = gather_refs(c1);
+        p.shape = refs.shape;
+        p.scalar = refs.scalar;
+    } else {
+        p = gather(c1, c2, h);
+    }
+    const std::size_t n = count_of(p.shape);
+    const std::size_t width = 5 + 2 * static_cast<std::size_t>(mgrs_digits);
+
+    py::dict out;
+    std::vector<Column> columns;
+    for (griv::SystemId id : wanted) {
+        const griv::SystemInfo& info = griv::info(id);
+        const std::vector<std::string> names = columns_of(info);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            Column col{id.index, info.kind == griv::Kind::Mgrs ? -1
+                                 : info.kind == griv::Kind::Cadastral ? static_cast<int>(k)
+                                 : info.kind == griv::Kind::Grid ? (k < 2 ? static_cast<int>(k) : static_cast<int>(k) + 1)
+                                                                 : static_cast<int>(k)};
+            if (col.field < 0) {
+                py::array a = new_strings(p.shape, width);
+                col.chars = chars_of(a);
+                out[py::str(names[k])] = a;
+            } else {
+                Doubles a = new_doubles(p.shape);
+                col.numbers = a.mutable_data();
+                out[py::str(names[k])] = a;
+            }
+            columns.push_back(std::move(col));
+        }
+    }
+
+    std::vector<griv::Result> results(griv::systems().size());
+    const griv::SystemId mgrs_from = from;
+    const Failure f = run(
+        n, nan,
+        [&](std::size_t i) {
+            if (from_mgrs) {
+                if (!refs.readable[i]) throw griv::Error("griv: unusable MGRS reference (not ASCII)");
+                griv::convert_all(refs.at[i], mgrs_from, results, mgrs_digits);
+            } else {
+                griv::convert_all(from, p.at[i], results, mgrs_digits);
+            }
+            for (Column& c : columns) {
+                const griv::Result& r = results[c.system];
+                if (c.field < 0)
+                    put_string(c.chars, i, width, r.mgrs);
+                else
+                    c.numbers[i] = field_of(r, c.field);
+            }
+        },
+        [&](std::size_t i) {
+            for (Column& c : columns) {
+                if (c.field < 0)
+                    put_string(c.chars, i, width, "");
+                else
+                    c.numbers[i] = NaN;
+            }
+        });
+    raise_if(f, p.shape, p.scalar);
+    return out;
+}
+
+py::object to_mgrs(const std::string& source, const py::object& c1, const py::object& c2, int digits,
+                   const std::string& datum, const py::object& h, const std::string& errors) {
+    const griv::SystemId from = numeric_system(source, "source", "MGRS to MGRS is not a conversion");
+    const griv::SystemId sys = mgrs_system(datum);
+    check_digits(digits);
+    const bool nan = nan_on_error(errors);
+    Points p = gather(c1, c2, h);
+    const std::size_t n = p.at.size();
+    const std::size_t width = 5 + 2 * static_cast<std::size_t>(digits);
+    py::array out = new_strings(p.shape, width);
+    std::uint32_t* chars = chars_of(out);
+    const Failure f = run(
+        n, nan, [&](std::size_t i) { put_string(chars, i, width, griv::to_mgrs(from, p.at[i], sys, digits)); },
+        [&](std::size_t i) { put_string(chars, i, width, ""); });
+    raise_if(f, p.shape, p.scalar);
+    if (p.scalar) return py::str(out.attr("item")());
+    return out;
+}
+
+py::object from_mgrs(const py::object& refs_in, const std::string& target, const std::string& datum,
+                     const std::string& errors) {
+    const griv::SystemId to = numeric_system(target, "target", "use to_mgrs");
+    const griv::SystemId sys = mgrs_system(datum);
+    const griv::SystemId geo = griv::mgrs_datum_system(sys);
+    const bool nan = nan_on_error(errors);
+    const Refs refs = gather_refs(refs_in);
+    const std::size_t n = refs.at.size();
+    Doubles o1 = new_doubles(refs.shape), o2 = new_doubles(refs.shape), o3 = new_doubles(refs.shape);
+    double* r1 = o1.mutable_data();
+    double* r2 = o2.mutable_data();
+    double* r3 = o3.mutable_data();
+    const Failure f = run(
+        n, nan,
+        [&](std::size_t i) {
+            if (!refs.readable[i]) throw griv::Error("griv: unusable MGRS reference (not ASCII)");
+            const griv::Coordinates corner = griv::from_mgrs(refs.at[i], sys);
+            const griv::Coordinates c = to == geo ? corner : griv::convert(geo, corner, to);
+            r1[i] = c.c1;
+            r2[i] = c.c2;
+            r3[i] = c.h;
+        },
+        [&](std::size_t i) { r1[i] = r2[i] = r3[i] = NaN; });
+    raise_if(f, refs.shape, refs.scalar);
+    return tuple_or_arrays(refs.scalar, o1, o2, o3);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(griv, m) {
+    m.doc() = R"(Survey points between the reference systems of central Italy.
+
+Systems are named by key ("utm33-wgs84"), by "EPSG:nnnn" where EPSG has the
+system, or by the dialogue's menu letter ("A" is roma40-mm), case-insensitive;
+griv.systems() lists them. Coordinates follow each system's own order and units:
+  geographic  c1 latitude, c2 longitude (decimal degrees), h height (m);
+              roma40-mm counts longitude from Monte Mario, the bessel-*
+              systems from their own origin meridians, the others from Greenwich
+  grid        c1 easting, c2 northing (m, false easting included), h (m)
+  cadastral   c1 X (northward), c2 Y (eastward) of the origin (m), h (m)
+  mgrs        text: see to_mgrs / from_mgrs
+h is always the height on the system's own datum. Numbers may be scalars or
+array-likes combined by NumPy's broadcasting rules; arrays are converted in C++
+with the GIL released.
+
+Bad values (non-finite numbers, latitude beyond 90 degrees, unusable MGRS
+references) raise ValueError naming the index, unless errors="nan" is given:
+then that position holds NaN (or "" for MGRS text) and the rest is converted.)";
+
+    m.attr("__version__") = std::string(griv::version());
+
+    const py::object namedtuple = py::module_::import("collections").attr("namedtuple");
+    const py::object record =
+        namedtuple("System", py::make_tuple("key", "epsg", "letter", "kind", "datum", "description", "columns"));
+    record.attr("__module__") = "griv";
+    record.attr("__doc__") =
+        "A reference system of the catalogue: key, epsg (int or None), letter (menu letter or None), "
+        "kind ('geographic', 'grid', 'cadastral' or 'mgrs'), datum (key of its datum), description, "
+        "columns (the names of its convert_all columns).";
+    m.attr("System") = record;
+
+    m.def(
+        "systems", [record]() { return systems_list(record); },
+        R"(The catalogue in its fixed order: one System record per reference system with
+key, epsg (int or None), letter (the dialogue's menu letter or None), kind
+("geographic", "grid", "cadastral" or "mgrs"), datum (key of its datum),
+description and columns (the names of its convert_all columns, e.g.
+("utm33-wgs84_e", "utm33-wgs84_n", "utm33-wgs84_conv", "utm33-wgs84_k")).)");
+
+    m.def("convert", &convert, py::arg("source"), py::arg("target"), py::arg("c1"), py::arg("c2"),
+          py::arg("h") = 0.0, py::arg("errors") = "raise",
+          R"(Converts points from system `source` to system `target` (names as in
+griv.systems(): key, "EPSG:nnnn" or menu letter; neither may be an MGRS system).
+
+c1, c2, h: the coordinates in the source's own order and units (geographic:
+latitude, longitude in decimal degrees, height in m; grid: easting, northing;
+cadastral: X, Y). Scalars give a tuple (c1, c2, h) of floats; array-likes are
+broadcast together by NumPy's rules and give a tuple of three float64 arrays of
+the broadcast shape, in the target's order and units.
+
+errors: "raise" (ValueError naming the index of the first bad point) or "nan"
+(NaN at bad points, the rest converted). An unknown system name raises
+ValueError listing the valid keys.)");
+
+    m.def("convert_all", &convert_all, py::arg("source"), py::arg("c1"), py::arg("c2") = py::none(),
+          py::arg("h") = 0.0, py::arg("targets") = py::none(), py::arg("mgrs_digits") = griv::MGRS_DIGITS_MAX,
+          py::arg("errors") = "raise",
+          R"(Converts points into every system at once (or only those named in `targets`)
+and returns a dict of NumPy arrays of the broadcast shape keyed by column name,
+in catalogue order (or the order of `targets`):
+  geographic  <key>_lat, <key>_lon, <key>_h        (decimal degrees, m)
+  grid        <key>_e, <key>_n, <key>_conv, <key>_k (m, m, meridian convergence
+              in decimal degrees, point scale factor)
+  cadastral   <key>_x, <key>_y                      (m)
+  mgrs        <key>  (str array; "" outside the MGRS zones 31-60, bands N-X)
+so pandas.DataFrame(griv.convert_all(...)) is a table of every system (scalar
+inputs give 0-d arrays: pass lists or 1-d arrays for a DataFrame).
+
+source: a system name. c1, c2, h: coordinates in the source's order and units
+(see convert); scalars and arrays broadcast by NumPy's rules. When `source` is
+an MGRS system, c1 holds the references (str or array of str) and c2 is left
+out: every system then holds the south-west corner of each square.
+mgrs_digits: digits per coordinate of the MGRS references, 1 (10 km) to 5 (1 m).
+errors: "raise" or "nan" (NaN and "" at bad points), as in convert.)");
+
+    m.def("to_mgrs", &to_mgrs, py::arg("source"), py::arg("c1"), py::arg("c2"),
+          py::arg("digits") = griv::MGRS_DIGITS_MAX, py::arg("datum") = "wgs84", py::kw_only(),
+          py::arg("h") = 0.0, py::arg("errors") = "raise",
+          R"(The MGRS references of points given in system `source` (c1, c2, h in its order
+and units, broadcast by NumPy's rules): a str for scalars, else an array of str
+of the broadcast shape, e.g. "33TUJ4172336061" at 5 digits.
+
+digits: digits per coordinate, 1 (10 km) to 5 (1 m); the reference names the
+square holding the point (truncated, not rounded).
+datum: "wgs84" (UTM on WGS84) or "ed50" (UTM on ED50).
+errors: "raise" (ValueError naming the index of a bad point or of a point
+outside zones 31-60, bands N-X) or "nan" ("" there, the rest converted).)");
+
+    m.def("from_mgrs", &from_mgrs, py::arg("refs"), py::arg("target"), py::arg("datum") = "wgs84",
+          py::kw_only(), py::arg("errors") = "raise",
+          R"(The south-west corner of the square each MGRS reference names, in system
+`target` (any system but MGRS), as (c1, c2, h) in the target's order and units:
+floats for one str, float64 arrays of the shape of `refs` for an array of str.
+References carry 1 to 5 digits per coordinate; blanks and lower-case letters are
+accepted. The corner has height 0 on the reference's datum.
+
+datum: "wgs84" or "ed50", the datum of the references.
+errors: "raise" (ValueError naming the index of an unusable reference) or
+"nan" (NaN there, the rest converted).)");
+}

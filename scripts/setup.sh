@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if any is missing.
 set -euo pipefail
-need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev
+need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev libcli11-dev
       tmux proj-bin gdal-bin clang libclang-rt-14-dev)
 missing=()
 for p in "${need[@]}"; do

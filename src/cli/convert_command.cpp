@@ -52,7 +52,7 @@ std::string_view trim(std::string_view s) {
 
 SystemId system_named(const std::string& name) {
     const auto id = find_system(name);
-    if (!id) throw UsageError{"unknown system \"" + name + "\" (see 'griv systems')"};
+    if (!id) throw UsageError{"unknown system \"" + name + "\" (the list: griv systems)"};
     return *id;
 }
 
@@ -609,7 +609,7 @@ int run_convert(const ConvertOptions& options) {
     try {
         return convert_stream(options);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "griv: %s\n", e.message.c_str());
+        std::fprintf(stderr, "griv: %s; try 'griv convert --help'\n", e.message.c_str());
         return 2;
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());

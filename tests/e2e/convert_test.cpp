@@ -115,7 +115,8 @@ TEST(Convert, ValuesAgreeWithTheLibraryToThePrintedPrecision) {
     for (int i = 0; i < 3; ++i) {
         const std::vector<std::string> f = split(rows[static_cast<std::size_t>(i) + 1], ",");
         ASSERT_EQ(f.size(), 18u);
-        EXPECT_EQ(f[0], "P" + std::to_string(i + 1));
+        const char* codes[] = {"P1", "P2", "P3"};
+        EXPECT_EQ(f[0], codes[i]);
         const auto all = griv::convert_all(wgs, in[i]);
         auto expect = [&](const char* key, int what, std::size_t col, int decimals) {
             const griv::Result& res = all[griv::find_system(key)->index];

@@ -76,6 +76,7 @@ int run(int argc, char** argv) {
         ->check(CLI::Range(1, 5));
     convert->add_flag("--decimal-comma", o.decimal_comma, "CSV output with ';' between fields and ',' in numbers");
     convert->add_flag("--strict", o.strict, "Stop at the first bad row (status 1, no output file)");
+    convert->add_flag("-q,--quiet", o.quiet, "No progress line on a terminal");
     convert->footer(CONVERT_FOOTER);
 
     try {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -331,6 +332,48 @@ private:
     bool first_ = true;
 };
 
+// A progress line on a terminal's standard error: rows, rows per second and,
+// when the input's size is known, percentage and time left.
+class Progress {
+public:
+    Progress(bool on, std::istream& in, std::uintmax_t size) : on_(on), in_(in), size_(size) {
+        start_ = last_ = std::chrono::steady_clock::now();
+    }
+    void tick(long rows) {
+        if (!on_ || (rows & 1023) != 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(250)) return;
+        last_ = now;
+        const double secs = std::chrono::duration<double>(now - start_).count();
+        const double rate = secs > 0 ? static_cast<double>(rows) / secs : 0;
+        char line[160];
+        int n = std::snprintf(line, sizeof line, "\rgriv: %ld rows, %.0f rows/s", rows, rate);
+        if (size_ > 0) {
+            const std::streamoff pos = in_.tellg();
+            if (pos > 0) {
+                const double done = static_cast<double>(pos) / static_cast<double>(size_);
+                const double left = done > 0 ? secs * (1 - done) / done : 0;
+                n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ", %.0f%%, %.0f s left",
+                                   100 * done, left);
+            }
+        }
+        std::fputs(line, stderr);
+        std::fputs("\x1b[K", stderr);
+        shown_ = true;
+    }
+    void clear() {
+        if (shown_) std::fputs("\r\x1b[K", stderr);
+        shown_ = false;
+    }
+
+private:
+    bool on_;
+    std::istream& in_;
+    std::uintmax_t size_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_, last_;
+};
+
 // ---- the run --------------------------------------------------------------
 
 struct Rejection {
@@ -557,6 +600,13 @@ int convert_stream(const ConvertOptions& o) {
     w->begin();
 
     long converted = 0, rejected = 0, number = 0;
+    std::uintmax_t size = 0;
+    if (!from_stdin) {
+        std::error_code ec;
+        size = fs::file_size(o.input, ec);
+        if (ec) size = 0;
+    }
+    Progress progress(!o.quiet && ::isatty(2), in, size);
     char numbered[32];
     for (; have; have = reader.next(rec, error)) {
         ++number;
@@ -564,8 +614,10 @@ int convert_stream(const ConvertOptions& o) {
         bool has_h = false;
         if (!error.empty()) bad = Rejection{static_cast<int>(rec.fields.size()), error};
         else bad = conv.convert(rec.fields, layout, has_h);
+        progress.tick(number);
         if (bad) {
             ++rejected;
+            progress.clear();
             out.flush();
             std::fprintf(stderr, "%s:%ld:%d: %s\n", label.c_str(), rec.line, bad->column, bad->reason.c_str());
             if (o.strict) {
@@ -587,6 +639,7 @@ int convert_stream(const ConvertOptions& o) {
         w->row(code, has_h, conv.results());
         ++converted;
     }
+    progress.clear();
     w->end();
     out.flush();
     const bool read_failed = in.bad();

@@ -397,6 +397,28 @@ TEST(CommandLine, HelpVersionAndUsageErrorsTouchNoFile) {
     EXPECT_EQ(run_args(dir, {"--version"}).out, version);
 }
 
+// On a terminal (a pseudo-terminal from script(1)) a progress line refreshes
+// and is cleared before the count; --quiet shows none.
+TEST(Convert, ProgressLineOnATerminalOnly) {
+    if (std::system("script -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    TempDir dir;
+    std::string in = "code,lat,lon\n";
+    for (int i = 0; i < 60000; ++i) in += "P,43.5,11.25\n";
+    spit(dir.work / "in.csv", in);
+    for (const bool quiet : {false, true}) {
+        const std::string cmd = "cd '" + dir.work.string() + "' && script -q -e -c '" + GRIV_EXE +
+                                " convert --from wgs84 --to gb-west in.csv -o out.csv" + (quiet ? " --quiet" : "") +
+                                "' /dev/null < /dev/null > '" + (dir.root / "tty.txt").string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        const std::string tty = slurp(dir.root / "tty.txt");
+        EXPECT_EQ(tty.find("rows/s") != std::string::npos, !quiet) << tty;
+        EXPECT_EQ(tty.find("% ,") == std::string::npos && tty.find("s left") != std::string::npos, !quiet) << tty;
+        EXPECT_TRUE(ends_with(tty, std::string(quiet ? "" : "\r\x1b[K") + "griv: 60000 rows converted, 0 rejected\r\n"))
+            << tty;
+        EXPECT_EQ(lines_of(dir.file("out.csv")).size(), 60001u);
+    }
+}
+
 // mgrs-wgs84 against GeographicLib's MGRS, both ways.
 TEST(Convert, MgrsAgreesWithGeographicLib) {
     TempDir dir;

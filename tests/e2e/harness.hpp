@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,10 @@ struct Outcome {
 
 // Runs the program in dir.work. With `piped`, those bytes are written to its
 // standard input through a pipe; without, standard input is /dev/null.
-// `stdout_path` replaces the captured console (for /dev/full).
+// `stdout_path` replaces the captured console (for /dev/full); `args` are
+// the command-line arguments (none: the dialogue).
 inline Outcome run_griv(const TempDir& dir, const std::optional<std::string>& piped,
-                    const char* stdout_path = nullptr) {
+                    const char* stdout_path = nullptr, const std::vector<std::string>& args = {}) {
     ::signal(SIGPIPE, SIG_IGN);  // the program may stop reading early
     const fs::path out = dir.root / "stdout.txt", err = dir.root / "stderr.txt";
     int in[2] = {-1, -1};
@@ -64,7 +66,10 @@ inline Outcome run_griv(const TempDir& dir, const std::optional<std::string>& pi
         ::dup2(fd1, 1);
         ::dup2(fd2, 2);
         if (piped) ::close(in[1]);
-        ::execl(GRIV_EXE, GRIV_EXE, static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(GRIV_EXE)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(GRIV_EXE, argv.data());
         ::_exit(127);
     }
     if (piped) {

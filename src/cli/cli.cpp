@@ -1,0 +1,102 @@
+#include "cli/cli.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/convert_command.hpp"
+#include "griv/griv.hpp"
+
+namespace griv::cli {
+namespace {
+
+const char* kind_name(Kind k) {
+    switch (k) {
+    case Kind::Geographic: return "geographic";
+    case Kind::Grid: return "grid";
+    case Kind::Cadastral: return "cadastral";
+    case Kind::Mgrs: return "mgrs";
+    }
+    return "";
+}
+
+int print_systems() {
+    std::printf("%-16s %-10s %-6s %-11s %s\n", "KEY", "EPSG", "LETTER", "KIND", "DESCRIPTION");
+    for (const SystemInfo& s : systems()) {
+        const std::string epsg = s.epsg ? "EPSG:" + std::to_string(s.epsg) : "-";
+        const std::string letter = s.letter ? std::string(1, s.letter) : "-";
+        std::printf("%-16.*s %-10s %-6s %-11s %.*s\n", static_cast<int>(s.key.size()), s.key.data(), epsg.c_str(),
+                    letter.c_str(), kind_name(s.kind), static_cast<int>(s.description.size()), s.description.data());
+    }
+    return std::fflush(stdout) == 0 ? 0 : 2;
+}
+
+const char* const CONVERT_FOOTER =
+    "\nInput: rows of code, first coordinate, second coordinate and optional height in the\n"
+    "system's own order (latitude, longitude in decimal degrees; easting, northing; X, Y;\n"
+    "for MGRS code, reference, height). Delimiter (comma, semicolon, tab, blanks) and header\n"
+    "are detected. Each bad row is named FILE:LINE:COLUMN on standard error and left out.\n"
+    "Exit status: 0 all rows converted, 1 rows rejected, 2 usage or file error.\n"
+    "\nExamples:\n"
+    "  griv convert --from wgs84 --to gb-west,cat-siena points.csv -o out.csv\n"
+    "  griv convert --from EPSG:3003 --to wgs84 --format geojson sheet.csv > sheet.geojson\n"
+    "  griv convert --from wgs84 --lonlat --columns name,X,Y qgis.csv\n"
+    "  griv convert --from mgrs-wgs84 --to utm33-wgs84 refs.txt\n";
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    CLI::App app{"griv: survey point coordinates between the reference systems of central Italy.\n"
+                 "Without arguments griv runs its interactive dialogue (batch answers from GRIV.INP).",
+                 "griv"};
+    app.set_version_flag("--version", "griv " + std::string(version()));
+    app.require_subcommand(0, 1);
+    app.footer("\nRun 'griv COMMAND --help' for a command's options; 'man griv' for the manual.");
+
+    app.add_subcommand("systems", "List the reference systems: keys, EPSG codes, menu letters");
+
+    ConvertOptions o;
+    CLI::App* convert = app.add_subcommand("convert", "Convert a list of points (CSV in; CSV or GeoJSON out)");
+    convert->add_option("--from", o.from, "Source system: key, EPSG:nnnn or menu letter")->required();
+    convert->add_option("--to", o.to, "Target systems, comma-separated (default: all)")->delimiter(',')->allow_extra_args(false);
+    convert->add_option("INPUT", o.input, "Input file; standard input when absent or -");
+    convert->add_option("-o,--output", o.output, "Output file (written whole or not at all)");
+    convert->add_option("--format", o.format, "Output format: csv or geojson")->check(CLI::IsMember({"csv", "geojson"}));
+    convert->add_option("--delimiter", o.delimiter, "Input delimiter: comma, semicolon, tab, blanks (default: detected)");
+    convert->add_flag("--header", o.header, "The first row is a header");
+    convert->add_flag("--no-header", o.no_header, "There is no header row");
+    convert->add_option("--columns", o.columns,
+                        "Input columns [code,]first,second[,height] by header name or 1-based number");
+    convert->add_flag("--lonlat", o.lonlat, "Geographic columns are longitude, latitude");
+    convert->add_option("--angles", o.angles, "Geographic angles: decimal, dms or packed (GGPPSS.SSS)")
+        ->check(CLI::IsMember({"decimal", "dms", "packed"}));
+    convert->add_option("--mgrs-digits", o.mgrs_digits, "Digits per coordinate of MGRS output, 1 to 5")
+        ->check(CLI::Range(1, 5));
+    convert->add_flag("--decimal-comma", o.decimal_comma, "CSV output with ';' between fields and ',' in numbers");
+    convert->add_flag("--strict", o.strict, "Stop at the first bad row (status 1, no output file)");
+    convert->add_flag("-q,--quiet", o.quiet, "No progress line on a terminal");
+    convert->footer(CONVERT_FOOTER);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion&) {
+        std::printf("griv %.*s\n", static_cast<int>(version().size()), version().data());
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        const bool in_convert = convert->parsed();
+        std::fprintf(stderr, "griv: %s (try 'griv%s --help')\n", e.what(), in_convert ? " convert" : "");
+        return 2;
+    }
+    if (convert->parsed()) return run_convert(o);
+    if (app.got_subcommand("systems")) return print_systems();
+    std::fprintf(stderr, "griv: a command is needed: convert or systems (try 'griv --help')\n");
+    return 2;
+}
+
+}  // namespace griv::cli

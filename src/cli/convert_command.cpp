@@ -1,0 +1,673 @@
+#include "cli/convert_command.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
+#include "cli/row_reader.hpp"
+#include "griv/griv.hpp"
+
+namespace griv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct UsageError {
+    std::string message;
+};
+
+// The temporary output file, removed when the run is interrupted.
+char g_temp_path[4096] = {0};
+
+extern "C" void remove_temp_and_exit(int sig) {
+    if (g_temp_path[0] != '\0') ::unlink(g_temp_path);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+SystemId system_named(const std::string& name) {
+    const auto id = find_system(name);
+    if (!id) throw UsageError{"unknown system \"" + name + "\" (the list: griv systems)"};
+    return *id;
+}
+
+Delimiter delimiter_named(const std::string& name) {
+    const std::string n = lower(name);
+    if (n.empty()) return Delimiter::Unknown;
+    if (n == "," || n == "comma") return Delimiter::Comma;
+    if (n == ";" || n == "semicolon") return Delimiter::Semicolon;
+    if (n == "\t" || n == "\\t" || n == "tab") return Delimiter::Tab;
+    if (n == " " || n == "blank" || n == "blanks" || n == "space") return Delimiter::Blanks;
+    throw UsageError{"unknown delimiter \"" + name + "\" (comma, semicolon, tab or blanks)"};
+}
+
+// Where each input field comes from: a 0-based position, or a header name
+// still to be looked up.
+struct Slot {
+    int index = -1;  // -1: absent
+    std::string name;
+};
+
+struct Layout {
+    Slot code, c1, c2, h;  // c2 unused for MGRS
+    bool explicit_columns = false;
+    bool by_name = false;
+};
+
+Slot slot_of(std::string_view item) {
+    item = trim(item);
+    Slot s;
+    if (item.empty() || item == "-") return s;
+    int n = 0;
+    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), n);
+    if (ec == std::errc() && end == item.data() + item.size()) {
+        if (n < 1) throw UsageError{"column numbers start at 1"};
+        s.index = n - 1;
+    } else {
+        s.index = -2;  // by name
+        s.name = std::string(item);
+    }
+    return s;
+}
+
+Layout layout_of(const std::string& columns, bool mgrs) {
+    Layout l;
+    const int coords = mgrs ? 1 : 2;
+    if (columns.empty()) {
+        l.code.index = 0;
+        l.c1.index = 1;
+        if (!mgrs) l.c2.index = 2;
+        l.h.index = coords + 1;  // optional
+        return l;
+    }
+    l.explicit_columns = true;
+    std::vector<Slot> items;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = columns.find(',', start);
+        items.push_back(slot_of(std::string_view(columns).substr(start, comma - start)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    const int n = static_cast<int>(items.size());
+    if (n < coords || n > coords + 2)
+        throw UsageError{"--columns takes " + std::string(mgrs ? "[code,]reference[,height]" : "[code,]first,second[,height]")};
+    std::size_t k = 0;
+    if (n > coords) l.code = items[k++];
+    l.c1 = items[k++];
+    if (!mgrs) l.c2 = items[k++];
+    if (k < items.size()) l.h = items[k++];
+    if (l.c1.index == -1 || (!mgrs && l.c2.index == -1)) throw UsageError{"--columns must name the coordinates"};
+    for (const Slot* s : {&l.code, &l.c1, &l.c2, &l.h})
+        if (s->index == -2) l.by_name = true;
+    return l;
+}
+
+void resolve(Slot& s, const std::vector<std::string>& header) {
+    if (s.index != -2) return;
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (lower(trim(header[i])) == lower(trim(s.name))) {
+            s.index = static_cast<int>(i);
+            return;
+        }
+    throw UsageError{"no column named \"" + s.name + "\" in the header"};
+}
+
+// ---- output ---------------------------------------------------------------
+
+class Out {
+public:
+    explicit Out(std::FILE* f) : f_(f) {}
+    void put(std::string_view s) {
+        if (buf_.size() + s.size() > 1 << 16) flush();
+        buf_.append(s);
+    }
+    void put(char c) { buf_.push_back(c); if (buf_.size() >= 1 << 16) flush(); }
+    void flush() {
+        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) failed_ = true;
+        buf_.clear();
+    }
+    bool failed() const { return failed_ || std::ferror(f_) != 0; }
+
+private:
+    std::FILE* f_;
+    std::string buf_;
+    bool failed_ = false;
+};
+
+void put_fixed(Out& out, double v, int decimals, bool comma) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (comma)
+        for (char* p = buf; p != r.ptr; ++p)
+            if (*p == '.') *p = ',';
+    out.put(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+struct Column {
+    std::string name;
+    int system;
+    int what;      // 0 c1, 1 c2, 2 h, 3 convergence, 4 scale, 5 MGRS text
+    int decimals;
+};
+
+std::vector<Column> columns_of(const std::vector<SystemId>& targets) {
+    std::vector<Column> cols;
+    for (SystemId t : targets) {
+        const SystemInfo& in = info(t);
+        const std::string key(in.key);
+        switch (in.kind) {
+        case Kind::Geographic:
+            cols.push_back({key + "_lat", t.index, 0, 9});
+            cols.push_back({key + "_lon", t.index, 1, 9});
+            cols.push_back({key + "_h", t.index, 2, 4});
+            break;
+        case Kind::Grid:
+            cols.push_back({key + "_e", t.index, 0, 4});
+            cols.push_back({key + "_n", t.index, 1, 4});
+            cols.push_back({key + "_conv", t.index, 3, 9});
+            cols.push_back({key + "_k", t.index, 4, 9});
+            break;
+        case Kind::Cadastral:
+            cols.push_back({key + "_x", t.index, 0, 4});
+            cols.push_back({key + "_y", t.index, 1, 4});
+            break;
+        case Kind::Mgrs: cols.push_back({key, t.index, 5, 0}); break;
+        }
+    }
+    return cols;
+}
+
+double value_of(const Result& r, int what) {
+    switch (what) {
+    case 0: return r.coord.c1;
+    case 1: return r.coord.c2;
+    case 2: return r.coord.h;
+    case 3: return r.convergence;
+    default: return r.scale;
+    }
+}
+
+struct Writer {
+    virtual ~Writer() = default;
+    virtual void begin() = 0;
+    virtual void row(std::string_view code, bool has_h, std::span<const Result> results) = 0;
+    virtual void end() = 0;
+};
+
+class CsvWriter : public Writer {
+public:
+    CsvWriter(Out& out, std::vector<Column> cols, bool comma) : out_(out), cols_(std::move(cols)), comma_(comma) {}
+    void begin() override {
+        text("code");
+        for (const Column& c : cols_) {
+            out_.put(sep());
+            text(c.name);
+        }
+        out_.put("\r\n");
+    }
+    void row(std::string_view code, bool, std::span<const Result> results) override {
+        text(code);
+        for (const Column& c : cols_) {
+            out_.put(sep());
+            const Result& r = results[static_cast<std::size_t>(c.system)];
+            if (c.what == 5) {
+                text(r.mgrs);
+                continue;
+            }
+            const double v = value_of(r, c.what);
+            if (std::isfinite(v)) put_fixed(out_, v, c.decimals, comma_);
+        }
+        out_.put("\r\n");
+    }
+    void end() override {}
+
+private:
+    char sep() const { return comma_ ? ';' : ','; }
+    void text(std::string_view s) {
+        if (s.find_first_of(comma_ ? ";\"\r\n" : ",\"\r\n") == std::string_view::npos) {
+            out_.put(s);
+            return;
+        }
+        out_.put('"');
+        for (char c : s) {
+            if (c == '"') out_.put('"');
+            out_.put(c);
+        }
+        out_.put('"');
+    }
+    Out& out_;
+    std::vector<Column> cols_;
+    bool comma_;
+};
+
+void json_string(Out& out, std::string_view s) {
+    out.put('"');
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out.put("\\\""); break;
+        case '\\': out.put("\\\\"); break;
+        case '\n': out.put("\\n"); break;
+        case '\r': out.put("\\r"); break;
+        case '\t': out.put("\\t"); break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out.put(buf);
+            } else {
+                out.put(static_cast<char>(c));
+            }
+        }
+    }
+    out.put('"');
+}
+
+class GeoJsonWriter : public Writer {
+public:
+    GeoJsonWriter(Out& out, std::vector<Column> cols, int wgs84) : out_(out), cols_(std::move(cols)), wgs84_(wgs84) {}
+    void begin() override { out_.put("{\"type\":\"FeatureCollection\",\"features\":[\n"); }
+    void row(std::string_view code, bool has_h, std::span<const Result> results) override {
+        if (!first_) out_.put(",\n");
+        first_ = false;
+        const Result& w = results[static_cast<std::size_t>(wgs84_)];
+        out_.put("{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
+        put_fixed(out_, w.coord.c2, 9, false);
+        out_.put(',');
+        put_fixed(out_, w.coord.c1, 9, false);
+        if (has_h) {
+            out_.put(',');
+            put_fixed(out_, w.coord.h, 4, false);
+        }
+        out_.put("]},\"properties\":{\"code\":");
+        json_string(out_, code);
+        for (const Column& c : cols_) {
+            out_.put(',');
+            json_string(out_, c.name);
+            out_.put(':');
+            const Result& r = results[static_cast<std::size_t>(c.system)];
+            if (c.what == 5) {
+                if (r.mgrs.empty()) out_.put("null");
+                else json_string(out_, r.mgrs);
+                continue;
+            }
+            const double v = value_of(r, c.what);
+            if (std::isfinite(v)) put_fixed(out_, v, c.decimals, false);
+            else out_.put("null");
+        }
+        out_.put("}}");
+    }
+    void end() override { out_.put("\n]}\n"); }
+
+private:
+    Out& out_;
+    std::vector<Column> cols_;
+    int wgs84_;
+    bool first_ = true;
+};
+
+// A progress line on a terminal's standard error: rows, rows per second and,
+// when the input's size is known, percentage and time left.
+class Progress {
+public:
+    Progress(bool on, std::istream& in, std::uintmax_t size) : on_(on), in_(in), size_(size) {
+        start_ = last_ = std::chrono::steady_clock::now();
+    }
+    void tick(long rows) {
+        if (!on_ || (rows & 1023) != 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < std::chrono::milliseconds(250)) return;
+        last_ = now;
+        const double secs = std::chrono::duration<double>(now - start_).count();
+        const double rate = secs > 0 ? static_cast<double>(rows) / secs : 0;
+        char line[160];
+        int n = std::snprintf(line, sizeof line, "\rgriv: %ld rows, %.0f rows/s", rows, rate);
+        if (size_ > 0) {
+            const std::streamoff pos = in_.tellg();
+            if (pos > 0) {
+                const double done = static_cast<double>(pos) / static_cast<double>(size_);
+                const double left = done > 0 ? secs * (1 - done) / done : 0;
+                n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ", %.0f%%, %.0f s left",
+                                   100 * done, left);
+            }
+        }
+        std::fputs(line, stderr);
+        std::fputs("\x1b[K", stderr);
+        shown_ = true;
+    }
+    void clear() {
+        if (shown_) std::fputs("\r\x1b[K", stderr);
+        shown_ = false;
+    }
+
+private:
+    bool on_;
+    std::istream& in_;
+    std::uintmax_t size_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_, last_;
+};
+
+// ---- the run --------------------------------------------------------------
+
+struct Rejection {
+    int column;  // 1-based field
+    std::string reason;
+};
+
+class Converter {
+public:
+    Converter(const ConvertOptions& o, SystemId from) : o_(o), from_(from), kind_(info(from).kind) {
+        form_ = o.angles == "dms" ? AngleForm::Dms : o.angles == "packed" ? AngleForm::Packed : AngleForm::Decimal;
+        results_.resize(systems().size());
+    }
+
+    // Reads the point of a record into results_; a rejection when unusable.
+    std::optional<Rejection> convert(const std::vector<std::string>& f, const Layout& l, bool& has_h) {
+        const int n = static_cast<int>(f.size());
+        if (!l.explicit_columns) {
+            const int coords = kind_ == Kind::Mgrs ? 1 : 2;
+            if (n != coords + 1 && n != coords + 2)
+                return Rejection{n < coords + 1 ? n + 1 : coords + 3,
+                                 "wrong number of fields: " + std::to_string(n) + ", expected " +
+                                     std::to_string(coords + 1) + " or " + std::to_string(coords + 2)};
+        } else {
+            int need = 0;
+            for (const Slot* s : {&l.code, &l.c1, &l.c2, &l.h}) need = std::max(need, s->index + 1);
+            if (n < need)
+                return Rejection{n + 1, "wrong number of fields: " + std::to_string(n) + ", expected at least " +
+                                            std::to_string(need)};
+        }
+        double h = 0;
+        has_h = l.h.index >= 0 && l.h.index < n && !trim(f[static_cast<std::size_t>(l.h.index)]).empty();
+        if (has_h) {
+            const NumberStatus st = parse_number(f[static_cast<std::size_t>(l.h.index)], comma_ok(), h);
+            if (st != NumberStatus::Ok)
+                return Rejection{l.h.index + 1, st == NumberStatus::NotFinite ? "height: not a finite number"
+                                                                              : "height: not a number"};
+        }
+        const int i1 = l.c1.index;
+        try {
+            if (kind_ == Kind::Mgrs) {
+                const std::string& ref = f[static_cast<std::size_t>(i1)];
+                try {
+                    convert_all(ref, from_, results_, o_.mgrs_digits);
+                    if (h != 0) {
+                        std::string keep = std::move(results_[from_.index].mgrs);
+                        Coordinates c = from_mgrs(ref, from_);
+                        c.h = h;
+                        convert_all(mgrs_datum_system(from_), c, results_, o_.mgrs_digits);
+                        results_[from_.index].mgrs = std::move(keep);
+                    }
+                } catch (const Error&) {
+                    return Rejection{i1 + 1, "unusable MGRS reference"};
+                }
+                return std::nullopt;
+            }
+            Coordinates c;
+            c.h = h;
+            if (kind_ == Kind::Geographic) {
+                int lat = i1, lon = l.c2.index;
+                if (o_.lonlat) std::swap(lat, lon);
+                std::string why = parse_angle(f[static_cast<std::size_t>(lat)], form_, comma_ok(), "NS", c.c1);
+                if (!why.empty()) return Rejection{lat + 1, "latitude: " + why};
+                why = parse_angle(f[static_cast<std::size_t>(lon)], form_, comma_ok(), "EW", c.c2);
+                if (!why.empty()) return Rejection{lon + 1, "longitude: " + why};
+                if (std::fabs(c.c1) > 90) return Rejection{lat + 1, "latitude beyond 90 degrees"};
+                if (std::fabs(c.c2) > 180) return Rejection{lon + 1, "longitude beyond 180 degrees"};
+            } else {
+                for (int k = 0; k < 2; ++k) {
+                    const int idx = k == 0 ? i1 : l.c2.index;
+                    double& v = k == 0 ? c.c1 : c.c2;
+                    const NumberStatus st = parse_number(f[static_cast<std::size_t>(idx)], comma_ok(), v);
+                    if (st != NumberStatus::Ok)
+                        return Rejection{idx + 1, st == NumberStatus::NotFinite ? "not a finite number" : "not a number"};
+                }
+            }
+            convert_all(from_, c, results_, o_.mgrs_digits);
+        } catch (const Error& e) {
+            std::string why = e.what();
+            if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
+            return Rejection{i1 + 1, why};
+        }
+        return std::nullopt;
+    }
+
+    // Whether a record's coordinate fields read as coordinates (else it is a header).
+    bool looks_like_data(const std::vector<std::string>& f, const Layout& l) {
+        auto field = [&](int i) -> const std::string* {
+            return i >= 0 && i < static_cast<int>(f.size()) ? &f[static_cast<std::size_t>(i)] : nullptr;
+        };
+        if (kind_ == Kind::Mgrs) {
+            const std::string* r = field(l.c1.index);
+            if (!r) return false;
+            try {
+                from_mgrs(*r, from_);
+                return true;
+            } catch (const Error&) {
+                return false;
+            }
+        }
+        for (int idx : {l.c1.index, l.c2.index}) {
+            const std::string* s = field(idx);
+            if (!s) continue;
+            double v = 0;
+            if (kind_ == Kind::Geographic ? parse_angle(*s, form_, comma_ok(), "NSEW", v).empty()
+                                          : parse_number(*s, comma_ok(), v) == NumberStatus::Ok)
+                return true;
+        }
+        return false;
+    }
+
+    std::span<const Result> results() const { return results_; }
+    void set_delimiter(Delimiter d) { delimiter_ = d; }
+
+private:
+    bool comma_ok() const { return delimiter_ != Delimiter::Comma; }
+    const ConvertOptions& o_;
+    SystemId from_;
+    Kind kind_;
+    AngleForm form_ = AngleForm::Decimal;
+    Delimiter delimiter_ = Delimiter::Unknown;
+    std::vector<Result> results_;
+};
+
+struct OutputFile {
+    std::string final_path, temp_path;
+    std::FILE* f = nullptr;
+
+    void open(const std::string& path) {
+        final_path = path;
+        const fs::path p(path);
+        const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+        std::string name = ".";
+        name += p.filename().string();
+        name += ".griv-XXXXXX";
+        std::string tmpl = (dir / name).string();
+        const int fd = ::mkstemp(tmpl.data());
+        if (fd < 0) throw UsageError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        temp_path = tmpl;
+        std::snprintf(g_temp_path, sizeof g_temp_path, "%s", tmpl.c_str());
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, remove_temp_and_exit);
+        f = ::fdopen(fd, "wb");
+    }
+    bool commit() {
+        const bool ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+        const bool closed = std::fclose(f) == 0;
+        f = nullptr;
+        if (!ok || !closed || std::rename(temp_path.c_str(), final_path.c_str()) != 0) {
+            discard();
+            return false;
+        }
+        g_temp_path[0] = '\0';
+        return true;
+    }
+    void discard() {
+        if (f) std::fclose(f);
+        f = nullptr;
+        if (!temp_path.empty()) ::unlink(temp_path.c_str());
+        g_temp_path[0] = '\0';
+    }
+};
+
+int convert_stream(const ConvertOptions& o) {
+    const SystemId from = system_named(o.from);
+    std::vector<SystemId> targets;
+    if (o.to.empty()) {
+        for (std::size_t i = 0; i < systems().size(); ++i) targets.push_back(SystemId{static_cast<std::uint8_t>(i)});
+    } else {
+        for (const std::string& t : o.to) targets.push_back(system_named(t));
+    }
+    if (o.format != "csv" && o.format != "geojson") throw UsageError{"unknown format \"" + o.format + "\" (csv or geojson)"};
+    if (o.decimal_comma && o.format != "csv") throw UsageError{"--decimal-comma applies to CSV output only"};
+    if (o.header && o.no_header) throw UsageError{"--header and --no-header exclude each other"};
+    const Kind kind = info(from).kind;
+    if (o.lonlat && kind != Kind::Geographic) throw UsageError{"--lonlat applies to geographic systems only"};
+    if (o.angles != "decimal" && kind != Kind::Geographic) throw UsageError{"--angles applies to geographic systems only"};
+    Layout layout = layout_of(o.columns, kind == Kind::Mgrs);
+    if (layout.by_name && o.no_header) throw UsageError{"--columns by name needs a header row"};
+    const Delimiter given = delimiter_named(o.delimiter);
+
+    const bool from_stdin = o.input.empty() || o.input == "-";
+    const std::string label = from_stdin ? "-" : o.input;
+    std::ifstream file;
+    if (!from_stdin) {
+        std::error_code ec;
+        if (fs::is_directory(o.input, ec)) throw UsageError{"cannot read " + o.input + ": is a directory"};
+        file.open(o.input, std::ios::binary);
+        if (!file) throw UsageError{"cannot open " + o.input + ": " + std::strerror(errno)};
+    }
+    std::istream& in = from_stdin ? std::cin : file;
+    if (from_stdin) std::ios::sync_with_stdio(false);
+
+    RowReader reader(in, given);
+    Converter conv(o, from);
+    Record rec;
+    std::string error;
+    bool have = reader.next(rec, error);
+    if (have) conv.set_delimiter(reader.delimiter());
+    bool header = o.header || layout.by_name;
+    if (have && !o.header && !o.no_header && !layout.by_name) header = error.empty() && !conv.looks_like_data(rec.fields, layout);
+    if (header && have) {
+        for (Slot* s : {&layout.code, &layout.c1, &layout.c2, &layout.h}) resolve(*s, rec.fields);
+        have = reader.next(rec, error);
+    } else if (layout.by_name) {
+        throw UsageError{"--columns by name needs a header row"};
+    }
+
+    OutputFile out_file;
+    std::FILE* sink = stdout;
+    if (!o.output.empty()) {
+        out_file.open(o.output);
+        sink = out_file.f;
+    }
+    Out out(sink);
+    const std::vector<Column> cols = columns_of(targets);
+    std::optional<CsvWriter> csv;
+    std::optional<GeoJsonWriter> json;
+    Writer* w = nullptr;
+    if (o.format == "csv") w = &csv.emplace(out, cols, o.decimal_comma);
+    else w = &json.emplace(out, cols, find_system("wgs84")->index);
+    w->begin();
+
+    long converted = 0, rejected = 0, number = 0;
+    std::uintmax_t size = 0;
+    if (!from_stdin) {
+        std::error_code ec;
+        size = fs::file_size(o.input, ec);
+        if (ec) size = 0;
+    }
+    Progress progress(!o.quiet && ::isatty(2), in, size);
+    char numbered[32];
+    for (; have; have = reader.next(rec, error)) {
+        ++number;
+        std::optional<Rejection> bad;
+        bool has_h = false;
+        if (!error.empty()) bad = Rejection{static_cast<int>(rec.fields.size()), error};
+        else bad = conv.convert(rec.fields, layout, has_h);
+        progress.tick(number);
+        if (bad) {
+            ++rejected;
+            progress.clear();
+            out.flush();
+            std::fprintf(stderr, "%s:%ld:%d: %s\n", label.c_str(), rec.line, bad->column, bad->reason.c_str());
+            if (o.strict) {
+                std::fprintf(stderr, "griv: stopped at the first rejected row (--strict): %ld converted, %ld rejected\n",
+                             converted, rejected);
+                if (!o.output.empty()) out_file.discard();
+                else std::fflush(stdout);
+                return 1;
+            }
+            continue;
+        }
+        std::string_view code;
+        if (layout.code.index >= 0) {
+            code = rec.fields[static_cast<std::size_t>(layout.code.index)];
+        } else {
+            const auto r = std::to_chars(numbered, numbered + sizeof numbered, number);
+            code = std::string_view(numbered, static_cast<std::size_t>(r.ptr - numbered));
+        }
+        w->row(code, has_h, conv.results());
+        ++converted;
+    }
+    progress.clear();
+    w->end();
+    out.flush();
+    const bool read_failed = in.bad();
+    if (read_failed) {
+        if (!o.output.empty()) out_file.discard();
+        throw UsageError{"cannot read " + label};
+    }
+    if (out.failed() || std::fflush(sink) != 0) {
+        if (!o.output.empty()) out_file.discard();
+        throw UsageError{"cannot write " + (o.output.empty() ? std::string("standard output") : o.output)};
+    }
+    if (!o.output.empty() && !out_file.commit()) throw UsageError{"cannot write " + o.output + ": " + std::strerror(errno)};
+    std::fprintf(stderr, "griv: %ld rows converted, %ld rejected\n", converted, rejected);
+    return rejected > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int run_convert(const ConvertOptions& options) {
+    try {
+        return convert_stream(options);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "griv: %s; try 'griv convert --help'\n", e.message.c_str());
+        return 2;
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+}
+
+}  // namespace griv::cli

@@ -1,0 +1,29 @@
+// griv convert: rows of points in, one row of every target system out.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace griv::cli {
+
+struct ConvertOptions {
+    std::string from;
+    std::vector<std::string> to;  // empty: every system
+    std::string input = "-";
+    std::string output;           // empty: standard output
+    std::string format = "csv";   // csv or geojson
+    std::string delimiter;        // empty: detected
+    bool header = false, no_header = false;
+    std::string columns;
+    bool lonlat = false;
+    std::string angles = "decimal";
+    int mgrs_digits = 5;
+    bool decimal_comma = false;
+    bool strict = false;
+    bool quiet = false;
+};
+
+// Exit status 0, 1 or 2 (see cli.hpp); messages on standard error.
+int run_convert(const ConvertOptions& options);
+
+}  // namespace griv::cli

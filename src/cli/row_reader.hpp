@@ -1,0 +1,65 @@
+// Delimited text rows for the command line: delimiter detection, RFC 4180
+// quoting, byte-order mark, CRLF, blank and comment lines; numbers and angles
+// of one field. No conversion and no output here.
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace griv::cli {
+
+// The field separator; Blanks means runs of spaces and tabs.
+enum class Delimiter : char { Unknown = 0, Comma = ',', Semicolon = ';', Tab = '\t', Blanks = ' ' };
+
+// The delimiter a data line suggests: tab, then semicolon, then comma outside
+// quotes, else runs of blanks.
+Delimiter detect_delimiter(std::string_view line);
+
+// One record: its fields (unquoted, unquoted fields trimmed of blanks) and
+// the physical line it starts on (1-based).
+struct Record {
+    std::vector<std::string> fields;
+    long line = 0;
+};
+
+// Reads records from a stream one at a time: skips a UTF-8 byte-order mark,
+// blank lines and lines whose first non-blank character is '#'; accepts LF and
+// CRLF; a quoted field may hold delimiters, doubled quotes and line ends. The
+// delimiter is detected from the first record unless given.
+class RowReader {
+public:
+    explicit RowReader(std::istream& in, Delimiter delimiter = Delimiter::Unknown);
+    // False at the end of the input. `error` is set (and the record's fields
+    // are what could be read) when a quote is left open at the end.
+    bool next(Record& record, std::string& error);
+    Delimiter delimiter() const { return delimiter_; }
+
+private:
+    bool read_line(std::string& line);
+    std::istream& in_;
+    Delimiter delimiter_;
+    long line_ = 0;
+    bool first_ = true;
+    std::string buffer_;
+};
+
+// Splits one record's text (line ends included when quoted). Returns false
+// when a quote is left open.
+bool split_fields(std::string_view text, Delimiter delimiter, std::vector<std::string>& out);
+
+// A decimal number: optional sign, digits, point (or comma when
+// `decimal_comma`), exponent. Whole field, finite values only.
+enum class NumberStatus { Ok, NotANumber, NotFinite };
+NumberStatus parse_number(std::string_view field, bool decimal_comma, double& value);
+
+// Angles in decimal degrees from the forms the command line accepts.
+enum class AngleForm { Decimal, Dms, Packed };
+// `hemispheres` is "NS" for latitudes, "EW" for longitudes. Returns an empty
+// string on success, else the reason the field is unusable.
+std::string parse_angle(std::string_view field, AngleForm form, bool decimal_comma,
+                        std::string_view hemispheres, double& degrees);
+
+}  // namespace griv::cli

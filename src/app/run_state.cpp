@@ -164,6 +164,7 @@ bool READ_LINE(AnswerSource& src, std::size_t width, std::string& line) {
     }
     if (length == line.size() && !line.empty() && line.back() == '\r') line.pop_back();
     if (line.size() > width) line.resize(width);
+    ++src.line_no;
     return true;
 }
 
@@ -235,6 +236,28 @@ bool READ_TEXT(RunState& rs, std::size_t width, std::string& text) {
     return true;
 }
 
+namespace {
+
+// The answer as it may be shown on a terminal: anything but printable ASCII,
+// the backslash and the double quote as \xNN.
+std::string printable(std::string_view s) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F && c != '\\' && c != '"') {
+            out += c;
+        } else {
+            out += "\\x";
+            out += HEX[u >> 4];
+            out += HEX[u & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 Answer READ_NUMBER(RunState& rs, double& v) {
     v = 0;
     std::string field;
@@ -247,6 +270,10 @@ Answer READ_NUMBER(RunState& rs, double& v) {
     const std::size_t last = field.find_last_not_of(' ');
     field.resize(last == std::string::npos ? 0 : last + 1);
     ECHO(rs, field);
+    if (!rs.ANSWERS.keyboard) {
+        rs.error_line(rs.ANSWERS.name + ":" + std::to_string(rs.ANSWERS.line_no) + ": \"" +
+                      printable(field) + "\" is not a number: the point's coordinates are taken as 0");
+    }
     return Answer::Unreadable;
 }
 

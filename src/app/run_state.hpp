@@ -57,6 +57,7 @@ struct AnswerSource {
     char buf[1 << 16];
     std::size_t pos = 0, len = 0;
     bool eof = false;
+    std::size_t line_no = 0;  // of the last line read, from 1
 };
 // Next line, one trailing carriage return removed, cut to `width` characters
 // (not padded). False at end of input. A read error on a file throws
@@ -147,7 +148,8 @@ bool READ_CHAR(RunState& rs);                                   // into MENU_CHO
 bool READ_TEXT(RunState& rs, std::size_t width, std::string& text);  // blank padded
 // 16-character numeric field, echoed in its F16.5 form. Unreadable: the field
 // as typed (trailing blanks removed) is echoed instead, so a replayed log meets
-// the same read error.
+// the same read error. In a batch run it also warns on standard error,
+// "GRIV.INP:LINE: ...", so that a shifted or mistyped answer file is noticed.
 Answer READ_NUMBER(RunState& rs, double& v);
 
 }  // namespace griv

@@ -32,6 +32,9 @@ const std::string SESSION =
     "Z\nx\n"
     "\n";
 
+const std::string UNREADABLE_WARNING =
+    "GRIV.INP:38: \"abc\" is not a number: the point's coordinates are taken as 0\n";
+
 // The log of a run, replayed as GRIV.INP, leads to the same log and the
 // same output files; replaying that again changes nothing.
 TEST(LogReplay, ReproducesTheRun) {
@@ -46,7 +49,8 @@ TEST(LogReplay, ReproducesTheRun) {
         TempDir replay;
         const Outcome r = batch ? run_batch(replay, log) : run_keyboard(replay, log);
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.err, typed.err);
+        // A batch run also warns about the unreadable answer, naming its line.
+        EXPECT_EQ(r.err, batch ? typed.err + UNREADABLE_WARNING : typed.err);
         for (const char* f : OUTPUT_FILES) EXPECT_EQ(replay.file(f), first.file(f)) << f << (batch ? " batch" : " keyboard");
         EXPECT_EQ(r.out, batch ? BATCH_CONSOLE : typed.out) << "console";
     }
@@ -198,6 +202,14 @@ TEST(AwkwardInput, BinaryGarbage) {
             EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
             std::string err = r.err;
             for (std::size_t p; (p = err.find("Errore ricerca CFR\n")) != std::string::npos;) err.erase(p, 19);
+            // A batch run warns about each unreadable number, in printable ASCII only.
+            for (std::size_t p; batch && (p = err.find("GRIV.INP:")) != std::string::npos;) {
+                const std::size_t end = err.find('\n', p);
+                ASSERT_NE(end, std::string::npos) << what;
+                for (std::size_t i = p; i < end; ++i)
+                    EXPECT_TRUE(err[i] >= 0x20 && err[i] < 0x7F) << what << ": byte " << int(err[i]);
+                err.erase(p, end + 1 - p);
+            }
             EXPECT_EQ(err, "") << what;
             EXPECT_TRUE(ends_with(dir.file("GRIV.DXF"), "0\nENDSEC\n0\nEOF\n")) << what;
             if (batch) {

@@ -140,8 +140,9 @@ TEST(Catalogue, GridsAgainstEpsg) {
 // examples: the Bessel position a report prints, projected exactly about the
 // catalogue's origin, gives the X, Y the same report prints, to GEORET's
 // measured accuracy at that distance (see cassini.hpp) plus the printing's
-// rounding (0.005 m, and 0.0005" of the position: 0.016 m). An origin off by
-// 0.1" is 3 m away.
+// rounding (0.005 m, and 0.0005" of the position: 0.016 m). Measured: 2 to
+// 7 mm within 130 km (Roma, Ocre, Siena, Valle Palombo), at most 8 cm at
+// 410 km (Genova). An origin off by 0.1" is 3 m away.
 
 struct ExamplePosition {
     const char* where;

@@ -141,8 +141,8 @@ TEST(Catalogue, GridsAgainstEpsg) {
 // catalogue's origin, gives the X, Y the same report prints, to GEORET's
 // measured accuracy at that distance (see cassini.hpp) plus the printing's
 // rounding (0.005 m, and 0.0005" of the position: 0.016 m). Measured: 2 to
-// 7 mm within 130 km (Roma, Ocre, Siena, Valle Palombo), at most 8 cm at
-// 410 km (Genova). An origin off by 0.1" is 3 m away.
+// 15 mm for Roma, Ocre, Valle Palombo and Siena (42 to 205 km), at most 8 cm
+// at 410 km (Genova). An origin off by 0.1" is 3 m away.
 
 struct ExamplePosition {
     const char* where;

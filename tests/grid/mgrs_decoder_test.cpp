@@ -2,6 +2,7 @@
 #include <GeographicLib/TransverseMercator.hpp>
 #include <GeographicLib/TransverseMercatorExact.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -125,7 +126,8 @@ TEST(DecodeMgrsOracle, LettersAgreeWithGeographicLib) {
 }
 
 // Every band, column and row letter in zones 31 to 36 (both row alphabets,
-// all three column sets) and 59, 60, with three digit fields each, against
+// all three column sets) and 59, 60, with three digit fields each, in upper
+// and in lower case, against
 // GeographicLib's MGRS reader (the same letter scheme): where both take a
 // reference, the decoded ED50 position, carried onto the plane by the exact
 // transverse Mercator on Hayford, must be the corner GeographicLib names
@@ -151,6 +153,15 @@ TEST_F(DecodeMgrs, WholeDomainAgainstGeographicLib) {
                         const std::string ref = std::to_string(zone) + band + column + row + digits;
                         double lon = 0, lat = 0;
                         const bool ours = DECODE_MGRS(ref, lon, lat);
+                        // Letters in lower case read the same.
+                        std::string lower = ref;
+                        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                        double lon_lc = 0, lat_lc = 0;
+                        EXPECT_EQ(DECODE_MGRS(lower, lon_lc, lat_lc), ours) << lower;
+                        if (ours) {
+                            EXPECT_EQ(lon_lc, lon) << lower;
+                            EXPECT_EQ(lat_lc, lat) << lower;
+                        }
                         int z = 0, prec = 0;
                         bool northp = false;
                         double x = 0, y = 0;

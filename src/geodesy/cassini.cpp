@@ -1,9 +1,13 @@
 // Cassini-Soldner rectangular coordinates (Soldner's X along the central
 // meridian, Y along the perpendicular geodesic) by closed series, one pass.
 // Max difference from the geodesic Cassini-Soldner on Bessel (Siena origin):
-// X 0.024 mm, Y 0.008 mm within 50 km; X 0.38 mm, Y 0.27 mm within 100 km;
-// 2.1 mm within 150 km. RETGEO(GEORET(p)) returns p to 0.025 mm within 50 km
-// and 0.46 mm at 100 km east or west.
+// GEORET X 0.024 mm, Y 0.008 mm within 50 km; X 0.38 mm, Y 0.27 mm within
+// 100 km; X 6 mm, Y 8.8 mm within 200 km; X 0.35 m, Y 1.51 m within 550 km;
+// X 5.9 m, Y 48 m within 1050 km (Genova to Lampedusa, the farthest a point
+// of Italy lies from any of the nine origins). RETGEO from exact X, Y: under
+// 1 um within 50 km, 8 um within 100 km, 0.5 mm within 200 km, 0.22 m within
+// 550 km, 12.5 m within 1050 km. RETGEO(GEORET(p)) returns p to 0.025 mm
+// within 50 km and 0.46 mm at 100 km east or west.
 #include "geodesy/cassini.hpp"
 
 #include <cmath>

@@ -5,6 +5,10 @@
 // WGS84, 36-47 deg N): 0.10 mm at 1 deg from the central meridian; 6.2 mm at
 // 3 deg, 42 deg N; 8.3 mm at 3 deg, 36 deg N; 13 cm at 6 deg. Easting 0.003 mm
 // at 1 deg, 0.69 mm at 3 deg; convergence 0.053", scale 3.9e-7 at 3 deg.
+// GAUSSG's distance on the ground from the exact inverse (36-47 deg N): 1.45 mm
+// within 100 km of the central meridian, 7.4 mm within 250 km, 10.4 cm within
+// 500 km; 0.72 mm on the meridian itself, where only the arc inversion from
+// PHIB's starting latitude is at work.
 // GAUSSG(GGAUSS(p)) returns p to 1.8 mm on the ground up to 3 deg, 33 mm at 6.
 #include "geodesy/gauss.hpp"
 

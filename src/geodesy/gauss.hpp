@@ -2,7 +2,9 @@
 // central meridian, no false easting or northing.
 // Max northing difference from the exact transverse Mercator: 0.10 mm at 1 deg
 // from the central meridian, 6.2 mm at 3 deg and 42 deg N, 8.3 mm at 3 deg and
-// 36 deg N; round trip to 1.8 mm within 3 deg (see gauss.cpp).
+// 36 deg N. GAUSSG from the exact inverse: 1.5 mm within 100 km of the
+// central meridian, 7.4 mm within 250 km, 10.4 cm at 500 km (36-47 deg N);
+// round trip to 1.8 mm within 3 deg (see gauss.cpp).
 #pragma once
 
 namespace griv {

@@ -390,6 +390,59 @@ TEST(OptionsHelp, Selections) {
     EXPECT_EQ(line, "r") << "exactly 17 questions were asked";
 }
 
+// Each question and the one switch it governs, in the order asked; the
+// never-asked five after them.
+const struct {
+    const char* question;
+    std::string_view selection;
+} QUESTION_SWITCHES[] = {
+    {" Vuoi le coordinate geografiche Roma 1940 ? <S>/<N> ", "roma40-mm"},
+    {" Vuoi le coordinate Gauss-Boaga fuso Ovest? <S>/<N> ", "gb-west"},
+    {" Vuoi le coordinate Gauss-Boaga fuso   Est? <S>/<N> ", "gb-east"},
+    {" Vuoi le coordinate geografiche ED50 ?      <S>/<N> ", "ed50"},
+    {" Vuoi le coordinate UTM-ED50 fuso 32 ?      <S>/<N> ", "utm32-ed50"},
+    {" Vuoi le coordinate UTM-ED50 fuso 33 ?      <S>/<N> ", "utm33-ed50"},
+    {" Vuoi la coord.UTM-ED50 Mil.Grid Ref.System <S>/<N> ", "mgrs-ed50"},
+    {" Vuoi le coordinate geografiche WGS84 ?     <S>/<N> ", "wgs84"},
+    {" Vuoi le coordinate UTM-WGS84 fuso 32 ?     <S>/<N> ", "utm32-wgs84"},
+    {" Vuoi le coordinate UTM-WGS84 fuso 33 ?     <S>/<N> ", "utm33-wgs84"},
+    {" Vuoi le geografiche BESSEL or.GENOVA ?     <S>/<N> ", "bessel-genova"},
+    {" Vuoi le catastali SIENA TORRE DEL MANGIA ? <S>/<N> ", "cat-siena"},
+    {" Vuoi le catastali ELBA M.ORELLO ?          <S>/<N> ", "cat-elba"},
+    {" Vuoi le catastali MONTECRISTO ?            <S>/<N> ", "cat-montecristo"},
+    {" Vuoi le catastali GORGONA SEMAFORO ?       <S>/<N> ", "cat-gorgona"},
+    {" Vuoi le catastali FORTE DIAMANTE ?         <S>/<N> ", "cat-genova"},
+    {" Vuoi le catastali CAPRAIA ?                <S>/<N> ", "cat-capraia"},
+    {nullptr, "bessel-roma"},
+    {nullptr, "cat-ocre"},
+    {nullptr, "cat-roma"},
+    {nullptr, "bessel-castanea"},
+    {nullptr, "cat-v-palombo"},
+};
+
+// N to exactly one question (RETURN, S or anything else to the others) turns
+// off exactly its switch; the question is on the console just before the
+// answer that decides it.
+TEST(OptionsHelp, EachQuestionTurnsOffExactlyItsSwitch) {
+    const char* others[] = {"\n", "S\n", "s\n", "x\n"};
+    for (int i = 0; i < 17; ++i) {
+        std::string answers = "S\n";
+        for (int q = 0; q < 17; ++q) answers += q == i ? (i % 2 ? "n\n" : "N\n") : others[q % 4];
+        Session s(answers);
+        ASSERT_TRUE(OPTIONS_HELP(*s.rs)) << i;
+        for (const auto& row : QUESTION_SWITCHES)
+            EXPECT_EQ(s.rs->PRINT[row.selection], row.selection != QUESTION_SWITCHES[i].selection)
+                << "N to: " << QUESTION_SWITCHES[i].question << "; switch of: "
+                << (row.question ? row.question : "a never-asked system");
+        const std::string console = s.console();
+        std::size_t at = 0;
+        for (int q = 0; q < 17; ++q) {
+            at = console.find(QUESTION_SWITCHES[q].question, at);
+            ASSERT_NE(at, std::string::npos) << "question " << q + 1;
+        }
+    }
+}
+
 TEST(OptionsHelp, OtherAnswersChangeNothing) {
     for (const char* answers : {"x\n", "\n", " S\n", "q\n"}) {
         Session s(answers);

@@ -1,103 +1,217 @@
-// The catalogue tables and the menu letters, against the survey constants
-// (sexagesimal values of the datum, grid and cadastral tables).
+// The catalogue against sources outside the code: PROJ's EPSG definitions
+// for the grids and ellipsoids, GeographicLib's Cassini-Soldner and the worked
+// examples for the cadastral origins; and the menu letters.
+#include <GeographicLib/CassiniSoldner.hpp>
+#include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "chains/catalogue.hpp"
 #include "geodesy/angles.hpp"
+#include "geodesy/cassini.hpp"
 #include "geodesy/ellipsoid.hpp"
+#include "geodesy/gauss.hpp"
 
 namespace griv {
 namespace {
 
-TEST(Catalogue, DatumsEllipsoidsOffsetsAndShifts) {
-    struct Row {
+// ---------------------------------------------------------------------------
+// Grids and ellipsoids against PROJ's EPSG definitions, read at test time with
+// `projinfo EPSG:<code> -o PROJJSON -q` (installed PROJ database).
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t k; (k = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, k);
+        pclose(f);
+    }
+    return out;
+}
+
+std::string projjson(int code) {
+    static std::map<int, std::string> answers;
+    auto [it, fresh] = answers.try_emplace(code);
+    if (fresh) it->second = run("projinfo EPSG:" + std::to_string(code) + " -o PROJJSON -q 2>/dev/null");
+    return it->second;
+}
+
+// The number after `"key": ` at or after `from`; NaN when absent.
+double number_after(const std::string& json, const std::string& key, std::size_t from = 0) {
+    const std::size_t at = json.find("\"" + key + "\": ", from);
+    if (at == std::string::npos) return std::nan("");
+    return std::strtod(json.c_str() + at + key.size() + 4, nullptr);
+}
+
+// The value of the named conversion parameter ("Longitude of natural origin", ...).
+double parameter(const std::string& json, const std::string& name) {
+    const std::size_t at = json.find("\"name\": \"" + name + "\"");
+    return at == std::string::npos ? std::nan("") : number_after(json, "value", at);
+}
+
+struct EpsgEllipsoid {
+    double a, b;
+};
+EpsgEllipsoid ellipsoid_of(const std::string& json) {
+    const std::size_t at = json.find("\"ellipsoid\"");
+    const double a = number_after(json, "semi_major_axis", at);
+    return {a, a - a / number_after(json, "inverse_flattening", at)};
+}
+
+const double DEG = PI / 180.0;
+
+#define NEED_PROJ(json) \
+    if ((json).find("\"type\"") == std::string::npos) GTEST_SKIP() << "PROJ (projinfo) not available"
+
+// The datums' ellipsoids: a as EPSG gives it, b = a (1 - f) to the millimetre
+// (the catalogue keeps b rounded to mm). Roma 1940 is Monte Mario (Rome),
+// EPSG:4806, whose prime meridian is Monte Mario: its longitudes are the
+// catalogue's, offset 0.
+TEST(Catalogue, EllipsoidsAndMonteMarioAgainstEpsg) {
+    const struct {
         DatumKey k;
-        const char* key;
-        Ellipsoid ell;
-        double offset;  // sexagesimal
-        Shift toHub, fromHub;
-    };
-    const Row rows[] = {
-        {ED50, "ed50", HAYFORD, 122710.933, ED5_GW_RM4, RM4_ED5_GW},
-        {WGS84, "wgs84", WGS84_ELL, 122707.658, W84_GW_RM4, RM4_W84_GW},
-        {Bessel_GENOVA, "bessel-genova", BESSEL, 33151.131, BES_GE_RM4, RM4_BES_GE},
-        {Bessel_ROMA, "bessel-roma", BESSEL, 0.0, BES_RS_RM4, RM4_BES_RS},
-        {Bessel_CASTANEA, "bessel-castanea", BESSEL, -30406.155, BES_CA_RM4, RM4_BES_CA},
+        int epsg;
+        const char* name;
+    } rows[] = {
+        {Roma40, 4806, "Monte Mario (Rome), International 1924"},
+        {ED50, 4230, "ED50, International 1924"},
+        {WGS84, 4326, "WGS 84"},
+        {Bessel_GENOVA, 4004, "Bessel 1841"},
+        {Bessel_ROMA, 4004, "Bessel 1841"},
+        {Bessel_CASTANEA, 4004, "Bessel 1841"},
     };
     const Catalogue& c = CATALOGUE();
-    EXPECT_EQ(c.datums[Roma40].key, "roma40");
-    EXPECT_EQ(c.datums[Roma40].a, HAYFORD.a);
-    EXPECT_EQ(c.datums[Roma40].b, HAYFORD.b);
+    for (const auto& r : rows) {
+        const std::string json = projjson(r.epsg);
+        NEED_PROJ(json);
+        const EpsgEllipsoid e = ellipsoid_of(json);
+        EXPECT_EQ(c.datums[r.k].a, e.a) << r.name;
+        EXPECT_NEAR(c.datums[r.k].b, e.b, 0.0005) << r.name;
+    }
+    const std::string rome = projjson(4806);
+    EXPECT_NE(rome.find("\"name\": \"Rome\""), std::string::npos);
     EXPECT_EQ(c.datums[Roma40].MM_OFFSET, 0.0);
-    for (const Row& r : rows) {
-        const Datum& d = c.datums[r.k];
-        EXPECT_EQ(d.key, r.key);
-        EXPECT_EQ(d.a, r.ell.a) << r.key;
-        EXPECT_EQ(d.b, r.ell.b) << r.key;
-        EXPECT_EQ(d.MM_OFFSET, RADIAN(r.offset)) << r.key;
-        EXPECT_EQ(d.toHub, r.toHub) << r.key;
-        EXPECT_EQ(d.fromHub, r.fromHub) << r.key;
-    }
-    // Castanea delle Furie lies west of Monte Mario: its offset is negative
-    EXPECT_LT(c.datums[Bessel_CASTANEA].MM_OFFSET, 0.0);
 }
 
-TEST(Catalogue, GridsCentralMeridiansAndFalseEastings) {
-    struct Row {
+// Gauss-Boaga (Monte Mario / Italy zones 1 and 2) and UTM on ED50 and WGS84:
+// the central meridian (from Monte Mario for Gauss-Boaga, with EPSG's Rome
+// prime meridian 12 27 08.4 E; from Greenwich for UTM), the false easting, the
+// scale 0.9996 the projection has built in, and the grid's ellipsoid.
+TEST(Catalogue, GridsAgainstEpsg) {
+    const struct {
         GridKey k;
-        DatumKey datum;
-        double cm;  // sexagesimal
-        double fe;
+        int epsg;
+        bool from_rome;
+    } rows[] = {
+        {Roma40_FO, 3003, true},   {Roma40_FE, 3004, true},   {ED50_F32, 23032, false},
+        {ED50_F33, 23033, false},  {WGS84_F32, 32632, false}, {WGS84_F33, 32633, false},
     };
-    const Row rows[] = {
-        {Roma40_FO, Roma40, -32708.4, 1500000.0}, {Roma40_FE, Roma40, 23251.6, 2520000.0},
-        {ED50_F32, ED50, 90000.0, 500000.0},      {ED50_F33, ED50, 150000.0, 500000.0},
-        {WGS84_F32, WGS84, 90000.0, 500000.0},    {WGS84_F33, WGS84, 150000.0, 500000.0},
-    };
+    const std::string rome_json = projjson(4806);
+    NEED_PROJ(rome_json);
+    const double rome = number_after(rome_json, "longitude", rome_json.find("\"prime_meridian\""));
+    ASSERT_TRUE(std::isfinite(rome));
     const Catalogue& c = CATALOGUE();
-    for (const Row& r : rows) {
+    for (const auto& r : rows) {
         const GridSystem& g = c.grids[r.k];
-        EXPECT_EQ(g.datum, r.datum) << g.key;
-        EXPECT_EQ(g.a, c.datums[r.datum].a) << g.key;
-        EXPECT_EQ(g.b, c.datums[r.datum].b) << g.key;
-        EXPECT_EQ(g.centralMeridian, RADIAN(r.cm)) << g.key;
-        EXPECT_EQ(g.falseEasting, r.fe) << g.key;
+        const std::string json = projjson(r.epsg);
+        const double lon0 = parameter(json, "Longitude of natural origin");
+        ASSERT_TRUE(std::isfinite(lon0)) << g.key;
+        EXPECT_NEAR(g.centralMeridian, (lon0 - (r.from_rome ? rome : 0.0)) * DEG, 1e-12) << g.key;
+        EXPECT_EQ(g.falseEasting, parameter(json, "False easting")) << g.key;
+        EXPECT_EQ(GAUSS_K0, parameter(json, "Scale factor at natural origin")) << g.key;
+        EXPECT_EQ(parameter(json, "False northing"), 0.0) << g.key;
+        const EpsgEllipsoid e = ellipsoid_of(json);
+        EXPECT_EQ(g.a, e.a) << g.key;
+        EXPECT_NEAR(g.b, e.b, 0.0005) << g.key;
+        EXPECT_EQ(g.a, c.datums[g.datum].a) << g.key;
     }
-    // Gauss-Boaga zones sit at 9 and 15 degrees east of Greenwich (to 0.01")
-    const double mmRome = RADIAN(122708.4);
-    EXPECT_NEAR(c.grids[Roma40_FO].centralMeridian + mmRome, RADIAN(90000.0), 1e-12);
-    EXPECT_NEAR(c.grids[Roma40_FE].centralMeridian + mmRome, RADIAN(150000.0), 1e-12);
 }
 
-TEST(Catalogue, CadastralOriginsInTableOrder) {
-    struct Row {
+// ---------------------------------------------------------------------------
+// Cadastral origins through GeographicLib's (geodesic) Cassini-Soldner centred
+// on each: the origin is X = Y = 0 and points 20 km around agree with GEORET
+// to its measured accuracy there (3e-5 m within 50 km). Then the worked
+// examples: the Bessel position a report prints, projected exactly about the
+// catalogue's origin, gives the X, Y the same report prints, to GEORET's
+// measured accuracy at that distance (see cassini.hpp) plus the printing's
+// rounding (0.005 m, and 0.0005" of the position: 0.016 m). Measured: 2 to
+// 15 mm for Roma, Ocre, Valle Palombo and Siena (42 to 205 km), at most 8 cm
+// at 410 km (Genova). An origin off by 0.1" is 3 m away.
+
+struct ExamplePosition {
+    const char* where;
+    double lon, lat;  // sexagesimal, on the system's Bessel datum
+};
+// letter-A, point P.1, and letter-V, point Vertice 2.
+const ExamplePosition P1_GENOVA{"letter-A P.1", 35649.994, 420824.573};
+const ExamplePosition P1_ROMA{"letter-A P.1", 2458.842, 420824.762};
+const ExamplePosition P1_CASTANEA{"letter-A P.1", -23907.511, 420824.583};
+const ExamplePosition V2_GENOVA{"letter-V Vertice 2", 45026.712, 425119.622};
+
+TEST(Catalogue, CadastralOriginsThroughTheExactProjection) {
+    const struct {
         CadastralKey k;
-        const char* key;
-        DatumKey datum;
-        double lam0, phi0;  // sexagesimal
-    };
-    const Row rows[] = {
-        {Cat_SIENA, "cat-siena", Bessel_GENOVA, 22439.027, 431903.126},
-        {Cat_ELBA, "cat-elba", Bessel_GENOVA, 12358.74, 424646.24},
-        {Cat_GENOVA, "cat-genova", Bessel_GENOVA, 104.18, 442738.02},
-        {Cat_GORGONA, "cat-gorgona", Bessel_GENOVA, 5821.261, 432537.41},
-        {Cat_MONTECRISTO, "cat-montecristo", Bessel_GENOVA, 12317.115, 422013.592},
-        {Cat_CAPRAIA, "cat-capraia", Bessel_GENOVA, 5526.072, 430249.262},
-        {Cat_OCRE, "cat-ocre", Bessel_ROMA, 5928.008, 421520.094},
-        {Cat_ROMA, "cat-roma", Bessel_ROMA, 0.0, 415524.585},
-        {Cat_V_PALOMBO, "cat-v-palombo", Bessel_CASTANEA, -11538.54, 413900.07},
+        ExamplePosition p;
+        double X, Y;     // m, as the report prints them
+        double within;   // m
+    } rows[] = {
+        {Cat_SIENA, V2_GENOVA, -48464.40, 198549.74, 0.011 + 0.021},
+        {Cat_ELBA, V2_GENOVA, 14182.61, 281135.52, 0.076 + 0.021},
+        {Cat_GENOVA, P1_GENOVA, -250285.66, 324683.85, 1.58 + 0.021},
+        {Cat_GORGONA, P1_GENOVA, -138659.35, 245830.88, 0.076 + 0.021},
+        {Cat_MONTECRISTO, P1_GENOVA, -18703.52, 211503.02, 0.076 + 0.021},
+        {Cat_CAPRAIA, V2_GENOVA, -13831.14, 319976.82, 0.31 + 0.021},
+        {Cat_OCRE, P1_ROMA, -12653.67, -47509.23, 3e-5 + 0.021},
+        {Cat_ROMA, P1_ROMA, 24152.74, 34414.39, 3e-5 + 0.021},
+        {Cat_V_PALOMBO, P1_CASTANEA, 55371.83, -115004.70, 0.011 + 0.021},
     };
     const Catalogue& c = CATALOGUE();
-    for (const Row& r : rows) {
+    for (const auto& r : rows) {
         const CadastralSystem& s = c.cadastre[r.k];
-        EXPECT_EQ(s.key, r.key);
-        EXPECT_EQ(s.datum, r.datum) << r.key;
-        EXPECT_EQ(s.lam0, RADIAN(r.lam0)) << r.key;
-        EXPECT_EQ(s.phi0, RADIAN(r.phi0)) << r.key;
-        EXPECT_EQ(c.datums[s.datum].a, BESSEL.a) << r.key;
+        const Datum& d = c.datums[s.datum];
+        ASSERT_EQ(d.a, BESSEL.a) << s.key;
+        const GeographicLib::Geodesic geod(d.a, (d.a - d.b) / d.a);
+        const GeographicLib::CassiniSoldner cs(s.phi0 / DEG, s.lam0 / DEG, geod);
+        double x, y, X, Y, lat, lon;
+        cs.Forward(s.phi0 / DEG, s.lam0 / DEG, x, y);
+        EXPECT_NEAR(x, 0.0, 1e-9) << s.key;
+        EXPECT_NEAR(y, 0.0, 1e-9) << s.key;
+        GEORET(X, Y, s.lam0, s.phi0, d.a, d.b, s.lam0, s.phi0);
+        EXPECT_EQ(X, 0.0) << s.key;
+        EXPECT_EQ(Y, 0.0) << s.key;
+        for (int az = 0; az < 360; az += 45) {
+            cs.Reverse(20e3 * std::sin(az * DEG), 20e3 * std::cos(az * DEG), lat, lon);
+            cs.Forward(lat, lon, x, y);
+            GEORET(X, Y, s.lam0, s.phi0, d.a, d.b, lon * DEG, lat * DEG);
+            EXPECT_NEAR(X, y, 3e-5) << s.key << " azimuth " << az;
+            EXPECT_NEAR(Y, x, 3e-5) << s.key << " azimuth " << az;
+        }
+        cs.Forward(RADIAN(r.p.lat) / DEG, RADIAN(r.p.lon) / DEG, x, y);
+        EXPECT_NEAR(y, r.X, r.within) << s.key << " at " << r.p.where;
+        EXPECT_NEAR(x, r.Y, r.within) << s.key << " at " << r.p.where;
+    }
+}
+
+// Each datum reaches the hub and back through its own pair of shifts: the
+// pair returns a point of Italy to within a few centimetres (a wrong pair
+// would move it by metres or hundreds of metres).
+TEST(Catalogue, EachDatumHasItsOwnPairOfShifts) {
+    const Catalogue& c = CATALOGUE();
+    double X, Y, Z;
+    GEOG2XYZGC(0.0, 42.0 * DEG, 0.0, HAYFORD.a, HAYFORD.b, X, Y, Z);
+    for (int k = ED50; k < DATUM_COUNT; ++k) {
+        const Datum& d = c.datums[k];
+        double X2, Y2, Z2, X3, Y3, Z3;
+        CONVERTI(d.fromHub, X, Y, Z, X2, Y2, Z2);
+        CONVERTI(d.toHub, X2, Y2, Z2, X3, Y3, Z3);
+        EXPECT_LT(std::hypot(X3 - X, Y3 - Y, Z3 - Z), 0.03) << d.key;
+        EXPECT_GT(std::hypot(X2 - X, Y2 - Y, Z2 - Z), 50.0) << d.key << ": a shift that moves the point";
     }
 }
 

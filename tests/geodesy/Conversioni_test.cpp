@@ -1,10 +1,18 @@
-// The ten datum shifts: the stated behaviours, and the first point of the
-// letter-A example run carried from Roma 1940 to the other datums.
+// The ten datum shifts: each against PROJ's Helmert step, the stated
+// behaviours, and the first point of the letter-A example run carried from
+// Roma 1940 to the other datums.
 #include "geodesy/Conversioni.hpp"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "geodesy/angles.hpp"
 #include "geodesy/ellipsoid.hpp"
@@ -27,39 +35,91 @@ TEST(Conversioni, OriginGoesToTheTranslation) {
     }
 }
 
-// Spot checks that the table holds the printed decimals in the right slots.
-TEST(Conversioni, TableHoldsThePrintedDecimals) {
-    const ShiftParams& ed = SHIFT_PARAMS(RM4_ED5_GW);
-    EXPECT_EQ(ed.TX, 96.2308575761);
-    EXPECT_EQ(ed.K, 0.999978942436);
-    EXPECT_EQ(ed.ry, 2.825204498e-05);
-    const ShiftParams& w = SHIFT_PARAMS(W84_GW_RM4);
-    EXPECT_EQ(w.TY, 249.332362657);
-    EXPECT_EQ(w.rz, 3.34903996353e-05);
-    const ShiftParams& ca = SHIFT_PARAMS(BES_CA_RM4);
-    EXPECT_EQ(ca.TZ, 481.253928908);
-    EXPECT_EQ(ca.rx, -3.94108299038e-06);
-    EXPECT_EQ(ca.rz, 5.65688116725e-07);
+std::string run(const std::string& cmd) {
+    std::string out;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t k; (k = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, k);
+        pclose(f);
+    }
+    return out;
 }
 
-// A unit vector along each axis picks out one column of the rotation, scaled by K.
-TEST(Conversioni, RotationMatrixColumns) {
-    for (Shift s : ALL) {
-        const ShiftParams& p = SHIFT_PARAMS(s);
-        const double u = 1e6;
-        double X, Y, Z;
-        CONVERTI(s, u, 0.0, 0.0, X, Y, Z);
-        EXPECT_NEAR(X - p.TX, u * p.K, 1e-8);
-        EXPECT_NEAR(Y - p.TY, -p.rz * u * p.K, 1e-8);
-        EXPECT_NEAR(Z - p.TZ, p.ry * u * p.K, 1e-8);
-        CONVERTI(s, 0.0, u, 0.0, X, Y, Z);
-        EXPECT_NEAR(X - p.TX, p.rz * u * p.K, 1e-8);
-        EXPECT_NEAR(Y - p.TY, u * p.K, 1e-8);
-        EXPECT_NEAR(Z - p.TZ, -p.rx * u * p.K, 1e-8);
-        CONVERTI(s, 0.0, 0.0, u, X, Y, Z);
-        EXPECT_NEAR(X - p.TX, -p.ry * u * p.K, 1e-8);
-        EXPECT_NEAR(Y - p.TY, p.rx * u * p.K, 1e-8);
-        EXPECT_NEAR(Z - p.TZ, u * p.K, 1e-8);
+// Each shift applied to points of Italy (and to a point on each axis) against
+// PROJ's seven-parameter Helmert step, run through `cct`, in the coordinate
+// frame convention with the small-angle rotation (PROJ's default), given the
+// published parameter sets in PROJ's units: translations in metres, rotations
+// in arc seconds, scale as parts per million off one. PROJ forms the products
+// in its own order; the two agree to 10 micrometres. A point then goes back
+// through the opposite set: see RoundTripResiduals for what that leaves.
+TEST(Conversioni, EachShiftAgainstProjHelmert) {
+    const struct {
+        Shift s;
+        double TX, TY, TZ, K, rx, ry, rz;  // m, multiplier, rad
+    } sets[] = {
+        {RM4_ED5_GW, 96.2308575761, 1.65675019208, 92.6012147299, 0.999978942436, 3.31461173855e-06,
+         2.825204498e-05, 3.32837168886e-06},
+        {ED5_GW_RM4, -96.2376376243, -1.65543633414, -92.6025459886, 1.00002105768, -3.31503268327e-06,
+         -2.82532212628e-05, -3.32866124989e-06},
+        {RM4_BES_GE, -775.065637167, 20.9183923298, -514.726118156, 1.00000008174, 1.23494785736e-05,
+         -1.94169550695e-06, 1.54027753094e-05},
+        {BES_GE_RM4, 775.066171309, -20.913239241, 514.729478532, 0.999999917873, -1.23494574966e-05,
+         1.94163977253e-06, -1.54027955632e-05},
+        {RM4_BES_RS, -746.038990215, -6.87410798081, -462.163823157, 0.999991124617, 1.14481771699e-05,
+         -4.14403600592e-06, 8.76751554289e-06},
+        {BES_RS_RM4, 746.044677559, 6.87462729855, 462.171802283, 1.00000887525, -1.14483360439e-05,
+         4.14412011712e-06, -8.76771846608e-06},
+        {RM4_BES_CA, -779.809465808, -23.8572466007, -481.247385249, 0.999997122439, 3.94107066814e-06,
+         -6.39730297274e-06, -5.65708549796e-07},
+        {BES_CA_RM4, 779.808651604, 23.8547217054, 481.253928908, 1.00000287751, -3.94108299038e-06,
+         6.39732398677e-06, 5.65688116725e-07},
+        {RM4_W84_GW, 150.013008927, -249.330532099, -204.627324956, 0.999979131312, 2.13992439985e-05,
+         6.51918197493e-05, -3.34896888814e-05},
+        {W84_GW_RM4, -150.023694991, 249.332362657, 204.627028213, 1.00002086881, -2.14006363654e-05,
+         -6.51951334916e-05, 3.34903996353e-05},
+    };
+    if (run("cct --version 2>&1").find("cct") == std::string::npos) GTEST_SKIP() << "PROJ (cct) not available";
+    // Points of Italy (Monte Mario longitudes, Hayford) and the three axes.
+    std::vector<std::array<double, 3>> points;
+    for (double lat : {36.5, 42.0, 47.0})
+        for (double dl : {-6.0, 0.0, 6.0}) {
+            double X, Y, Z;
+            GEOG2XYZGC(deg(dl), deg(lat), 500.0, HAYFORD.a, HAYFORD.b, X, Y, Z);
+            points.push_back({std::round(X * 1e6) / 1e6, std::round(Y * 1e6) / 1e6, std::round(Z * 1e6) / 1e6});
+        }
+    points.push_back({6.4e6, 0.0, 0.0});
+    points.push_back({0.0, 6.4e6, 0.0});
+    points.push_back({0.0, 0.0, 6.4e6});
+    const double ARCSEC = 180.0 * 3600.0 / PI;
+    for (const auto& p : sets) {
+        char cmd[512];
+        std::snprintf(cmd, sizeof cmd,
+                      "cct -d 6 +proj=helmert +convention=coordinate_frame +x=%.12g +y=%.12g +z=%.12g "
+                      "+rx=%.15g +ry=%.15g +rz=%.15g +s=%.15g",
+                      p.TX, p.TY, p.TZ, p.rx * ARCSEC, p.ry * ARCSEC, p.rz * ARCSEC, (p.K - 1.0) * 1e6);
+        std::string input;
+        for (const auto& q : points) {
+            char line[128];
+            std::snprintf(line, sizeof line, "%.6f %.6f %.6f\n", q[0], q[1], q[2]);
+            input += line;
+        }
+        const std::string in_file = "/tmp/griv_helmert_" + std::to_string(::getpid()) + ".txt";
+        std::FILE* f = std::fopen(in_file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(input.c_str(), f);
+        std::fclose(f);
+        std::istringstream out(run(std::string(cmd) + " < " + in_file));
+        std::remove(in_file.c_str());
+        for (const auto& q : points) {
+            double X, Y, Z;
+            std::string t;  // the time column, "inf"
+            ASSERT_TRUE(out >> X >> Y >> Z >> t) << p.s << ": cct output ended early";
+            double X2, Y2, Z2;
+            CONVERTI(p.s, q[0], q[1], q[2], X2, Y2, Z2);
+            EXPECT_NEAR(X2, X, 1e-5) << p.s;
+            EXPECT_NEAR(Y2, Y, 1e-5) << p.s;
+            EXPECT_NEAR(Z2, Z, 1e-5) << p.s;
+        }
     }
 }
 

@@ -1,9 +1,10 @@
-// Cassini-Soldner: the worked examples about the Siena origin, the round trip,
-// the letter-A example systems, and GeographicLib's geodesic Cassini-Soldner
-// on Bessel as the exact reference (its x, y are our Y, X).
+// Cassini-Soldner: the worked examples about the Siena origin, the letter-A
+// example systems, and GeographicLib's geodesic Cassini-Soldner on Bessel as
+// the exact reference for both directions (its x, y are our Y, X).
 #include "geodesy/cassini.hpp"
 
 #include <GeographicLib/CassiniSoldner.hpp>
+#include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,48 +55,76 @@ TEST(Cassini, PointsAroundSiena) {
     }
 }
 
-// Worst ground error of GEORET against the exact Cassini-Soldner, and of the
-// RETGEO round trip, over a ring of points at up to `radius` from Siena.
+// GEORET and RETGEO each against the exact (geodesic) Cassini-Soldner,
+// GeographicLib::CassiniSoldner on Bessel about Siena, over rings of points
+// out to 1050 km: the farthest any of the nine origins lies from a point of
+// Italy (Genova to Lampedusa), since every point is carried into all nine.
+// The inverse is fed the exact X, Y and compared on the ground (geodesic
+// distance), so a fault in either direction shows on its own.
 struct Worst {
-    double X, Y, round_trip;
+    double X, Y, inverse, round_trip;  // m
 };
 
-Worst worst_within(double radius) {
-    GeographicLib::CassiniSoldner cs(PHI0 * 180.0 / PI, LAM0 * 180.0 / PI,
-                                     GeographicLib::Geodesic(A, (A - B) / A));
-    Worst w{0, 0, 0};
+Worst worst_between(double r_lo, double r_hi) {
+    const GeographicLib::Geodesic geod(A, (A - B) / A);
+    const GeographicLib::CassiniSoldner cs(PHI0 * 180.0 / PI, LAM0 * 180.0 / PI, geod);
+    Worst w{0, 0, 0, 0};
     for (int i = 0; i < 72; ++i)
-        for (double r = radius / 8.0; r <= radius + 1.0; r += radius / 8.0) {
-            double az = i * 5.0 * PI / 180.0;
-            double lat, lon, x, y;
+        for (int j = 1; j <= 8; ++j) {
+            const double r = r_lo + (r_hi - r_lo) * j / 8.0, az = i * 5.0 * PI / 180.0;
+            double lat, lon, x, y, s12;
             cs.Reverse(r * std::sin(az), r * std::cos(az), lat, lon);
             cs.Forward(lat, lon, x, y);
-            double X, Y, lam, phi, x2, y2;
+            double X, Y, lam, phi;
             GEORET(X, Y, LAM0, PHI0, A, B, lon * PI / 180.0, lat * PI / 180.0);
             w.X = std::fmax(w.X, std::fabs(X - y));
             w.Y = std::fmax(w.Y, std::fabs(Y - x));
+            RETGEO(y, x, LAM0, PHI0, A, B, lam, phi);
+            geod.Inverse(lat, lon, phi * 180.0 / PI, lam * 180.0 / PI, s12);
+            w.inverse = std::fmax(w.inverse, s12);
             RETGEO(X, Y, LAM0, PHI0, A, B, lam, phi);
-            cs.Forward(phi * 180.0 / PI, lam * 180.0 / PI, x2, y2);
-            w.round_trip = std::fmax(w.round_trip, std::hypot(x2 - x, y2 - y));
+            geod.Inverse(lat, lon, phi * 180.0 / PI, lam * 180.0 / PI, s12);
+            w.round_trip = std::fmax(w.round_trip, s12);
         }
     return w;
 }
 
-// Measured: within 50 km X 0.024 mm, Y 0.008 mm, round trip 0.025 mm;
-// within 100 km X 0.38 mm, Y 0.27 mm, round trip 0.46 mm (at 100 km E/W).
-TEST(Cassini, AgreesWithGeodesicCassiniSoldner) {
+// Measured maxima per ring (m):
+//   ring (km)    |X - y|   |Y - x|   inverse   round trip
+//      0-50      2.3e-5    8e-6      <1e-6     2.5e-5
+//     50-100     3.75e-4   2.70e-4   8e-6      4.57e-4
+//    100-200     0.0060    0.0088    4.95e-4   0.0104
+//    200-300     0.0304    0.0678    0.0057    0.0721
+//    300-400     0.0965    0.2935    0.0324    0.2989
+//    400-550     0.347     1.509     0.224     1.496
+//    550-800     1.656     10.89     2.263     10.59
+//    800-1050    5.95      47.69     12.51     45.76
+// The series lose accuracy fast beyond a few hundred kilometres, as closed
+// Cassini-Soldner series do; the bounds below are those figures with a little
+// room, and they are tight enough that a dropped fourth-order term of the
+// inverse (about 6 mm at 200 km, 0.35 m at 550 km) or one foot-point pass
+// fewer in the forward fails them.
+TEST(Cassini, AgreesWithGeodesicCassiniSoldnerOutToAllOfItaly) {
     const struct {
-        double radius;  // m
-        double xy_mm, round_trip_mm;
+        double r_lo, r_hi;  // m
+        double X, Y, inverse, round_trip;  // m
     } bounds[] = {
-        {50e3, 0.03, 0.03},   // well below a millimetre to 50 km
-        {100e3, 0.4, 0.5},    // well under 1 mm; round trip within 0.5 mm at 100 km
+        {0, 50e3, 3e-5, 1e-5, 1e-6, 3e-5},
+        {50e3, 100e3, 4e-4, 3e-4, 1e-5, 5e-4},
+        {100e3, 200e3, 0.0065, 0.0095, 6e-4, 0.011},
+        {200e3, 300e3, 0.032, 0.071, 0.0062, 0.076},
+        {300e3, 400e3, 0.10, 0.31, 0.034, 0.31},
+        {400e3, 550e3, 0.36, 1.58, 0.235, 1.57},
+        {550e3, 800e3, 1.75, 11.4, 2.38, 11.1},
+        {800e3, 1050e3, 6.25, 50.0, 13.1, 48.0},
     };
     for (const auto& b : bounds) {
-        Worst w = worst_within(b.radius);
-        EXPECT_LT(w.X * 1e3, b.xy_mm) << b.radius;
-        EXPECT_LT(w.Y * 1e3, b.xy_mm) << b.radius;
-        EXPECT_LT(w.round_trip * 1e3, b.round_trip_mm) << b.radius;
+        const Worst w = worst_between(b.r_lo, b.r_hi);
+        const double km = b.r_hi / 1e3;
+        EXPECT_LT(w.X, b.X) << "to " << km << " km";
+        EXPECT_LT(w.Y, b.Y) << "to " << km << " km";
+        EXPECT_LT(w.inverse, b.inverse) << "to " << km << " km";
+        EXPECT_LT(w.round_trip, b.round_trip) << "to " << km << " km";
     }
 }
 

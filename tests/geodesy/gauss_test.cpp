@@ -1,8 +1,10 @@
 // Gauss projection: the worked magnitudes, symmetry and round trip, the
-// letter-A example grids, and the distance from the exact transverse Mercator
-// (GeographicLib::TransverseMercatorExact, k0 = 0.9996, f = (a-b)/a).
+// letter-A example grids, and the distance of both directions from the exact
+// transverse Mercator (GeographicLib::TransverseMercatorExact, k0 = 0.9996,
+// f = (a-b)/a).
 #include "geodesy/gauss.hpp"
 
+#include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/TransverseMercatorExact.hpp>
 #include <gtest/gtest.h>
 
@@ -154,6 +156,68 @@ TEST(Gauss, DistanceFromExactTransverseMercator) {
         GGAUSS(e.a, e.b, deg(3.0), deg(42.0), E, N, gamma, k);
         tm.Forward(0.0, 42.0, 3.0, x, y, g, kk);
         EXPECT_GT(std::fabs(N - y), 0.005) << name;
+    }
+}
+
+// GAUSSG against the exact inverse (TransverseMercatorExact::Reverse, same
+// ellipsoid, k0 = 0.9996): worst ground distance (geodesic) between the two
+// inverses of plane points at 36-47 deg N. Measured (Hayford; Bessel and
+// WGS84 within 2 %): |E| <= 100 km 1.45 mm, <= 250 km 7.40 mm, <= 500 km
+// 104 mm.
+TEST(Gauss, InverseAgreesWithExactTransverseMercator) {
+    const struct {
+        double max_E;  // m from the central meridian
+        double mm;
+    } bounds[] = {{100e3, 1.5}, {250e3, 7.5}, {500e3, 106.0}};
+    for (const auto& [name, e] : ELLIPSOIDS) {
+        GeographicLib::TransverseMercatorExact tm(e.a, (e.a - e.b) / e.a, 0.9996);
+        GeographicLib::Geodesic geod(e.a, (e.a - e.b) / e.a);
+        for (const auto& b : bounds) {
+            double worst = 0;
+            for (double lat = 36.0; lat <= 47.0 + 1e-9; lat += 0.25)
+                for (double E = -b.max_E; E <= b.max_E + 1.0; E += b.max_E / 20.0) {
+                    double x0, N, g, k, lat_x, lon_x, dl, phi, s12;
+                    tm.Forward(0.0, lat, 0.0, x0, N, g, k);
+                    tm.Reverse(0.0, E, N, lat_x, lon_x);
+                    GAUSSG(e.a, e.b, E, N, dl, phi);
+                    geod.Inverse(lat_x, lon_x, phi * 180.0 / PI, dl * 180.0 / PI, s12);
+                    worst = std::fmax(worst, s12);
+                }
+            EXPECT_LT(worst * 1e3, b.mm) << name << " |E| <= " << b.max_E;
+        }
+    }
+}
+
+// The same comparison point by point, signed: the closed formulas' own
+// departure from the exact inverse, north and east on the ground, measured on
+// Hayford and held to a micrometre. The starting latitude PHIB and the
+// curvature terms of GAUSSG each leave their mark here; a change to any of
+// their terms shows even where it moves the result by a hundredth of a
+// millimetre. N is the exact northing of the latitude on the central meridian.
+TEST(Gauss, InverseDepartureFromExactPointByPoint) {
+    const struct {
+        double lat;     // deg, on the central meridian
+        double E;       // m
+        double dN, dE;  // mm, GAUSSG minus exact
+    } cases[] = {
+        {22.5, 0e3, +0.3245, +0.0000}, {22.5, 100e3, +0.4507, -0.8379}, {22.5, 250e3, +4.9053, -1.2421},
+        {36.0, 0e3, +0.6825, +0.0000}, {36.0, 100e3, +0.8706, -1.1582}, {36.0, 250e3, +6.9303, -1.4356},
+        {42.0, 0e3, +0.7167, +0.0000}, {42.0, 100e3, +0.9235, -1.0605}, {42.0, 250e3, +7.3068, -1.0481},
+        {47.0, 0e3, +0.6679, +0.0000}, {47.0, 100e3, +0.8845, -0.8877}, {47.0, 250e3, +7.3375, -0.5847},
+        {60.0, 0e3, +0.3465, +0.0000}, {60.0, 100e3, +0.5566, -0.3271}, {60.0, 250e3, +6.3683, +0.5346},
+    };
+    const Ellipsoid e = HAYFORD;
+    GeographicLib::TransverseMercatorExact tm(e.a, (e.a - e.b) / e.a, 0.9996);
+    for (const auto& c : cases) {
+        double x0, N, g, k, lat_x, lon_x, dl, phi;
+        tm.Forward(0.0, c.lat, 0.0, x0, N, g, k);
+        tm.Reverse(0.0, c.E, N, lat_x, lon_x);
+        GAUSSG(e.a, e.b, c.E, N, dl, phi);
+        const double lat_r = deg(lat_x);
+        const double dN = (phi - lat_r) * RO0(e.a, e.b, lat_r);
+        const double dE = (dl - deg(lon_x)) * N0(e.a, e.b, lat_r) * std::cos(lat_r);
+        EXPECT_NEAR(dN * 1e3, c.dN, 0.001) << c.lat << " " << c.E;
+        EXPECT_NEAR(dE * 1e3, c.dE, 0.001) << c.lat << " " << c.E;
     }
 }
 

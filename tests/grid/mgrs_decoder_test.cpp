@@ -1,6 +1,8 @@
 #include <GeographicLib/MGRS.hpp>
 #include <GeographicLib/TransverseMercator.hpp>
+#include <GeographicLib/TransverseMercatorExact.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -121,6 +123,76 @@ TEST(DecodeMgrsOracle, LettersAgreeWithGeographicLib) {
         EXPECT_EQ(x, d.E) << d.why;
         EXPECT_EQ(y, d.N) << d.why;
     }
+}
+
+// Every band, column and row letter in zones 31 to 36 (both row alphabets,
+// all three column sets) and 59, 60, with three digit fields each, in upper
+// and in lower case, against
+// GeographicLib's MGRS reader (the same letter scheme): where both take a
+// reference, the decoded ED50 position, carried onto the plane by the exact
+// transverse Mercator on Hayford, must be the corner GeographicLib names
+// (within 5 cm: the closed inverse's own error, measured 4.3 cm on a zone
+// edge; a wrong letter or digit is 10 m or more). Where only one of them
+// takes it, the reason must be one of the known differences:
+// - refused here, read there: band X (north of 72 deg); under band W the
+//   rows past 8 000 km of northing (this table has 80 rows) and the row from
+//   7 000 km, which this table gives to band V only;
+// - read here, refused there: the row just south of the equator under band
+//   N (the table's straddle entry for row 0), and under band V the row from
+//   7 100 km, which lies north of 64 deg in the middle columns.
+TEST_F(DecodeMgrs, WholeDomainAgainstGeographicLib) {
+    const GeographicLib::TransverseMercatorExact tm(HAYFORD.a, (HAYFORD.a - HAYFORD.b) / HAYFORD.a, 0.9996);
+    const char* const COLUMN_SETS[] = {"ABCDEFGH", "JKLMNPQR", "STUVWXYZ"};
+    int both = 0, equator_row = 0;
+    double worst = 0;
+    for (int zone : {31, 32, 33, 34, 35, 36, 59, 60})
+        for (char band : std::string("NPQRSTUVWX"))
+            for (char column : std::string(COLUMN_SETS[(zone - 31) % 3]))
+                for (char row : std::string("ABCDEFGHJKLMNPQRSTUV"))
+                    for (const char* digits : {"00000000", "50005000", "99999999"}) {
+                        const std::string ref = std::to_string(zone) + band + column + row + digits;
+                        double lon = 0, lat = 0;
+                        const bool ours = DECODE_MGRS(ref, lon, lat);
+                        // Letters in lower case read the same.
+                        std::string lower = ref;
+                        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                        double lon_lc = 0, lat_lc = 0;
+                        EXPECT_EQ(DECODE_MGRS(lower, lon_lc, lat_lc), ours) << lower;
+                        if (ours) {
+                            EXPECT_EQ(lon_lc, lon) << lower;
+                            EXPECT_EQ(lat_lc, lat) << lower;
+                        }
+                        int z = 0, prec = 0;
+                        bool northp = false;
+                        double x = 0, y = 0;
+                        bool theirs = true;
+                        try {
+                            GeographicLib::MGRS::Reverse(ref, z, northp, x, y, prec, false);
+                        } catch (const GeographicLib::GeographicErr&) {
+                            theirs = false;
+                        }
+                        if (ours && theirs) {
+                            double E, N, gamma, k;
+                            tm.Forward(deg(central_meridian(zone)), deg(lat), deg(lon), E, N, gamma, k);
+                            const double d = std::hypot(E + 500000.0 - x, N - y);
+                            worst = std::fmax(worst, d);
+                            EXPECT_LT(d, 0.05) << ref;
+                            ++both;
+                        } else if (theirs) {
+                            EXPECT_TRUE(band == 'X' || (band == 'W' && (y >= 8000000.0 || y < 7100000.0)))
+                                << ref << " refused";
+                        } else if (ours) {
+                            const bool south_of_equator = band == 'N' && lat < 0 && lat > rad(-1);
+                            const bool north_of_64 = band == 'V' && lat >= rad(64);
+                            EXPECT_TRUE(south_of_equator || north_of_64) << ref << " read, lat " << deg(lat);
+                            equator_row += south_of_equator;
+                        }
+                    }
+    RecordProperty("both", both);
+    RecordProperty("worst_m", std::to_string(worst));
+    EXPECT_GT(both, 16000);
+    // The row under the equator is read in every zone, column and digit field.
+    EXPECT_EQ(equator_row, 8 * 8 * 3);
 }
 
 TEST_F(DecodeMgrs, SquareHoldsTheEncodedPoint) {

@@ -1,8 +1,11 @@
 #include <GeographicLib/MGRS.hpp>
+#include <GeographicLib/TransverseMercatorExact.hpp>
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "grid/mgrs_decoder.hpp"
 #include "grid/mgrs_encoder.hpp"
@@ -150,35 +153,87 @@ void for_each_grid_point(F f) {
     }
 }
 
-TEST_F(EncodeMgrs, AgreesWithGeographicLibOnTheSameEastingAndNorthing) {
-    int compared = 0, band_exempt = 0;
-    for_each_grid_point([&](double lon_d, double lat_d) {
+// The whole accepted domain, 0 to 80 deg N in zones 31 to 36 (both row
+// alphabets, all three column sets) and 59, 60 (the last zones): a grid of
+// points with the zone edges, the band edges and the equator added.
+template <typename F>
+void for_each_domain_point(F f) {
+    for (int zone : {31, 32, 33, 34, 35, 36, 59, 60}) {
+        const double west = (zone - 31) * 6.0;
+        std::vector<double> lons, lats;
+        for (int j = 0; j < 40; ++j) lons.push_back(west + j * 3 / 20.0);
+        lons.push_back(west + 6.0 - 1e-7);
+        for (int i = 0; i < 200; ++i) lats.push_back(i * 2 / 5.0);
+        for (double edge = 8.0; edge <= 80.0; edge += 8.0) {
+            lats.push_back(edge - 1e-7);
+            lats.push_back(edge);
+        }
+        lats.push_back(1e-9);
+        for (double lat_d : lats)
+            for (double lon_d : lons) f(zone, lon_d, lat_d);
+    }
+}
+
+// Against GeographicLib's MGRS. Its letter scheme is the one used here (100-km
+// rows lettered from A in odd zones and from F in even ones at the equator);
+// its own UTM is on WGS84, so it is handed the zone, the easting and northing
+// on Hayford rounded to 10 m as the encoder rounds them, and the ED50
+// latitude for the band: every character must then agree. The Hayford
+// easting and northing themselves are held against the exact transverse
+// Mercator (within 11 mm over this domain, measured 10.6 mm on a zone
+// edge). The references cover every band N to W, all 24 column letters
+// (H, R and Z only south of about 26 deg N near a zone edge) and all 20 row
+// letters of both alphabets. North of 72 deg (band X) there is no reference,
+// nor just north of 64 deg where the northing is still below 7 100 km (row
+// 71 belongs to band V only).
+TEST_F(EncodeMgrs, AgreesWithGeographicLibOverTheWholeDomain) {
+    const GeographicLib::TransverseMercatorExact tm(HAYFORD.a, (HAYFORD.a - HAYFORD.b) / HAYFORD.a, 0.9996);
+    std::set<char> bands, columns, rows_odd, rows_even;
+    int compared = 0;
+    double worst_tm = 0;
+    for_each_domain_point([&](int zone, double lon_d, double lat_d) {
         const double lon = rad(lon_d), lat = rad(lat_d);
         const std::string ref = MGRS(lon, lat);
-        ASSERT_EQ(ref.size(), 13u) << lon_d << " " << lat_d;
-        ASSERT_NE(ref, MGRS_NONE) << lon_d << " " << lat_d;
-        const int zone = static_cast<int>(lon_d / 6) + 31;
+        ASSERT_EQ(ref.size(), 13u);
         const Plane p = utm(zone, lon, lat);
-        std::string oracle;
-        GeographicLib::MGRS::Forward(zone, true, std::trunc(p.E + 5), std::trunc(p.N + 5), 4,
-                                     oracle);
-        ASSERT_EQ(oracle.size(), 13u);
-        // The band follows the ED50 latitude here and the oracle's own inverse
-        // of the northing there: they may differ near a band's edge.
-        const double to_edge = std::fabs(lat_d - 8.0 * std::round(lat_d / 8.0));
-        if (to_edge < 0.01 && ref[2] != oracle[2]) {
-            ++band_exempt;
-            EXPECT_EQ(ref.substr(0, 2) + ref.substr(3), oracle.substr(0, 2) + oracle.substr(3))
-                << lon_d << " " << lat_d;
-        } else {
-            EXPECT_EQ(ref, oracle) << lon_d << " " << lat_d;
+        const double E = std::trunc(p.E + 5), N = std::trunc(p.N + 5);
+        if (lat_d >= 72.0 || (lat_d >= 64.0 && N < 7100000.0)) {
+            EXPECT_EQ(ref, MGRS_NONE) << lon_d << " " << lat_d;
+            return;
         }
+        double x, y, gamma, k;
+        tm.Forward(deg(central_meridian(zone)), lat_d, lon_d, x, y, gamma, k);
+        worst_tm = std::fmax(worst_tm, std::hypot(p.E - 500000.0 - x, p.N - y));
+        std::string oracle;
+        GeographicLib::MGRS::Forward(zone, true, E, N, lat_d, 4, oracle);
+        EXPECT_EQ(ref, oracle) << lon_d << " " << lat_d;
+        bands.insert(ref[2]);
+        columns.insert(ref[3]);
+        (zone % 2 ? rows_odd : rows_even).insert(ref[4]);
         ++compared;
     });
+    EXPECT_LT(worst_tm, 0.011);
+    EXPECT_EQ(std::string(bands.begin(), bands.end()), "NPQRSTUVW");
+    EXPECT_EQ(std::string(columns.begin(), columns.end()), "ABCDEFGHJKLMNPQRSTUVWXYZ");
+    EXPECT_EQ(std::string(rows_odd.begin(), rows_odd.end()), "ABCDEFGHJKLMNPQRSTUV");
+    EXPECT_EQ(std::string(rows_even.begin(), rows_even.end()), "ABCDEFGHJKLMNPQRSTUV");
     RecordProperty("compared", compared);
-    RecordProperty("band_exempt", band_exempt);
-    EXPECT_GT(compared, 90000);
-    EXPECT_LT(band_exempt, compared / 100);
+}
+
+// The equator row and the columns at the zone's edges, by name.
+TEST_F(EncodeMgrs, EquatorRowAndOuterColumns) {
+    const struct {
+        double lon, lat;  // deg
+        const char* prefix;
+        const char* why;
+    } cases[] = {
+        {0.0, 0.0, "31NAA", "zone 31's south-west corner: column A, row A of the odd zones"},
+        {6.0, 0.0, "32NJF", "zone 32 at its west edge: column J, row F of the even zones"},
+        {17.9999, 0.0, "33NZA", "zone 33 at its east edge on the equator: column Z"},
+        {11.9999, 20.0, "32QRH", "zone 32, 20 deg N (row 22), east edge: column R"},
+        {5.9999, 10.0, "31PHM", "zone 31, 10 deg N (row 11), east edge: column H"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MGRS(rad(c.lon), rad(c.lat)).substr(0, 5), c.prefix) << c.why;
 }
 
 TEST_F(EncodeMgrs, EncodeThenDecodeLandsInTheSquare) {

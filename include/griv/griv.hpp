@@ -34,11 +34,17 @@
 //   Gauss (transverse Mercator, scale 0.9996): spherical transverse Mercator
 //     corrected to second order in the ellipsoid; northing within 0.10 mm of
 //     the exact projection at 1° from the central meridian, 8.3 mm at 3°,
-//     13 cm at 6°; the inverse returns a point to 1.8 mm within 3°.
+//     13 cm at 6°; the inverse within 1.5 mm of the exact inverse up to
+//     100 km from the central meridian, 7.4 mm to 250 km, 10 cm to 500 km.
 //   Cassini-Soldner: series to fourth order about each cadastral origin;
-//     0.38 mm from the geodesic Cassini-Soldner within 100 km of the origin.
+//     from the geodesic Cassini-Soldner (Bessel) 0.38 mm within 100 km of the
+//     origin, 9 mm to 200 km, 1.5 m to 550 km (the farthest a mainland point
+//     lies from the nine origins): far from its origin a cadastral system is
+//     a convention, not a survey-grade projection. The inverse, fed exact
+//     X, Y: 8 um to 100 km, 0.5 mm to 200 km, 0.22 m to 550 km.
 //   MGRS: 100-km squares and letters of the standard, northern bands N to X,
-//     zones 31 to 60.
+//     zones 31 to 60; letters and digits agree with GeographicLib's MGRS given
+//     the same UTM coordinates.
 //
 // Datum shifts
 //   Seven parameters between Roma 1940 (the hub) and each other datum, on

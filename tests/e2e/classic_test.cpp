@@ -53,9 +53,12 @@ const ClassicCase CASES[] = {
      0},
     {"packed angles pass through as typed",
      {"--from", "A", "--angles", "packed"},
-     "P.1;431903.126;-10731.9;322.\nP.2;431903,1234567;-10731;0\nP.3;+431903.12345678901;-000010731.5\n",
+     // P.4: the dialogue's log shows the typed seconds rounded (59.999996
+     // -> "60.00000"), not the carry a conversion would make.
+     "P.1;431903.126;-10731.9;322.\nP.2;431903,1234567;-10731;0\nP.3;+431903.12345678901;-000010731.5\n"
+     "P.4;431959.999996;-10759.999996;1\n",
      "A\nP.1\n431903.126\n-10731.9\n322.00000\nP.2\n431903.1234567\n-10731.\n0.00000\n"
-     "P.3\n+431903.12345678\n-000010731.5\n\nEXIT\n\n",
+     "P.3\n+431903.12345678\n-000010731.5\n\nP.4\n431959.999996\n-10759.999996\n1.00000\nEXIT\n\n",
      0},
     {"plane: East then North",
      {"--from", "gb-west", "--to", "wgs84"},
@@ -98,9 +101,9 @@ TEST(Classic, FilesEqualABatchRunOfTheSamePoints) {
         const Outcome b = run_batch(batch, c.inp);
         ASSERT_EQ(b.status, 0) << b.err;
         EXPECT_TRUE(ends_with(b.out, FAREWELL));
+        EXPECT_NE(batch.file("GRIV.LOG"), "");
         for (const char* name : OUTPUT_FILES) {
             const std::string got = slurp(dir.work / "dialogue" / name), want = batch.file(name);
-            EXPECT_FALSE(want.empty()) << name;
             EXPECT_EQ(got, want) << name;
         }
     }

@@ -26,6 +26,7 @@ constexpr const char* WORK_FILES[] = {"GRIV.INP", "GRIV.TXT", "GRIV.CSV", "GRIV.
 
 // For the signal handler: the private folder and the running batch.
 char g_work[4096] = {0};
+char g_created[4096] = {0};  // DIR, when this run created it
 volatile pid_t g_child = 0;
 
 std::string format(const char* fmt, auto... args) {
@@ -106,6 +107,7 @@ std::string ClassicFiles::open(const std::string& dir, char letter) {
     if (!fs::exists(dir, ec)) {
         if (::mkdir(dir.c_str(), 0777) != 0) return "cannot create " + dir + ": " + std::strerror(errno);
         created_dir_ = true;
+        if (dir.size() < sizeof g_created) std::memcpy(g_created, dir.c_str(), dir.size() + 1);
     } else if (!fs::is_directory(dir, ec)) {
         return "--classic " + dir + ": not a directory";
     }
@@ -183,6 +185,7 @@ void ClassicFiles::discard() {
     g_work[0] = '\0';
     if (created_dir_) fs::remove(dir_, ec);  // only when still empty
     created_dir_ = false;
+    g_created[0] = '\0';
 }
 
 void classic_files_signal_cleanup() {
@@ -190,7 +193,10 @@ void classic_files_signal_cleanup() {
         ::kill(g_child, SIGKILL);
         ::waitpid(g_child, nullptr, 0);
     }
-    if (g_work[0] == '\0') return;
+    if (g_work[0] == '\0') {
+        if (g_created[0] != '\0') ::rmdir(g_created);
+        return;
+    }
     char path[sizeof g_work + 16];
     const std::size_t n = std::strlen(g_work);
     std::memcpy(path, g_work, n);
@@ -201,6 +207,7 @@ void classic_files_signal_cleanup() {
         ::unlink(path);
     }
     ::rmdir(g_work);
+    if (g_created[0] != '\0') ::rmdir(g_created);  // only when empty
 }
 
 }  // namespace griv::cli

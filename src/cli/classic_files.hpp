@@ -7,8 +7,9 @@
 // the program runs itself there with no argument (a batch run); when that run
 // ends well its GRIV.TXT, GRIV.CSV, GRIV.DXF and GRIV.LOG are renamed into
 // DIR, replacing older ones, and the private folder is removed. DIR's own
-// GRIV.INP, if any, is neither read nor changed. A failed or interrupted run
-// leaves DIR's files as they were.
+// GRIV.INP, if any, is neither read nor changed. A run stopped before the
+// batch ended well (--strict, a failed batch, a signal) changes none of DIR's
+// files and leaves no private folder.
 #pragma once
 
 #include <cstdio>

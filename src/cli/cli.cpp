@@ -43,7 +43,8 @@ const char* const CONVERT_FOOTER =
     "  griv convert --from wgs84 --to gb-west,cat-siena points.csv -o out.csv\n"
     "  griv convert --from EPSG:3003 --to wgs84 --format geojson sheet.csv > sheet.geojson\n"
     "  griv convert --from wgs84 --lonlat --columns name,X,Y qgis.csv\n"
-    "  griv convert --from mgrs-wgs84 --to utm33-wgs84 refs.txt\n";
+    "  griv convert --from mgrs-wgs84 --to utm33-wgs84 refs.txt\n"
+    "  griv convert --from A --angles packed vertici.txt -o all.csv --classic dialogue\n";
 
 }  // namespace
 
@@ -77,6 +78,9 @@ int run(int argc, char** argv) {
     convert->add_flag("--decimal-comma", o.decimal_comma, "CSV output with ';' between fields and ',' in numbers");
     convert->add_flag("--strict", o.strict, "Stop at the first bad row (status 1, no output file)");
     convert->add_flag("-q,--quiet", o.quiet, "No progress line on a terminal");
+    convert->add_option("--classic", o.classic,
+                        "Also write the dialogue's GRIV.TXT, GRIV.CSV, GRIV.DXF, GRIV.LOG in DIR (created when missing)")
+        ->type_name("DIR");
     convert->footer(CONVERT_FOOTER);
 
     try {

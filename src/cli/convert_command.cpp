@@ -17,6 +17,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/classic_files.hpp"
 #include "cli/row_reader.hpp"
 #include "griv/griv.hpp"
 
@@ -34,8 +35,13 @@ char g_temp_path[4096] = {0};
 
 extern "C" void remove_temp_and_exit(int sig) {
     if (g_temp_path[0] != '\0') ::unlink(g_temp_path);
+    classic_files_signal_cleanup();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+void remove_temp_files_on_signals() {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, remove_temp_and_exit);
 }
 
 std::string lower(std::string_view s) {
@@ -416,6 +422,7 @@ public:
         try {
             if (kind_ == Kind::Mgrs) {
                 const std::string& ref = f[static_cast<std::size_t>(i1)];
+                ref_text_ = ref;
                 try {
                     convert_all(ref, from_, results_, o_.mgrs_digits);
                     if (h != 0) {
@@ -441,6 +448,8 @@ public:
                 if (!why.empty()) return Rejection{lon + 1, "longitude: " + why};
                 if (std::fabs(c.c1) > 90) return Rejection{lat + 1, "latitude beyond 90 degrees"};
                 if (std::fabs(c.c2) > 180) return Rejection{lon + 1, "longitude beyond 180 degrees"};
+                lat_text_ = f[static_cast<std::size_t>(lat)];
+                lon_text_ = f[static_cast<std::size_t>(lon)];
             } else {
                 for (int k = 0; k < 2; ++k) {
                     const int idx = k == 0 ? i1 : l.c2.index;
@@ -450,6 +459,7 @@ public:
                         return Rejection{idx + 1, st == NumberStatus::NotFinite ? "not a finite number" : "not a number"};
                 }
             }
+            taken_ = c;
             convert_all(from_, c, results_, o_.mgrs_digits);
         } catch (const Error& e) {
             std::string why = e.what();
@@ -488,6 +498,34 @@ public:
     std::span<const Result> results() const { return results_; }
     void set_delimiter(Delimiter d) { delimiter_ = d; }
 
+    // The answers the dialogue takes for the point just converted, after its
+    // code: the numbers in the order it asks them (an empty height line when
+    // the row had none), or the MGRS reference alone.
+    void classic_answers(bool has_h, ClassicFiles& files) const {
+        const std::string height = has_h ? classic_metres(taken_.h) : std::string();
+        switch (kind_) {
+        case Kind::Geographic:
+            if (form_ == AngleForm::Packed) {
+                files.line(classic_typed_packed(lat_text_));
+                files.line(classic_typed_packed(lon_text_));
+            } else {
+                files.line(classic_packed(taken_.c1));
+                files.line(classic_packed(taken_.c2));
+            }
+            break;
+        case Kind::Grid:  // East, North
+            files.line(classic_metres(taken_.c1));
+            files.line(classic_metres(taken_.c2));
+            break;
+        case Kind::Cadastral:  // Y, X
+            files.line(classic_metres(taken_.c2));
+            files.line(classic_metres(taken_.c1));
+            break;
+        case Kind::Mgrs: files.line(classic_reference(ref_text_)); return;
+        }
+        files.line(height);
+    }
+
 private:
     bool comma_ok() const { return delimiter_ != Delimiter::Comma; }
     const ConvertOptions& o_;
@@ -496,6 +534,9 @@ private:
     AngleForm form_ = AngleForm::Decimal;
     Delimiter delimiter_ = Delimiter::Unknown;
     std::vector<Result> results_;
+    // What convert() took from the last usable row.
+    Coordinates taken_;
+    std::string_view lat_text_, lon_text_, ref_text_;
 };
 
 struct OutputFile {
@@ -517,7 +558,7 @@ struct OutputFile {
         ::fchmod(fd, 0666 & ~mask);
         temp_path = tmpl;
         std::snprintf(g_temp_path, sizeof g_temp_path, "%s", tmpl.c_str());
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, remove_temp_and_exit);
+        remove_temp_files_on_signals();
         f = ::fdopen(fd, "wb");
     }
     bool commit() {
@@ -556,6 +597,10 @@ int convert_stream(const ConvertOptions& o) {
     Layout layout = layout_of(o.columns, kind == Kind::Mgrs);
     if (layout.by_name && o.no_header) throw UsageError{"--columns by name needs a header row"};
     const Delimiter given = delimiter_named(o.delimiter);
+    const bool classic_on = !o.classic.empty();
+    if (classic_on && info(from).letter == '\0')
+        throw UsageError{"--classic needs a source the dialogue's menu offers; " + std::string(info(from).key) +
+                         " has no menu letter (griv systems)"};
 
     const bool from_stdin = o.input.empty() || o.input == "-";
     const std::string label = from_stdin ? "-" : o.input;
@@ -582,6 +627,13 @@ int convert_stream(const ConvertOptions& o) {
         have = reader.next(rec, error);
     } else if (layout.by_name) {
         throw UsageError{"--columns by name needs a header row"};
+    }
+
+    ClassicFiles classic;  // removes its private folder on every early return
+    if (classic_on) {
+        remove_temp_files_on_signals();
+        const std::string why = classic.open(o.classic, info(from).letter);
+        if (!why.empty()) throw UsageError{why};
     }
 
     OutputFile out_file;
@@ -614,6 +666,19 @@ int convert_stream(const ConvertOptions& o) {
         bool has_h = false;
         if (!error.empty()) bad = Rejection{static_cast<int>(rec.fields.size()), error};
         else bad = conv.convert(rec.fields, layout, has_h);
+        std::string_view code;
+        if (layout.code.index >= 0) {
+            if (!bad) code = rec.fields[static_cast<std::size_t>(layout.code.index)];
+        } else {
+            const auto r = std::to_chars(numbered, numbered + sizeof numbered, number);
+            code = std::string_view(numbered, static_cast<std::size_t>(r.ptr - numbered));
+        }
+        std::string code_line;
+        if (!bad && classic_on) {
+            code_line = classic_code(code);
+            if (classic_code_is_exit(code_line))
+                bad = Rejection{layout.code.index + 1, "code EXIT: the dialogue reads it as the end of the points (--classic)"};
+        }
         progress.tick(number);
         if (bad) {
             ++rejected;
@@ -629,14 +694,11 @@ int convert_stream(const ConvertOptions& o) {
             }
             continue;
         }
-        std::string_view code;
-        if (layout.code.index >= 0) {
-            code = rec.fields[static_cast<std::size_t>(layout.code.index)];
-        } else {
-            const auto r = std::to_chars(numbered, numbered + sizeof numbered, number);
-            code = std::string_view(numbered, static_cast<std::size_t>(r.ptr - numbered));
-        }
         w->row(code, has_h, conv.results());
+        if (classic_on) {
+            classic.line(code_line);
+            conv.classic_answers(has_h, classic);
+        }
         ++converted;
     }
     progress.clear();
@@ -651,7 +713,18 @@ int convert_stream(const ConvertOptions& o) {
         if (!o.output.empty()) out_file.discard();
         throw UsageError{"cannot write " + (o.output.empty() ? std::string("standard output") : o.output)};
     }
+    if (classic_on) {
+        const std::string why = classic.run();
+        if (!why.empty()) {
+            if (!o.output.empty()) out_file.discard();
+            throw UsageError{why};
+        }
+    }
     if (!o.output.empty() && !out_file.commit()) throw UsageError{"cannot write " + o.output + ": " + std::strerror(errno)};
+    if (classic_on) {
+        const std::string why = classic.install();
+        if (!why.empty()) throw UsageError{why};
+    }
     std::fprintf(stderr, "griv: %ld rows converted, %ld rejected\n", converted, rejected);
     return rejected > 0 ? 1 : 0;
 }

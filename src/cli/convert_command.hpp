@@ -21,6 +21,7 @@ struct ConvertOptions {
     bool decimal_comma = false;
     bool strict = false;
     bool quiet = false;
+    std::string classic;          // empty: no dialogue files
 };
 
 // Exit status 0, 1 or 2 (see cli.hpp); messages on standard error.

@@ -24,10 +24,13 @@ PKG_CONFIG_PATH="$PWD/build/prefix/lib/pkgconfig" \
 build/consumer/consumer_pc | grep -qF "$expected" || { echo "pkg-config consumer: wrong result"; exit 1; }
 echo "installed package: find_package and pkg-config consumers agree"
 
-# Threads converting at once, under ThreadSanitizer.
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DGRIV_TSAN=ON >/dev/null
-cmake --build build/tsan -j "$jobs" --target test_chains
-TSAN_OPTIONS=halt_on_error=1 build/tsan/test_chains --gtest_filter='Threads.*'
+# Threads converting at once, and the two-thread batch, under ThreadSanitizer.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DGRIV_TSAN=ON -DGRIV_PYTHON=OFF >/dev/null
+cmake --build build/tsan -j "$jobs" --target test_chains griv test_e2e
+export TSAN_OPTIONS=halt_on_error=1
+build/tsan/test_chains --gtest_filter='Threads.*'
+build/tsan/test_e2e --gtest_filter='Pipeline.*'
+unset TSAN_OPTIONS
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DGRIV_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"

@@ -184,7 +184,25 @@ std::uint64_t eight_digits(std::uint32_t x) {
     return tens | ((v - tens * 10) << 8);
 }
 
+// The same for four digits of x < 10^4, in a 32-bit word.
+std::uint32_t four_digits(std::uint32_t x) {
+    const std::uint32_t hundreds = (x * 5243) >> 19;
+    const std::uint32_t v = hundreds | ((x - hundreds * 100) << 16);
+    const std::uint32_t tens = ((v * 103) >> 10) & 0x000F000FU;
+    return tens | ((v - tens * 10) << 8);
+}
+
 constexpr std::uint64_t ASCII_ZEROS = 0x3030303030303030ULL;
+
+// The four digits as text at `at`, the most significant first.
+void put4(char* at, std::uint32_t digits) {
+    const std::uint32_t text = digits + 0x30303030U;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &text, 4);
+    } else {
+        for (int k = 0; k < 4; ++k) at[k] = static_cast<char>(text >> (8 * k));
+    }
+}
 
 // The eight digits as text at `at`, the most significant first.
 void put8(char* at, std::uint64_t digits) {
@@ -215,14 +233,21 @@ bool put_blocks(char* dst, int w, std::uint64_t n, bool negative) {
     char* c = end;
     if constexpr (D > 0) {
         const std::uint32_t f = static_cast<std::uint32_t>(n - static_cast<std::uint64_t>(ip) * scale);
-        put8(end - 8, eight_digits(f));  // the last D of them are the decimals
+        // The last D of the digits are the decimals.
+        if constexpr (D <= 4) put4(end - 4, four_digits(f));
+        else put8(end - 8, eight_digits(f));
         c = end - D;
         *--c = '.';
     }
-    const std::uint64_t digits = eight_digits(ip);
-    const int leading_zeros = digits == 0 ? 7 : std::countr_zero(digits) / 8;
-    put8(c - 8, digits);
-    c -= 8 - leading_zeros;
+    if (ip < 10000) {
+        const std::uint32_t digits = four_digits(ip);
+        put4(c - 4, digits);
+        c -= 4 - (digits == 0 ? 3 : std::countr_zero(digits) / 8);
+    } else {
+        const std::uint64_t digits = eight_digits(ip);
+        put8(c - 8, digits);
+        c -= 8 - std::countr_zero(digits) / 8;  // not zero: ip >= 10^4
+    }
     if (negative) *--c = '-';
     if (end - c > w) return false;
     std::memset(c - ROOM, ' ', ROOM);
@@ -271,9 +296,11 @@ bool put_common(char* dst, double v, int w, int d) {
 // Both paths round the exact binary value exactly as printf("%.*f") does
 // (ties to even) and write "-0.00" for a negative value that rounds to zero,
 // as printf does; std::to_chars takes the values the integer path cannot.
-char* PUT_F(char* dst, double v, int w, int d) {
-    // Most fields: the digits go straight into place.
-    if (d >= 0 && d <= 8 && w > 0 && w <= ROOM && put_common(dst, v, w, d)) return dst + w;
+namespace {
+
+// Every field put_common does not take; apart, so that the common path
+// saves no registers for it.
+[[gnu::noinline]] char* put_other(char* dst, double v, int w, int d) {
     if (!std::isfinite(v) || d < 0) return stars(dst, w);
     if (d <= FAST_MAX_DECIMALS && w <= ROOM) {
         // The fast form has at most 16 digits, a point and a sign; the
@@ -293,6 +320,14 @@ char* PUT_F(char* dst, double v, int w, int d) {
         }
     }
     return put_wide(dst, v, w, d);
+}
+
+}  // namespace
+
+char* PUT_F(char* dst, double v, int w, int d) {
+    // Most fields: the digits go straight into place.
+    if (d >= 0 && d <= 8 && w > 0 && w <= ROOM && put_common(dst, v, w, d)) return dst + w;
+    return put_other(dst, v, w, d);
 }
 
 std::to_chars_result FIXED_TEXT(char* first, char* last, double v, int d) {

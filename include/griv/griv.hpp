@@ -155,6 +155,12 @@ void convert_all(SystemId from, const Coordinates& in, std::span<Result> out,
 std::vector<Result> convert_all(SystemId from, const Coordinates& in,
                                 int mgrs_digits = MGRS_DIGITS_MAX);
 
+// Only the systems in `wanted`, out[i] for systems()[i] as convert_all fills
+// them, bit for bit; the others are left as they were. Only the datums those
+// systems need are computed: the fast way to fill a few systems.
+void convert_some(SystemId from, const Coordinates& in, std::span<const SystemId> wanted,
+                  std::span<Result> out, int mgrs_digits = MGRS_DIGITS_MAX);
+
 // The same from an MGRS reference (as from_mgrs reads it): every system at
 // the south-west corner of its square; the reference's own system shows the
 // reference, cut or padded with zeros to mgrs_digits.

@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "app/run_state.hpp"
-#include "report/stampa.hpp"
 
 namespace griv {
 
 void Pipeline::Batch::clear() {
     items.clear();
     points.clear();
+    ahead.clear();
     selections.clear();
     text.clear();
 }
@@ -48,6 +48,13 @@ void Pipeline::selection(const PrintSelection& s) {
 void Pipeline::point(const PointResult& p) {
     current_.items.push_back({Kind::Point, current_.points.size(), 0});
     current_.points.push_back(p);
+    // The drawing's entities, say, formatted here: the two threads' shares of
+    // the work come out closer (measured on the batch of all four files).
+    for (const PointWriter* w : writers_) {
+        const std::size_t at = current_.text.size();
+        if (w->format_ahead(p, current_.text)) current_.ahead.push_back({at, current_.text.size() - at});
+        else current_.ahead.push_back({NONE, 0});
+    }
     if (current_.points.size() >= BATCH_POINTS) hand_over();
 }
 
@@ -85,7 +92,17 @@ void Pipeline::write(const Batch& b) {
         case Kind::Answer:
             for (PointWriter* w : writers_) w->answer(std::string_view(b.text).substr(it.index, it.size));
             break;
-        case Kind::Point: STAMPA(writers_, b.points[it.index]); break;
+        case Kind::Point: {
+            // As STAMPA: every writer's heading, then every writer's point.
+            const PointResult& p = b.points[it.index];
+            for (PointWriter* w : writers_) w->heading(p);
+            const Ahead* ahead = b.ahead.data() + it.index * writers_.size();
+            for (std::size_t k = 0; k < writers_.size(); ++k) {
+                if (ahead[k].offset == NONE) writers_[k]->point(p);
+                else writers_[k]->point_formatted(p, std::string_view(b.text).substr(ahead[k].offset, ahead[k].size));
+            }
+            break;
+        }
         case Kind::Selection: selection_ = b.selections[it.index]; break;
         case Kind::Line: STDERR_LINE(std::string_view(b.text).substr(it.index, it.size)); break;
         }

@@ -50,9 +50,16 @@ private:
         std::size_t index;  // into points, selections, or text (offset)
         std::size_t size;   // text length
     };
+    // Records a writer formatted ahead on the dialogue thread: for point i,
+    // entries i * writers + k, writer k (size NONE: formats on its thread).
+    struct Ahead {
+        std::size_t offset, size;
+    };
+    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
     struct Batch {
         std::vector<Item> items;
         std::vector<PointResult> points;
+        std::vector<Ahead> ahead;
         std::vector<PrintSelection> selections;
         std::string text;
         void clear();

@@ -153,6 +153,12 @@ SystemValues PROJECT(int system, const Fan& f) {
     return project(system, f, lt);
 }
 
+void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out) {
+    LatitudeTerms lt;
+    for (int i = 0; i < SYSTEM_COUNT; ++i)
+        if (systems & (1u << i)) out[i] = project(i, f, lt);
+}
+
 PointResult CONVERT_POINT(char letter, std::string_view CODICE, double COORD1, double COORD2,
                           double QUOTA, std::string_view ref) {
     const InputCase* ic = INPUT_CASE(letter);

@@ -3,6 +3,7 @@
 // grids and cadastral systems. Pure: no console, no files, no state.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "chains/catalogue.hpp"
@@ -38,6 +39,11 @@ void FAN_OUT(Fan& f, DatumKey in, const Geographic& g, unsigned want);
 // A geographic, grid or cadastral system's numbers from the fan (its datum
 // must be reached).
 SystemValues PROJECT(int system, const Fan& f);
+
+// PROJECT for every system whose bit is set in `systems` (bit i: SYSTEMS[i]),
+// out[i] for system i, the others left alone: the latitude terms of each datum
+// computed once and shared, with the same bits as PROJECT alone.
+void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out);
 
 // letter: menu letter, either case. For geographic, plane and cadastral cases
 // COORD1/COORD2/QUOTA are as GCOOR returns them (sexagesimal for geographic).

@@ -2,6 +2,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "chains/catalogue.hpp"
@@ -68,8 +69,7 @@ Geographic front_end(int from, const Coordinates& in) {
 unsigned datum_bit(int system) { return 1u << SYSTEMS[system].datum; }
 
 // The numbers of a geographic, grid or cadastral system in the library's units.
-void fill(int to, const Fan& f, Result& r) {
-    const SystemValues s = PROJECT(to, f);
+void fill(int to, const Fan& f, const SystemValues& s, Result& r) {
     r.convergence = r.scale = NaN;
     r.mgrs.clear();
     switch (SYSTEMS[to].kind) {
@@ -98,6 +98,29 @@ int checked_mgrs(SystemId id) {
     const int i = checked(id);
     if (SYSTEMS[i].kind != Kind::Mgrs) throw Error("griv: " + std::string(SYSTEMS[i].key) + " is not an MGRS system");
     return i;
+}
+
+constexpr std::uint32_t ALL_SYSTEMS = SYSTEM_COUNT == 32 ? ~0u : (1u << SYSTEM_COUNT) - 1;
+static_assert(SYSTEM_COUNT <= 32);
+
+// out[i] for every system i in the bit set `systems` (the source checked),
+// through the datums those systems need; the source system keeps `in`.
+void fill_systems(int src, const Coordinates& in, std::uint32_t systems, std::span<Result> out,
+                  int mgrs_digits) {
+    const Geographic g = front_end(src, in);
+    unsigned datums = 0;
+    for (int i = 0; i < SYSTEM_COUNT; ++i)
+        if (systems & (1u << i)) datums |= datum_bit(i);
+    Fan f{};
+    FAN_OUT(f, SYSTEMS[src].datum, g, datums);
+    SystemValues values[SYSTEM_COUNT];
+    PROJECT_SYSTEMS(f, systems, values);
+    for (int i = 0; i < SYSTEM_COUNT; ++i) {
+        if (!(systems & (1u << i))) continue;
+        fill(i, f, values[i], out[i]);
+        if (SYSTEMS[i].kind == Kind::Mgrs) out[i].mgrs = mgrs_of(i, f, mgrs_digits);
+    }
+    if (systems & (1u << src)) out[src].coord = in;
 }
 
 }  // namespace
@@ -155,7 +178,7 @@ Result convert_full(SystemId from, const Coordinates& in, SystemId to, int mgrs_
     Fan f{};
     FAN_OUT(f, SYSTEMS[src].datum, g, datum_bit(dst));
     Result r{};
-    fill(dst, f, r);
+    fill(dst, f, PROJECT(dst, f), r);
     if (SYSTEMS[dst].kind == Kind::Mgrs) r.mgrs = mgrs_of(dst, f, mgrs_digits);
     // The system the point was given in keeps the given numbers.
     if (src == dst) r.coord = in;
@@ -167,14 +190,18 @@ void convert_all(SystemId from, const Coordinates& in, std::span<Result> out, in
     if (out.size() != static_cast<std::size_t>(SYSTEM_COUNT))
         throw Error("griv: convert_all needs one result per system");
     check_digits(mgrs_digits);
-    const Geographic g = front_end(src, in);
-    Fan f{};
-    FAN_OUT(f, SYSTEMS[src].datum, g, ALL_DATUMS);
-    for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        fill(i, f, out[i]);
-        if (SYSTEMS[i].kind == Kind::Mgrs) out[i].mgrs = mgrs_of(i, f, mgrs_digits);
-    }
-    out[src].coord = in;
+    fill_systems(src, in, ALL_SYSTEMS, out, mgrs_digits);
+}
+
+void convert_some(SystemId from, const Coordinates& in, std::span<const SystemId> wanted,
+                  std::span<Result> out, int mgrs_digits) {
+    const int src = checked(from);
+    if (out.size() != static_cast<std::size_t>(SYSTEM_COUNT))
+        throw Error("griv: convert_some needs one result per system");
+    check_digits(mgrs_digits);
+    std::uint32_t systems = 0;
+    for (SystemId id : wanted) systems |= 1u << checked(id);
+    fill_systems(src, in, systems, out, mgrs_digits);
 }
 
 std::vector<Result> convert_all(SystemId from, const Coordinates& in, int mgrs_digits) {

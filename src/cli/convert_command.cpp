@@ -19,6 +19,7 @@
 
 #include "cli/classic_files.hpp"
 #include "cli/row_reader.hpp"
+#include "geodesy/fixed_field.hpp"
 #include "griv/griv.hpp"
 
 namespace griv::cli {
@@ -169,7 +170,7 @@ private:
 
 void put_fixed(Out& out, double v, int decimals, bool comma) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    const auto r = FIXED_TEXT(buf, buf + sizeof buf, v, decimals);
     if (comma)
         for (char* p = buf; p != r.ptr; ++p)
             if (*p == '.') *p = ',';
@@ -339,7 +340,8 @@ private:
 };
 
 // A progress line on a terminal's standard error: rows, rows per second and,
-// when the input's size is known, percentage and time left.
+// when the input's size is known, percentage and time left; shown from the
+// first thousand rows on, refreshed every quarter of a second.
 class Progress {
 public:
     Progress(bool on, std::istream& in, std::uintmax_t size) : on_(on), in_(in), size_(size) {
@@ -348,7 +350,8 @@ public:
     void tick(long rows) {
         if (!on_ || (rows & 1023) != 0) return;
         const auto now = std::chrono::steady_clock::now();
-        if (now - last_ < std::chrono::milliseconds(250)) return;
+        // The first line at once, however fast the rows go; then four a second.
+        if (started_ && now - last_ < std::chrono::milliseconds(250)) return;
         last_ = now;
         const double secs = std::chrono::duration<double>(now - start_).count();
         const double rate = secs > 0 ? static_cast<double>(rows) / secs : 0;
@@ -365,7 +368,7 @@ public:
         }
         std::fputs(line, stderr);
         std::fputs("\x1b[K", stderr);
-        shown_ = true;
+        shown_ = started_ = true;
     }
     void clear() {
         if (shown_) std::fputs("\r\x1b[K", stderr);
@@ -376,7 +379,7 @@ private:
     bool on_;
     std::istream& in_;
     std::uintmax_t size_;
-    bool shown_ = false;
+    bool shown_ = false, started_ = false;
     std::chrono::steady_clock::time_point start_, last_;
 };
 
@@ -389,7 +392,9 @@ struct Rejection {
 
 class Converter {
 public:
-    Converter(const ConvertOptions& o, SystemId from) : o_(o), from_(from), kind_(info(from).kind) {
+    // wanted: the systems the output shows; only they are computed.
+    Converter(const ConvertOptions& o, SystemId from, std::vector<SystemId> wanted)
+        : o_(o), from_(from), kind_(info(from).kind), wanted_(std::move(wanted)) {
         form_ = o.angles == "dms" ? AngleForm::Dms : o.angles == "packed" ? AngleForm::Packed : AngleForm::Decimal;
         results_.resize(systems().size());
     }
@@ -460,7 +465,7 @@ public:
                 }
             }
             taken_ = c;
-            convert_all(from_, c, results_, o_.mgrs_digits);
+            convert_some(from_, c, wanted_, results_, o_.mgrs_digits);
         } catch (const Error& e) {
             std::string why = e.what();
             if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
@@ -533,6 +538,7 @@ private:
     Kind kind_;
     AngleForm form_ = AngleForm::Decimal;
     Delimiter delimiter_ = Delimiter::Unknown;
+    std::vector<SystemId> wanted_;
     std::vector<Result> results_;
     // What convert() took from the last usable row.
     Coordinates taken_;
@@ -615,7 +621,10 @@ int convert_stream(const ConvertOptions& o) {
     if (from_stdin) std::ios::sync_with_stdio(false);
 
     RowReader reader(in, given);
-    Converter conv(o, from);
+    // The GeoJSON geometry is the WGS84 position, whatever the columns.
+    std::vector<SystemId> wanted = targets;
+    if (o.format == "geojson") wanted.push_back(*find_system("wgs84"));
+    Converter conv(o, from, wanted);
     Record rec;
     std::string error;
     bool have = reader.next(rec, error);

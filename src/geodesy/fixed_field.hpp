@@ -5,6 +5,7 @@
 // when the value does not fit or is not a finite number.
 #pragma once
 
+#include <charconv>
 #include <string>
 
 namespace griv {
@@ -14,5 +15,10 @@ void APPEND_F(std::string& out, double v, int w, int d);
 // The same field written over exactly w characters at dst (w >= 0); returns
 // dst + w. For record writers that size their line once.
 char* PUT_F(char* dst, double v, int w, int d);
+
+// The text std::to_chars(first, last, v, std::chars_format::fixed, d) writes
+// (printf's "%.*f" rounding, no padding), the same result in every case, by
+// the integer path for the common values.
+std::to_chars_result FIXED_TEXT(char* first, char* last, double v, int d);
 
 }  // namespace griv

@@ -3,6 +3,7 @@
 // it. A new output format is one new writer.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "chains/point_result.hpp"
@@ -28,6 +29,12 @@ struct PointWriter {
     virtual void heading(const PointResult&) {}
     // The records of one converted point.
     virtual void point(const PointResult&) {}
+    // A writer whose point records depend on the point alone may format them
+    // ahead, on another thread: appends them to `text` and returns true; the
+    // point then comes to point_formatted with that text instead of to point.
+    // Reads no state of the writer.
+    virtual bool format_ahead(const PointResult&, std::string&) const { return false; }
+    virtual void point_formatted(const PointResult& p, std::string_view) { point(p); }
     // One answer as it was read, in its echoed form.
     virtual void answer(std::string_view) {}
     // Closing records, before the writer's output is closed.

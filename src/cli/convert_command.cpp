@@ -184,29 +184,39 @@ struct Column {
     int decimals;
 };
 
+// Which value each column of a kind holds, in the order of the library's
+// column_suffixes, and its decimals: 9 for degrees and the scale factor, 4 for
+// metres.
+struct ColumnValue {
+    int what, decimals;
+};
+constexpr ColumnValue GEOGRAPHIC_VALUES[] = {{0, 9}, {1, 9}, {2, 4}};
+constexpr ColumnValue GRID_VALUES[] = {{0, 4}, {1, 4}, {3, 9}, {4, 9}};
+constexpr ColumnValue CADASTRAL_VALUES[] = {{0, 4}, {1, 4}};
+
+std::span<const ColumnValue> values_of(Kind kind) {
+    switch (kind) {
+    case Kind::Geographic: return GEOGRAPHIC_VALUES;
+    case Kind::Grid: return GRID_VALUES;
+    case Kind::Cadastral: return CADASTRAL_VALUES;
+    case Kind::Mgrs: break;
+    }
+    return {};
+}
+
 std::vector<Column> columns_of(const std::vector<SystemId>& targets) {
     std::vector<Column> cols;
     for (SystemId t : targets) {
         const SystemInfo& in = info(t);
         const std::string key(in.key);
-        switch (in.kind) {
-        case Kind::Geographic:
-            cols.push_back({key + "_lat", t.index, 0, 9});
-            cols.push_back({key + "_lon", t.index, 1, 9});
-            cols.push_back({key + "_h", t.index, 2, 4});
-            break;
-        case Kind::Grid:
-            cols.push_back({key + "_e", t.index, 0, 4});
-            cols.push_back({key + "_n", t.index, 1, 4});
-            cols.push_back({key + "_conv", t.index, 3, 9});
-            cols.push_back({key + "_k", t.index, 4, 9});
-            break;
-        case Kind::Cadastral:
-            cols.push_back({key + "_x", t.index, 0, 4});
-            cols.push_back({key + "_y", t.index, 1, 4});
-            break;
-        case Kind::Mgrs: cols.push_back({key, t.index, 5, 0}); break;
+        if (in.kind == Kind::Mgrs) {
+            cols.push_back({key, t.index, 5, 0});
+            continue;
         }
+        const std::span<const std::string_view> names = column_suffixes(in.kind);
+        const std::span<const ColumnValue> values = values_of(in.kind);
+        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+            cols.push_back({key + "_" + std::string(names[i]), t.index, values[i].what, values[i].decimals});
     }
     return cols;
 }

@@ -17,6 +17,12 @@ reported as not built when the edit does not compile.
 Usage:
     tools/mutate.py [--rev COMMIT] [--list FILE] [--only ID,ID] [--jobs 2]
                     [--ctest-regex REGEX] [--scratch DIR] [--keep]
+    tools/mutate.py --check [--rev COMMIT] [--list FILE] [--only ID,ID]
+
+--check builds nothing: it applies every fault's edits in memory to the
+files of the chosen commit and lists the fragments that do not occur exactly
+once (after a refactoring, the faults to rewrite). An existing --scratch
+directory is reused as it is, tree and build, whatever --rev says.
 
 Not part of the test command: run it by hand before a large change. It takes
 a few minutes per fault on two cores.
@@ -69,6 +75,30 @@ def failed_tests(ctest_output):
     return names
 
 
+def check(faults, rev):
+    """Fragments that do not occur exactly once at rev; returns their count."""
+    bad = 0
+    for fid, edits in faults.items():
+        texts = {}
+        for file, orig, repl, n in edits:
+            if file not in texts:
+                r = subprocess.run(["git", "-C", ROOT, "show", f"{rev}:{file}"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                texts[file] = r.stdout if r.returncode == 0 else None
+            if texts[file] is None:
+                print(f"{fid}: line {n}: no file {file} at {rev}")
+                bad += 1
+                break
+            found = texts[file].count(orig)
+            if found != 1:
+                print(f"{fid}: line {n}: fragment found {found} times in {file}")
+                bad += 1
+                break
+            texts[file] = texts[file].replace(orig, repl)
+    print(f"{len(faults)} faults, {bad} not applicable at {rev}")
+    return 1 if bad else 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--rev", default="HEAD", help="commit whose tree is mutated (default HEAD)")
@@ -78,12 +108,19 @@ def main():
     ap.add_argument("--ctest-regex", default="", help="run only tests matching (ctest -R)")
     ap.add_argument("--scratch", default="", help="scratch directory (default: a new temporary one)")
     ap.add_argument("--keep", action="store_true", help="keep the scratch directory")
+    ap.add_argument("--check", action="store_true",
+                    help="only check that every fragment occurs once at --rev; build nothing")
     args = ap.parse_args()
 
     faults = read_faults(args.list)
     if args.only:
         wanted = set(args.only.split(","))
+        unknown = wanted - set(faults)
+        if unknown:
+            sys.exit("no such fault: " + ", ".join(sorted(unknown)))
         faults = OrderedDict((k, v) for k, v in faults.items() if k in wanted)
+    if args.check:
+        return check(faults, args.rev)
 
     scratch = args.scratch or tempfile.mkdtemp(prefix="griv_mutate_")
     src = os.path.join(scratch, "src")

@@ -253,6 +253,8 @@ TEST(Convert, EveryBadRowIsNamedAndLeftOut) {
         {"bad_mgrs.csv", {"--from", "mgrs-wgs84"}, {"G1", "G2"},
          {"3:2: unusable MGRS reference", "4:2: unusable MGRS reference", "5:2: unusable MGRS reference"}},
         {"bad_quote.csv", {"--from", "wgs84"}, {"G1"}, {"3:1: a quoted field is left open"}},
+        // A decimal comma, even quoted, is no number where the comma delimits.
+        {"bad_comma.csv", {"--from", "wgs84"}, {"G1", "G2"}, {"3:2: latitude: not a number"}},
     };
     for (const BadCase& c : cases) {
         std::vector<std::string> a = {"convert", "--to", "wgs84,gb-west"};

@@ -1,0 +1,129 @@
+// The public interface against outside sources: GeographicLib's exact
+// transverse Mercator and Cassini-Soldner, the worked example of the README
+// (the dialogue's printed figures), and the names EPSG gives the systems.
+#include <GeographicLib/CassiniSoldner.hpp>
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/TransverseMercatorExact.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "griv/griv.hpp"
+
+namespace {
+
+using griv::Coordinates;
+using griv::SystemId;
+
+SystemId sys(const char* name) {
+    const auto id = griv::find_system(name);
+    if (!id) throw std::runtime_error(std::string("no system ") + name);
+    return *id;
+}
+
+double dms(int d, int m, double s) { return d + m / 60.0 + s / 3600.0; }
+
+TEST(Library, NamesKeysEpsgAndLetters) {
+    const struct {
+        const char* name;
+        const char* key;
+    } cases[] = {
+        {"wgs84", "wgs84"},         {"EPSG:4326", "wgs84"},       {"epsg:32633", "utm33-wgs84"},
+        {" UTM33-WGS84 ", "utm33-wgs84"}, {"A", "roma40-mm"},     {"a", "roma40-mm"},
+        {"EPSG:4265", "roma40"},    {"EPSG:3003", "gb-west"},     {"J", "mgrs-ed50"},
+        {"w", "cat-v-palombo"},     {"mgrs-wgs84", "mgrs-wgs84"}, {"EPSG:23032", "utm32-ed50"},
+    };
+    for (const auto& c : cases) {
+        const auto id = griv::find_system(c.name);
+        ASSERT_TRUE(id) << c.name;
+        EXPECT_EQ(griv::info(*id).key, c.key) << c.name;
+    }
+    for (const char* bad : {"", "K", "Z", "EPSG:", "EPSG:99999", "EPSG:4326x", "wgs", "utm34-wgs84"})
+        EXPECT_FALSE(griv::find_system(bad)) << bad;
+    EXPECT_EQ(griv::systems().size(), 24u);
+}
+
+// WGS84 to UTM and back against the exact transverse Mercator: within 1 cm
+// up to 1.5 degrees from the central meridian (the Gauss formulas' measured
+// accuracy there), latitude and longitude in their places, easting first.
+TEST(Library, WgsToUtmAgainstExactTransverseMercator) {
+    const auto& tm = GeographicLib::TransverseMercatorExact::UTM();
+    const SystemId wgs = sys("wgs84"), utm33 = sys("utm33-wgs84"), utm32 = sys("utm32-wgs84");
+    for (const double lat : {37.2, 41.9, 46.8})
+        for (const double dlon : {-1.5, -0.4, 0.0, 0.7, 1.5})
+            for (const auto& [zone, cm] : {std::pair{utm32, 9.0}, std::pair{utm33, 15.0}}) {
+                const double lon = cm + dlon;
+                double x, y, gamma, k;
+                tm.Forward(cm, lat, lon, x, y, gamma, k);
+                const griv::Result r = griv::convert_full(wgs, {lat, lon, 12.5}, zone);
+                EXPECT_NEAR(r.coord.c1, x + 500000.0, 0.01) << lat << " " << lon;
+                EXPECT_NEAR(r.coord.c2, y, 0.01) << lat << " " << lon;
+                EXPECT_EQ(r.coord.h, 12.5);
+                EXPECT_NEAR(r.convergence, gamma, 1e-5) << lat << " " << lon;
+                EXPECT_NEAR(r.scale, k, 1e-6) << lat << " " << lon;
+                const Coordinates back = griv::convert(zone, {x + 500000.0, y, 0.0}, wgs);
+                EXPECT_NEAR(back.c1, lat, 1e-7) << "easting, northing in";
+                EXPECT_NEAR(back.c2, lon, 1e-7);
+            }
+}
+
+// The README's example point near Siena typed on Roma 1940 (menu letter A)
+// and the figures the dialogue prints for it, to their printed precision.
+TEST(Library, ReadmeExampleAsTheDialoguePrintsIt) {
+    const Coordinates in{dms(43, 19, 3.126), -dms(1, 7, 31.9), 322.0};
+    const struct {
+        const char* to;
+        double c1, c2, h, tol12;
+    } cases[] = {
+        {"wgs84", dms(43, 19, 5.455), dms(11, 19, 35.620), 370.879, 0.0005 / 3600},
+        {"ed50", dms(43, 19, 9.028), dms(11, 19, 39.037), 322.007, 0.0005 / 3600},
+        {"gb-west", 1688686.36, 4798793.52, 322.0, 0.005},
+        {"cat-siena", -10.95, -458.00, std::numeric_limits<double>::quiet_NaN(), 0.005},
+    };
+    for (const auto& c : cases) {
+        const Coordinates out = griv::convert(sys("A"), in, sys(c.to));
+        EXPECT_NEAR(out.c1, c.c1, c.tol12 * 1.01) << c.to;
+        EXPECT_NEAR(out.c2, c.c2, c.tol12 * 1.01) << c.to;
+        if (!std::isnan(c.h)) {
+            EXPECT_NEAR(out.h, c.h, 0.0005) << c.to;
+        }
+    }
+    // Roma 1940 with longitudes from Greenwich: Monte Mario at 12 27 08.4 E.
+    const Coordinates gw = griv::convert(sys("A"), in, sys("roma40"));
+    EXPECT_NEAR(gw.c2, in.c2 + dms(12, 27, 8.4), 1e-12);
+    EXPECT_EQ(gw.c1, in.c1);
+}
+
+// Cadastral X (north) and Y (east) about the Siena origin, against the
+// geodesic Cassini-Soldner on Bessel, 20 km around it (0.38 mm there).
+TEST(Library, CadastralAxesAgainstExactCassiniSoldner) {
+    const double lat0 = dms(43, 19, 3.126), lon0 = dms(2, 24, 39.027);  // Bessel, from Genova
+    const GeographicLib::Geodesic bessel(6377397.155, (6377397.155 - 6356078.963) / 6377397.155);
+    const GeographicLib::CassiniSoldner cs(lat0, lon0, bessel);
+    const SystemId geo = sys("bessel-genova"), siena = sys("cat-siena");
+    for (const auto& [dlat, dlon] : {std::pair{0.18, 0.0}, {0.0, 0.25}, {-0.12, -0.2}, {0.1, -0.15}}) {
+        double x, y;
+        cs.Forward(lat0 + dlat, lon0 + dlon, x, y);
+        const Coordinates c = griv::convert(geo, {lat0 + dlat, lon0 + dlon, 0.0}, siena);
+        EXPECT_NEAR(c.c1, y, 0.001) << "X is northward";
+        EXPECT_NEAR(c.c2, x, 0.001) << "Y is eastward";
+    }
+}
+
+TEST(Library, InvalidInputIsAnError) {
+    const SystemId wgs = sys("wgs84");
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const Coordinates& c : {Coordinates{nan, 1, 0}, Coordinates{1, inf, 0}, Coordinates{1, 1, nan},
+                                 Coordinates{90.5, 1, 0}, Coordinates{-91, 1, 0}})
+        EXPECT_THROW(griv::convert(wgs, c, sys("ed50")), griv::Error);
+    EXPECT_THROW(griv::convert(wgs, {43, 11, 0}, sys("mgrs-wgs84")), griv::Error);
+    EXPECT_THROW(griv::convert(sys("mgrs-ed50"), {43, 11, 0}, wgs), griv::Error);
+    EXPECT_THROW(griv::from_mgrs("33TZZ12345678", sys("mgrs-wgs84")), griv::Error);
+    EXPECT_THROW(griv::to_mgrs(wgs, {-10, 11, 0}, sys("mgrs-wgs84")), griv::Error);
+    EXPECT_THROW(griv::to_mgrs(wgs, {43, 11, 0}, sys("mgrs-wgs84"), 6), griv::Error);
+    EXPECT_THROW(griv::info(SystemId{200}), griv::Error);
+}
+
+}  // namespace

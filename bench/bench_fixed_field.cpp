@@ -44,7 +44,8 @@ void BM_FixedField_PUT_F(benchmark::State& st) {
                 benchmark::DoNotOptimize(out);
             }
     }
-    st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(values.size() * std::size(FORMATS)));
+    st.SetItemsProcessed(st.iterations() *
+                         static_cast<std::int64_t>(values.size() * std::size(FORMATS)));
 }
 BENCHMARK(BM_FixedField_PUT_F);
 
@@ -89,21 +90,21 @@ void BM_FixedField_AgreesWithSnprintf(benchmark::State& st) {
             const int d = static_cast<int>(i % 11), w = 1 + static_cast<int>((i / 11) % 24);
             double v;
             switch (i % 5) {
-                case 0: v = std::pow(10.0, u(gen) * 20.0 - 6.0); break;
-                case 1: {
-                    const double s = std::pow(10.0, d);
-                    v = (std::floor(u(gen) * std::pow(10.0, u(gen) * 16.0)) + 0.5) / s;
-                    for (long k = i % 7 - 3; k > 0; --k) v = std::nextafter(v, HUGE_VAL);
-                    for (long k = i % 7 - 3; k < 0; ++k) v = std::nextafter(v, -HUGE_VAL);
-                    break;
-                }
-                case 2: {
-                    const std::uint64_t b = bits(gen);
-                    std::memcpy(&v, &b, sizeof v);
-                    break;
-                }
-                case 3: v = std::pow(10.0, w - d - 1) * (0.9 + 0.2 * u(gen)); break;
-                default: v = u(gen) * 1e7;
+            case 0: v = std::pow(10.0, u(gen) * 20.0 - 6.0); break;
+            case 1: {
+                const double s = std::pow(10.0, d);
+                v = (std::floor(u(gen) * std::pow(10.0, u(gen) * 16.0)) + 0.5) / s;
+                for (long k = i % 7 - 3; k > 0; --k) v = std::nextafter(v, HUGE_VAL);
+                for (long k = i % 7 - 3; k < 0; ++k) v = std::nextafter(v, -HUGE_VAL);
+                break;
+            }
+            case 2: {
+                const std::uint64_t b = bits(gen);
+                std::memcpy(&v, &b, sizeof v);
+                break;
+            }
+            case 3: v = std::pow(10.0, w - d - 1) * (0.9 + 0.2 * u(gen)); break;
+            default: v = u(gen) * 1e7;
             }
             if (i & 1) v = -v;
             char field[64];
@@ -119,7 +120,8 @@ void BM_FixedField_AgreesWithSnprintf(benchmark::State& st) {
             const auto ra = griv::FIXED_TEXT(a, a + sizeof a, v, d);
             const auto rb = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, d);
             if (ra.ec != rb.ec || std::string(a, ra.ptr) != std::string(b, rb.ptr)) {
-                st.SkipWithError(("FIXED_TEXT differs from std::to_chars at " + std::to_string(v)).c_str());
+                st.SkipWithError(
+                    ("FIXED_TEXT differs from std::to_chars at " + std::to_string(v)).c_str());
                 return;
             }
             ++checked;

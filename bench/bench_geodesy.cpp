@@ -193,15 +193,16 @@ struct DatumLit {
 };
 // ED50, WGS84, Bessel Genova, Bessel Roma, Bessel Castanea (Roma 1940 is the hub).
 const DatumLit OUTER[5] = {
-    {HAYFORD, 122710.933, RM4_ED5_GW},  {WGS84_ELL, 122707.658, RM4_W84_GW},
-    {BESSEL, 33151.131, RM4_BES_GE},    {BESSEL, 0.0, RM4_BES_RS},
+    {HAYFORD, 122710.933, RM4_ED5_GW}, {WGS84_ELL, 122707.658, RM4_W84_GW},
+    {BESSEL, 33151.131, RM4_BES_GE},   {BESSEL, 0.0, RM4_BES_RS},
     {BESSEL, -30406.155, RM4_BES_CA},
 };
 struct GridLit {
-    int datum;      // 0 = Roma 1940, else 1 + index into OUTER
-    double cm;      // central meridian, sexagesimal, datum longitude
+    int datum;  // 0 = Roma 1940, else 1 + index into OUTER
+    double cm;  // central meridian, sexagesimal, datum longitude
 };
-const GridLit GRIDS[6] = {{0, -32708.4}, {0, 23251.6}, {1, 90000.0}, {1, 150000.0}, {2, 90000.0}, {2, 150000.0}};
+const GridLit GRIDS[6] = {{0, -32708.4}, {0, 23251.6}, {1, 90000.0},
+                          {1, 150000.0}, {2, 90000.0}, {2, 150000.0}};
 struct CadLit {
     int datum;
     double lon0, lat0;  // sexagesimal
@@ -244,7 +245,8 @@ void BM_FanOutOnePoint(benchmark::State& st) {
         for (int i = 0; i < 5; ++i) {
             double X2, Y2, Z2;
             CONVERTI(OUTER[i].from_hub, Xh, Yh, Zh, X2, Y2, Z2);
-            XYZGC2GEOG(g[i + 1].lam, g[i + 1].phi, g[i + 1].h, OUTER[i].e.a, OUTER[i].e.b, X2, Y2, Z2);
+            XYZGC2GEOG(g[i + 1].lam, g[i + 1].phi, g[i + 1].h, OUTER[i].e.a, OUTER[i].e.b, X2, Y2,
+                       Z2);
             g[i + 1].lam = g[i + 1].lam + r.mm[i];
         }
         for (int i = 0; i < 6; ++i) {

@@ -55,7 +55,8 @@ std::string slurp(const char* name) {
 }
 
 void spit(const char* name, std::string_view content) {
-    std::ofstream(in_work(name), std::ios::binary | std::ios::trunc).write(content.data(), content.size());
+    std::ofstream(in_work(name), std::ios::binary | std::ios::trunc)
+        .write(content.data(), content.size());
 }
 
 void remove_work_dir() {
@@ -97,8 +98,10 @@ std::size_t csv_fields(std::string_view row) {
     for (std::size_t i = 0; i < row.size(); ++i) {
         const char c = row[i];
         if (c == '"') {
-            if (quoted && i + 1 < row.size() && row[i + 1] == '"') ++i;
-            else quoted = !quoted;
+            if (quoted && i + 1 < row.size() && row[i + 1] == '"')
+                ++i;
+            else
+                quoted = !quoted;
         } else if (c == ',' && !quoted) {
             ++fields;
         }
@@ -109,7 +112,8 @@ std::size_t csv_fields(std::string_view row) {
 
 void check_csv(const std::string& csv) {
     const std::vector<std::string_view> rows = lines_of(csv);
-    if (rows.empty() || rows[0] != griv::CSV_HEADER || rows[0].size() != HEADER_WIDTH) broken("CSV header");
+    if (rows.empty() || rows[0] != griv::CSV_HEADER || rows[0].size() != HEADER_WIDTH)
+        broken("CSV header");
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const std::string_view row = rows[i];
         if (row.size() == ROW_WIDTH && row[0] != '"') continue;
@@ -121,7 +125,8 @@ void check_csv(const std::string& csv) {
 // that reads "0" or "POINT" is only a value.
 void check_dxf(const std::string& dxf) {
     const std::string_view opening = griv::DXF_OPENING, trailer = griv::DXF_TRAILER;
-    if (dxf.size() < opening.size() + trailer.size() || dxf.compare(0, opening.size(), opening) != 0 ||
+    if (dxf.size() < opening.size() + trailer.size() ||
+        dxf.compare(0, opening.size(), opening) != 0 ||
         dxf.compare(dxf.size() - trailer.size(), trailer.size(), trailer) != 0) {
         broken("DXF opening or trailer");
     }

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string ref = griv::MGRS_ANSWER(typed);
     if (ref.size() != 13) std::abort();
     double lon = 0, lat = 0;
-    if (griv::DECODE_MGRS(ref, lon, lat) && !(std::isfinite(lon) && std::isfinite(lat))) std::abort();
+    if (griv::DECODE_MGRS(ref, lon, lat) && !(std::isfinite(lon) && std::isfinite(lat)))
+        std::abort();
     return 0;
 }

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double back = 0;
     if (!griv::PARSE_NUMBER(echo, back)) std::abort();
     const bool exponent = echo.find('E') != std::string::npos;
-    const double tolerance = exponent ? std::fabs(v) * 1e-8 : 0.5e-5 * (1 + 1e-9) + std::fabs(v) * 1e-15;
+    const double tolerance =
+        exponent ? std::fabs(v) * 1e-8 : 0.5e-5 * (1 + 1e-9) + std::fabs(v) * 1e-15;
     if (!(std::fabs(back - v) <= tolerance)) std::abort();
     if (griv::ECHO_NUMBER(back) != echo) std::abort();
     return 0;

@@ -15,8 +15,8 @@ using namespace griv::cli;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    constexpr Delimiter CHOICES[] = {Delimiter::Unknown, Delimiter::Comma, Delimiter::Semicolon, Delimiter::Tab,
-                                     Delimiter::Blanks};
+    constexpr Delimiter CHOICES[] = {Delimiter::Unknown, Delimiter::Comma, Delimiter::Semicolon,
+                                     Delimiter::Tab, Delimiter::Blanks};
     const Delimiter given = CHOICES[data[0] % 5];
     std::istringstream in(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     RowReader reader(in, given);
@@ -43,9 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!split_fields(text, d, again) || again != rec.fields) std::abort();
         for (const std::string& f : rec.fields) {
             double v = 0;
-            if (parse_number(f, d != Delimiter::Comma, v) == NumberStatus::Ok && !std::isfinite(v)) std::abort();
+            if (parse_number(f, d != Delimiter::Comma, v) == NumberStatus::Ok && !std::isfinite(v))
+                std::abort();
             for (AngleForm form : {AngleForm::Decimal, AngleForm::Dms, AngleForm::Packed})
-                if (parse_angle(f, form, d != Delimiter::Comma, "NS", v).empty() && !std::isfinite(v)) std::abort();
+                if (parse_angle(f, form, d != Delimiter::Comma, "NS", v).empty() &&
+                    !std::isfinite(v))
+                    std::abort();
         }
     }
     return 0;

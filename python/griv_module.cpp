@@ -47,13 +47,14 @@ griv::SystemId system_named(const std::string& name) {
 griv::SystemId numeric_system(const std::string& name, const char* role, const char* hint) {
     const griv::SystemId id = system_named(name);
     if (griv::info(id).kind == griv::Kind::Mgrs)
-        throw py::value_error(std::string(griv::info(id).key) + " is a grid reference and cannot be the " +
-                              role + " here: " + hint);
+        throw py::value_error(std::string(griv::info(id).key) +
+                              " is a grid reference and cannot be the " + role + " here: " + hint);
     return id;
 }
 
 griv::SystemId mgrs_system(const std::string& datum) {
-    const std::optional<griv::SystemId> id = griv::find_system(datum.rfind("mgrs-", 0) == 0 ? datum : "mgrs-" + datum);
+    const std::optional<griv::SystemId> id =
+        griv::find_system(datum.rfind("mgrs-", 0) == 0 ? datum : "mgrs-" + datum);
     if (!id || griv::info(*id).kind != griv::Kind::Mgrs)
         throw py::value_error("unknown MGRS datum '" + datum + "'; valid: \"wgs84\", \"ed50\"");
     return *id;
@@ -119,7 +120,8 @@ Shape broadcast_shape(const std::vector<const py::array*>& arrays) {
             std::string msg = "shapes cannot be broadcast together:";
             for (const py::array* b : arrays) {
                 msg += " (";
-                for (py::ssize_t k = 0; k < b->ndim(); ++k) msg += (k ? ", " : "") + std::to_string(b->shape(k));
+                for (py::ssize_t k = 0; k < b->ndim(); ++k)
+                    msg += (k ? ", " : "") + std::to_string(b->shape(k));
                 msg += b->ndim() == 1 ? ",)" : ")";
             }
             throw py::value_error(msg);
@@ -141,7 +143,8 @@ public:
             const std::size_t off = nd - static_cast<std::size_t>(a.ndim());
             for (py::ssize_t d = 0; d < a.ndim(); ++d)
                 if (a.shape(d) != 1)
-                    steps_[k][off + static_cast<std::size_t>(d)] = a.strides(d) / static_cast<py::ssize_t>(a.itemsize());
+                    steps_[k][off + static_cast<std::size_t>(d)] =
+                        a.strides(d) / static_cast<py::ssize_t>(a.itemsize());
         }
     }
     py::ssize_t offset(std::size_t k) const { return offset_[k]; }
@@ -169,7 +172,8 @@ struct Points {
 
 Points gather(const py::object& c1, const py::object& c2, const py::object& h) {
     const Doubles a1 = Doubles::ensure(c1), a2 = Doubles::ensure(c2), a3 = Doubles::ensure(h);
-    if (!a1 || !a2 || !a3) throw py::value_error("coordinates must be numbers or arrays of numbers");
+    if (!a1 || !a2 || !a3)
+        throw py::value_error("coordinates must be numbers or arrays of numbers");
     const std::vector<const py::array*> arrays{&a1, &a2, &a3};
     Points p;
     p.shape = broadcast_shape(arrays);
@@ -303,7 +307,8 @@ py::list systems_list(const py::object& record) {
     py::list out;
     for (const griv::SystemInfo& i : griv::systems()) {
         py::object epsg = i.epsg ? py::object(py::int_(i.epsg)) : py::object(py::none());
-        py::object letter = i.letter ? py::object(py::str(std::string(1, i.letter))) : py::object(py::none());
+        py::object letter =
+            i.letter ? py::object(py::str(std::string(1, i.letter))) : py::object(py::none());
         out.append(record(py::str(std::string(i.key)), epsg, letter, py::str(kind_name(i.kind)),
                           py::str(std::string(i.datum)), py::str(std::string(i.description)),
                           py::tuple(py::cast(columns_of(i)))));
@@ -338,7 +343,8 @@ py::object convert(const std::string& source, const std::string& target, const p
 std::vector<griv::SystemId> targets_of(const std::optional<std::vector<std::string>>& targets) {
     std::vector<griv::SystemId> out;
     if (!targets) {
-        for (std::size_t i = 0; i < griv::systems().size(); ++i) out.push_back({static_cast<std::uint8_t>(i)});
+        for (std::size_t i = 0; i < griv::systems().size(); ++i)
+            out.push_back({static_cast<std::uint8_t>(i)});
         return out;
     }
     for (const std::string& t : *targets) {
@@ -368,9 +374,9 @@ double field_of(const griv::Result& r, int field) {
     }
 }
 
-py::dict convert_all(const std::string& source, const py::object& c1, const py::object& c2, const py::object& h,
-                     const std::optional<std::vector<std::string>>& targets, int mgrs_digits,
-                     const std::string& errors) {
+py::dict convert_all(const std::string& source, const py::object& c1, const py::object& c2,
+                     const py::object& h, const std::optional<std::vector<std::string>>& targets,
+                     int mgrs_digits, const std::string& errors) {
     const griv::SystemId from = system_named(source);
     const bool from_mgrs = griv::info(from).kind == griv::Kind::Mgrs;
     const std::vector<griv::SystemId> wanted = targets_of(targets);
@@ -378,7 +384,8 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
     const bool nan = nan_on_error(errors);
     if (from_mgrs && !c2.is_none())
         throw py::value_error("from an MGRS system give only the references (c1); leave c2 out");
-    if (!from_mgrs && c2.is_none()) throw py::value_error("c2 is needed unless the source is an MGRS system");
+    if (!from_mgrs && c2.is_none())
+        throw py::value_error("c2 is needed unless the source is an MGRS system");
 
     Points p;
     Refs refs;
@@ -398,10 +405,11 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
         const griv::SystemInfo& info = griv::info(id);
         const std::vector<std::string> names = columns_of(info);
         for (std::size_t k = 0; k < names.size(); ++k) {
-            Column col{id.index, info.kind == griv::Kind::Mgrs ? -1
+            Column col{id.index, info.kind == griv::Kind::Mgrs        ? -1
                                  : info.kind == griv::Kind::Cadastral ? static_cast<int>(k)
-                                 : info.kind == griv::Kind::Grid ? (k < 2 ? static_cast<int>(k) : static_cast<int>(k) + 1)
-                                                                 : static_cast<int>(k)};
+                                 : info.kind == griv::Kind::Grid
+                                     ? (k < 2 ? static_cast<int>(k) : static_cast<int>(k) + 1)
+                                     : static_cast<int>(k)};
             if (col.field < 0) {
                 py::array a = new_strings(p.shape, width);
                 col.chars = chars_of(a);
@@ -421,7 +429,8 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
         n, nan,
         [&](std::size_t i) {
             if (from_mgrs) {
-                if (!refs.readable[i]) throw griv::Error("griv: unusable MGRS reference (not ASCII)");
+                if (!refs.readable[i])
+                    throw griv::Error("griv: unusable MGRS reference (not ASCII)");
                 griv::convert_all(refs.at[i], mgrs_from, results, mgrs_digits);
             } else {
                 griv::convert_all(from, p.at[i], results, mgrs_digits);
@@ -446,9 +455,11 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
     return out;
 }
 
-py::object to_mgrs(const std::string& source, const py::object& c1, const py::object& c2, int digits,
-                   const std::string& datum, const py::object& h, const std::string& errors) {
-    const griv::SystemId from = numeric_system(source, "source", "MGRS to MGRS is not a conversion");
+py::object to_mgrs(const std::string& source, const py::object& c1, const py::object& c2,
+                   int digits, const std::string& datum, const py::object& h,
+                   const std::string& errors) {
+    const griv::SystemId from =
+        numeric_system(source, "source", "MGRS to MGRS is not a conversion");
     const griv::SystemId sys = mgrs_system(datum);
     check_digits(digits);
     const bool nan = nan_on_error(errors);
@@ -458,7 +469,10 @@ py::object to_mgrs(const std::string& source, const py::object& c1, const py::ob
     py::array out = new_strings(p.shape, width);
     std::uint32_t* chars = chars_of(out);
     const Failure f = run(
-        n, nan, [&](std::size_t i) { put_string(chars, i, width, griv::to_mgrs(from, p.at[i], sys, digits)); },
+        n, nan,
+        [&](std::size_t i) {
+            put_string(chars, i, width, griv::to_mgrs(from, p.at[i], sys, digits));
+        },
         [&](std::size_t i) { put_string(chars, i, width, ""); });
     raise_if(f, p.shape, p.scalar);
     if (p.scalar) return py::str(out.attr("item")());
@@ -473,7 +487,8 @@ py::object from_mgrs(const py::object& refs_in, const std::string& target, const
     const bool nan = nan_on_error(errors);
     const Refs refs = gather_refs(refs_in);
     const std::size_t n = refs.at.size();
-    Doubles o1 = new_doubles(refs.shape), o2 = new_doubles(refs.shape), o3 = new_doubles(refs.shape);
+    Doubles o1 = new_doubles(refs.shape), o2 = new_doubles(refs.shape),
+            o3 = new_doubles(refs.shape);
     double* r1 = o1.mutable_data();
     double* r2 = o2.mutable_data();
     double* r3 = o3.mutable_data();
@@ -517,12 +532,15 @@ then that position holds NaN (or "" for MGRS text) and the rest is converted.)";
     m.attr("__version__") = std::string(griv::version());
 
     const py::object namedtuple = py::module_::import("collections").attr("namedtuple");
-    const py::object record =
-        namedtuple("System", py::make_tuple("key", "epsg", "letter", "kind", "datum", "description", "columns"));
+    const py::object record = namedtuple(
+        "System",
+        py::make_tuple("key", "epsg", "letter", "kind", "datum", "description", "columns"));
     record.attr("__module__") = "griv";
     record.attr("__doc__") =
-        "A reference system of the catalogue: key, epsg (int or None), letter (menu letter or None), "
-        "kind ('geographic', 'grid', 'cadastral' or 'mgrs'), datum (key of its datum), description, "
+        "A reference system of the catalogue: key, epsg (int or None), letter (menu letter or "
+        "None), "
+        "kind ('geographic', 'grid', 'cadastral' or 'mgrs'), datum (key of its datum), "
+        "description, "
         "columns (the names of its convert_all columns).";
     m.attr("System") = record;
 
@@ -550,8 +568,8 @@ errors: "raise" (ValueError naming the index of the first bad point) or "nan"
 ValueError listing the valid keys.)");
 
     m.def("convert_all", &convert_all, py::arg("source"), py::arg("c1"), py::arg("c2") = py::none(),
-          py::arg("h") = 0.0, py::arg("targets") = py::none(), py::arg("mgrs_digits") = griv::MGRS_DIGITS_MAX,
-          py::arg("errors") = "raise",
+          py::arg("h") = 0.0, py::arg("targets") = py::none(),
+          py::arg("mgrs_digits") = griv::MGRS_DIGITS_MAX, py::arg("errors") = "raise",
           R"(Converts points into every system at once (or only those named in `targets`)
 and returns a dict of NumPy arrays of the broadcast shape keyed by column name,
 in catalogue order (or the order of `targets`):

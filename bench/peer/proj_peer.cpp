@@ -108,9 +108,15 @@ struct Cassini {
 // metres), which the benchmark allows: the work (geocentric, seven-parameter
 // shift, geocentric back) does not depend on the values.
 Bessel BESSEL[] = {
-    {"+proj=longlat +ellps=bessel +towgs84=961.6,-64.4,310.1,1.16,-13.92,10.08,-20.95 +no_defs +type=crs", nullptr},  // Genova
-    {"+proj=longlat +ellps=bessel +towgs84=927.3,-43.5,257.5,1.08,-14.41,8.72,-11.99 +no_defs +type=crs", nullptr},   // Roma
-    {"+proj=longlat +ellps=bessel +towgs84=956.6,-19.7,276.6,-0.33,-15.20,6.79,-17.99 +no_defs +type=crs", nullptr},  // Castanea
+    {"+proj=longlat +ellps=bessel +towgs84=961.6,-64.4,310.1,1.16,-13.92,10.08,-20.95 +no_defs "
+     "+type=crs",
+     nullptr},  // Genova
+    {"+proj=longlat +ellps=bessel +towgs84=927.3,-43.5,257.5,1.08,-14.41,8.72,-11.99 +no_defs "
+     "+type=crs",
+     nullptr},  // Roma
+    {"+proj=longlat +ellps=bessel +towgs84=956.6,-19.7,276.6,-0.33,-15.20,6.79,-17.99 +no_defs "
+     "+type=crs",
+     nullptr},  // Castanea
 };
 
 // The nine cadastral origins of the catalogue (sexagesimal sGGPPSS.SSS there,
@@ -119,15 +125,24 @@ Bessel BESSEL[] = {
 // 8.9214637, Roma 12.4523333, Castanea 15.5207097 degrees): the same amount of
 // work as projecting from the datum's meridian, positions off by a few metres.
 Cassini CASSINI[] = {
-    {0, "+proj=cass +lat_0=43.317535 +lon_0=11.332304444 +x_0=0 +y_0=0 +ellps=bessel", nullptr},      // Siena
-    {0, "+proj=cass +lat_0=42.779511111 +lon_0=10.321113611 +x_0=0 +y_0=0 +ellps=bessel", nullptr},   // Elba
-    {0, "+proj=cass +lat_0=44.460561111 +lon_0=8.939291389 +x_0=0 +y_0=0 +ellps=bessel", nullptr},    // Genova
-    {0, "+proj=cass +lat_0=43.427058333 +lon_0=9.894036111 +x_0=0 +y_0=0 +ellps=bessel", nullptr},    // Gorgona
-    {0, "+proj=cass +lat_0=42.337108889 +lon_0=10.309551111 +x_0=0 +y_0=0 +ellps=bessel", nullptr},   // Montecristo
-    {0, "+proj=cass +lat_0=43.047017222 +lon_0=9.845372500 +x_0=0 +y_0=0 +ellps=bessel", nullptr},    // Capraia
-    {1, "+proj=cass +lat_0=42.255581667 +lon_0=13.443446667 +x_0=0 +y_0=0 +ellps=bessel", nullptr},   // Ocre
-    {1, "+proj=cass +lat_0=41.923495833 +lon_0=12.452333333 +x_0=0 +y_0=0 +ellps=bessel", nullptr},   // Roma
-    {2, "+proj=cass +lat_0=41.650019444 +lon_0=14.260004167 +x_0=0 +y_0=0 +ellps=bessel", nullptr},   // Valle Palombo
+    {0, "+proj=cass +lat_0=43.317535 +lon_0=11.332304444 +x_0=0 +y_0=0 +ellps=bessel",
+     nullptr},  // Siena
+    {0, "+proj=cass +lat_0=42.779511111 +lon_0=10.321113611 +x_0=0 +y_0=0 +ellps=bessel",
+     nullptr},  // Elba
+    {0, "+proj=cass +lat_0=44.460561111 +lon_0=8.939291389 +x_0=0 +y_0=0 +ellps=bessel",
+     nullptr},  // Genova
+    {0, "+proj=cass +lat_0=43.427058333 +lon_0=9.894036111 +x_0=0 +y_0=0 +ellps=bessel",
+     nullptr},  // Gorgona
+    {0, "+proj=cass +lat_0=42.337108889 +lon_0=10.309551111 +x_0=0 +y_0=0 +ellps=bessel",
+     nullptr},  // Montecristo
+    {0, "+proj=cass +lat_0=43.047017222 +lon_0=9.845372500 +x_0=0 +y_0=0 +ellps=bessel",
+     nullptr},  // Capraia
+    {1, "+proj=cass +lat_0=42.255581667 +lon_0=13.443446667 +x_0=0 +y_0=0 +ellps=bessel",
+     nullptr},  // Ocre
+    {1, "+proj=cass +lat_0=41.923495833 +lon_0=12.452333333 +x_0=0 +y_0=0 +ellps=bessel",
+     nullptr},  // Roma
+    {2, "+proj=cass +lat_0=41.650019444 +lon_0=14.260004167 +x_0=0 +y_0=0 +ellps=bessel",
+     nullptr},  // Valle Palombo
 };
 
 Grid GRIDS[] = {
@@ -205,7 +220,8 @@ int main(int argc, char** argv) {
     PJ* to_ed50 = operation_over_italy(ctx, wgs84_3d, ed50_3d, "WGS84 to ED50");
     for (Bessel& b : BESSEL) {
         PJ* dst = checked(proj_create(ctx, b.crs), b.crs, ctx);
-        b.op = checked(proj_create_crs_to_crs_from_pj(ctx, wgs84_3d, dst, nullptr, nullptr), b.crs, ctx);
+        b.op = checked(proj_create_crs_to_crs_from_pj(ctx, wgs84_3d, dst, nullptr, nullptr), b.crs,
+                       ctx);
         // longitude, latitude order on the output side, as the proj string CRS has it
         proj_destroy(dst);
     }
@@ -259,13 +275,16 @@ int main(int argc, char** argv) {
     while (p < endp) {
         std::size_t n = 0;
         while (n < CHUNK && p < endp) {
-            const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(endp - p)));
+            const char* eol =
+                static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(endp - p)));
             if (!eol) eol = endp;
-            const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(eol - p)));
+            const char* comma =
+                static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(eol - p)));
             if (comma && comma > p) {
                 const char* q = comma;
                 double lat, lon, h;
-                if (!parse(q, eol, lat) || !parse(q, eol, lon) || !parse(q, eol, h)) die("bad point line");
+                if (!parse(q, eol, lat) || !parse(q, eol, lon) || !parse(q, eol, h))
+                    die("bad point line");
                 code[n] = std::string_view(p, static_cast<std::size_t>(comma - p));
                 wgs.a[n] = lat, wgs.b[n] = lon, wgs.c[n] = h;
                 ++n;
@@ -291,20 +310,23 @@ int main(int argc, char** argv) {
         // grids: longitude and latitude in radians of the grid's datum
         const Columns* geo[3] = {&rm, &ed, &wgs};
         for (int d = 0; d < 3; ++d)
-            for (std::size_t i = 0; i < n; ++i) rad[d].a[i] = geo[d]->b[i] * DEG, rad[d].b[i] = geo[d]->a[i] * DEG;
+            for (std::size_t i = 0; i < n; ++i)
+                rad[d].a[i] = geo[d]->b[i] * DEG, rad[d].b[i] = geo[d]->a[i] * DEG;
         for (int g = 0; g < NG; ++g) {
             const Columns& r = rad[GRIDS[g].geo];
             for (std::size_t i = 0; i < n; ++i) {
                 fac[g][i] = proj_factors(GRIDS[g].conv, proj_coord(r.a[i], r.b[i], 0, 0));
             }
-            std::copy_n(r.a.begin(), n, grid[g].a.begin()), std::copy_n(r.b.begin(), n, grid[g].b.begin());
+            std::copy_n(r.a.begin(), n, grid[g].a.begin()),
+                std::copy_n(r.b.begin(), n, grid[g].b.begin());
             trans(GRIDS[g].conv, PJ_FWD, grid[g].a.data(), grid[g].b.data(), nullptr, n);
         }
 
         // Cassini-Soldner on the Bessel datums
         for (int k = 0; k < NC; ++k) {
             const Columns& src = bes[CASSINI[k].bessel];
-            for (std::size_t i = 0; i < n; ++i) cass[k].a[i] = src.a[i] * DEG, cass[k].b[i] = src.b[i] * DEG;
+            for (std::size_t i = 0; i < n; ++i)
+                cass[k].a[i] = src.a[i] * DEG, cass[k].b[i] = src.b[i] * DEG;
             trans(CASSINI[k].conv, PJ_FWD, cass[k].a.data(), cass[k].b.data(), nullptr, n);
         }
 
@@ -316,7 +338,8 @@ int main(int argc, char** argv) {
             out.num(ed.a[i], 8), out.num(ed.b[i], 8), out.num(ed.c[i], 3);
             for (int g = 0; g < NG; ++g) {
                 out.num(grid[g].a[i], 2), out.num(grid[g].b[i], 2);
-                out.num(fac[g][i].meridian_convergence / DEG, 7), out.num(fac[g][i].meridional_scale, 5);
+                out.num(fac[g][i].meridian_convergence / DEG, 7),
+                    out.num(fac[g][i].meridional_scale, 5);
             }
             for (int k = 0; k < NC; ++k) out.num(cass[k].a[i], 2), out.num(cass[k].b[i], 2);
             out.end();
@@ -328,8 +351,10 @@ int main(int argc, char** argv) {
     const auto t2 = std::chrono::steady_clock::now();
     const double setup = std::chrono::duration<double>(t1 - t0).count();
     const double loop = std::chrono::duration<double>(t2 - t1).count();
-    std::fprintf(stderr, "proj_peer: %zu points, setup %.3f s, conversion and output %.3f s (%.0f points/s)\n",
-                 total, setup, loop, loop > 0 ? static_cast<double>(total) / loop : 0.0);
+    std::fprintf(
+        stderr,
+        "proj_peer: %zu points, setup %.3f s, conversion and output %.3f s (%.0f points/s)\n",
+        total, setup, loop, loop > 0 ? static_cast<double>(total) / loop : 0.0);
 
     for (Cassini& c : CASSINI) proj_destroy(c.conv);
     for (Grid& g : GRIDS) proj_destroy(g.conv);

@@ -8,8 +8,8 @@
 int main() {
     const griv::SystemId from = *griv::find_system("roma40-mm");
     const griv::SystemId to = *griv::find_system("EPSG:4326");
-    const griv::Coordinates p{43.0 + 19.0 / 60.0 + 3.126 / 3600.0, -(1.0 + 7.0 / 60.0 + 31.9 / 3600.0),
-                              322.0};
+    const griv::Coordinates p{43.0 + 19.0 / 60.0 + 3.126 / 3600.0,
+                              -(1.0 + 7.0 / 60.0 + 31.9 / 3600.0), 322.0};
     const griv::Coordinates q = griv::convert(from, p, to);
     auto dms = [](double deg, int& d, int& m, double& s) {
         const double a = deg < 0 ? -deg : deg;

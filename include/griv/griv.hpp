@@ -100,9 +100,9 @@ struct SystemId {
 };
 
 struct SystemInfo {
-    std::string_view key;          // stable lower-case key, "utm33-wgs84"
-    int epsg;                      // EPSG code, 0 when EPSG has none
-    char letter;                   // the dialogue's menu letter, '\0' when none
+    std::string_view key;  // stable lower-case key, "utm33-wgs84"
+    int epsg;              // EPSG code, 0 when EPSG has none
+    char letter;           // the dialogue's menu letter, '\0' when none
     Kind kind;
     std::string_view datum;        // key of its datum: "roma40", "ed50", "wgs84",
                                    // "bessel-genova", "bessel-roma", "bessel-castanea"
@@ -132,11 +132,11 @@ Coordinates convert(SystemId from, const Coordinates& in, SystemId to);
 
 // One system's complete result of a point.
 struct Result {
-    Coordinates coord;        // NaN for MGRS systems
-    double convergence;       // grids: meridian convergence, decimal degrees; else NaN
-    double scale;             // grids: point scale factor; else NaN
-    std::string mgrs;         // MGRS systems: the reference, empty outside the
-                              // encoder's domain; empty for other systems
+    Coordinates coord;   // NaN for MGRS systems
+    double convergence;  // grids: meridian convergence, decimal degrees; else NaN
+    double scale;        // grids: point scale factor; else NaN
+    std::string mgrs;    // MGRS systems: the reference, empty outside the
+                         // encoder's domain; empty for other systems
 };
 
 // MGRS references carry `digits` digits per coordinate (1 to 5: 10 km to 1 m)

@@ -64,7 +64,9 @@ void answer(const std::string& line) {
         put_all(out);
     } else if (op == "to") {
         in >> a >> b >> c >> d >> e >> f;
-        std::printf("ok %s", griv::to_mgrs(sys(a), {num(d), num(e), num(f)}, sys(b), std::atoi(c.c_str())).c_str());
+        std::printf(
+            "ok %s",
+            griv::to_mgrs(sys(a), {num(d), num(e), num(f)}, sys(b), std::atoi(c.c_str())).c_str());
     } else if (op == "from") {
         in >> a >> b;
         const griv::Coordinates r = griv::from_mgrs(b, sys(a));
@@ -75,12 +77,13 @@ void answer(const std::string& line) {
     } else if (op == "cat") {
         in >> a;
         const griv::SystemInfo& i = griv::info(sys(a));
-        std::printf("ok %.*s|%d|%c|%d|%.*s|%.*s|", static_cast<int>(i.key.size()), i.key.data(), i.epsg,
-                    i.letter ? i.letter : '-', static_cast<int>(i.kind), static_cast<int>(i.datum.size()),
-                    i.datum.data(), static_cast<int>(i.description.size()), i.description.data());
+        std::printf("ok %.*s|%d|%c|%d|%.*s|%.*s|", static_cast<int>(i.key.size()), i.key.data(),
+                    i.epsg, i.letter ? i.letter : '-', static_cast<int>(i.kind),
+                    static_cast<int>(i.datum.size()), i.datum.data(),
+                    static_cast<int>(i.description.size()), i.description.data());
         for (std::string_view s : griv::column_suffixes(i.kind))
-            std::printf("%.*s_%.*s,", static_cast<int>(i.key.size()), i.key.data(), static_cast<int>(s.size()),
-                        s.data());
+            std::printf("%.*s_%.*s,", static_cast<int>(i.key.size()), i.key.data(),
+                        static_cast<int>(s.size()), s.data());
     } else {
         throw griv::Error("unknown request " + op);
     }

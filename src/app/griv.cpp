@@ -3,17 +3,17 @@
 // SIGTERM).
 #include "app/griv.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
-#include <string>
-#include <unistd.h>
 
 #include "app/options_help.hpp"
 #include "app/pipeline.hpp"
@@ -179,7 +179,8 @@ bool menu_loop(RunState& rs) {
 // (GRIV_THREADS=1 keeps it on one thread, for comparison).
 void start_pipeline(RunState& rs) {
     if (!rs.BATCH_ACTIVE || std::thread::hardware_concurrency() < 2) return;
-    if (const char* t = std::getenv("GRIV_THREADS"); t != nullptr && std::string_view(t) == "1") return;
+    if (const char* t = std::getenv("GRIV_THREADS"); t != nullptr && std::string_view(t) == "1")
+        return;
     rs.PIPE = std::make_unique<Pipeline>(rs.WRITERS, rs.PRINT_OUT);
 }
 
@@ -194,8 +195,10 @@ void settle(RunState& rs) {
 void salvage(RunState& rs) {
     for (OutFile* f : {&rs.TXT_FILE, &rs.CSV_FILE, &rs.DXF_FILE, &rs.LOG_FILE, &rs.CONSOLE}) {
         try {
-            if (f == &rs.CONSOLE) OUT_FLUSH(*f);
-            else OUT_CLOSE(*f);
+            if (f == &rs.CONSOLE)
+                OUT_FLUSH(*f);
+            else
+                OUT_CLOSE(*f);
         } catch (const FileError&) {
             f->buf.clear();
         }

@@ -129,8 +129,9 @@ bool help(RunState& rs) {
 }  // namespace
 
 bool OPTIONS_HELP(RunState& rs) {
-    SAY(rs, "\nSeleziona: <S> per modificare le opzioni di stampa\n"
-            "           <H> per l'help sull'uso del programma\n");
+    SAY(rs,
+        "\nSeleziona: <S> per modificare le opzioni di stampa\n"
+        "           <H> per l'help sull'uso del programma\n");
     if (!READ_CHAR(rs)) return false;
     switch (upper(rs.MENU_CHOICE)) {
     case 'H': return help(rs);

@@ -52,8 +52,10 @@ void Pipeline::point(const PointResult& p) {
     // the work come out closer (measured on the batch of all four files).
     for (const PointWriter* w : writers_) {
         const std::size_t at = current_.text.size();
-        if (w->format_ahead(p, current_.text)) current_.ahead.push_back({at, current_.text.size() - at});
-        else current_.ahead.push_back({NONE, 0});
+        if (w->format_ahead(p, current_.text))
+            current_.ahead.push_back({at, current_.text.size() - at});
+        else
+            current_.ahead.push_back({NONE, 0});
     }
     if (current_.points.size() >= BATCH_POINTS) hand_over();
 }
@@ -90,7 +92,8 @@ void Pipeline::write(const Batch& b) {
     for (const Item& it : b.items) {
         switch (it.kind) {
         case Kind::Answer:
-            for (PointWriter* w : writers_) w->answer(std::string_view(b.text).substr(it.index, it.size));
+            for (PointWriter* w : writers_)
+                w->answer(std::string_view(b.text).substr(it.index, it.size));
             break;
         case Kind::Point: {
             // As STAMPA: every writer's heading, then every writer's point.
@@ -98,8 +101,11 @@ void Pipeline::write(const Batch& b) {
             for (PointWriter* w : writers_) w->heading(p);
             const Ahead* ahead = b.ahead.data() + it.index * writers_.size();
             for (std::size_t k = 0; k < writers_.size(); ++k) {
-                if (ahead[k].offset == NONE) writers_[k]->point(p);
-                else writers_[k]->point_formatted(p, std::string_view(b.text).substr(ahead[k].offset, ahead[k].size));
+                if (ahead[k].offset == NONE)
+                    writers_[k]->point(p);
+                else
+                    writers_[k]->point_formatted(
+                        p, std::string_view(b.text).substr(ahead[k].offset, ahead[k].size));
             }
             break;
         }

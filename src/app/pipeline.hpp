@@ -68,7 +68,7 @@ private:
     void add_text(Kind kind, std::string_view s);
     void hand_over();  // the current batch to the writing thread
     void rethrow_failure();
-    void run();        // the writing thread
+    void run();  // the writing thread
     void write(const Batch& b);
 
     static constexpr std::size_t BATCH_POINTS = 512;
@@ -82,7 +82,7 @@ private:
     std::condition_variable cv_;
     std::vector<Batch> queue_, spare_;  // guarded by m_
     bool busy_ = false, stop_ = false;
-    std::exception_ptr failure_;        // guarded by m_
+    std::exception_ptr failure_;  // guarded by m_
     std::thread thread_;
 };
 

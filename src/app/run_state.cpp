@@ -5,14 +5,14 @@
 #include "app/pipeline.hpp"
 #include "report/stampa.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <iterator>
-#include <signal.h>
-#include <unistd.h>
 
 #include "input/numeric_field.hpp"
 
@@ -189,13 +189,17 @@ RunState::RunState() = default;
 RunState::~RunState() = default;
 
 void PUBLISH_SELECTION(RunState& rs) {
-    if (rs.PIPE) rs.PIPE->selection(rs.PRINT);
-    else rs.PRINT_OUT = rs.PRINT;
+    if (rs.PIPE)
+        rs.PIPE->selection(rs.PRINT);
+    else
+        rs.PRINT_OUT = rs.PRINT;
 }
 
 void EMIT_POINT(RunState& rs, const PointResult& p) {
-    if (rs.PIPE) rs.PIPE->point(p);
-    else STAMPA(rs.WRITERS, p);
+    if (rs.PIPE)
+        rs.PIPE->point(p);
+    else
+        STAMPA(rs.WRITERS, p);
 }
 
 void SwitchedFile::put(std::string_view text) {
@@ -210,15 +214,21 @@ void STDERR_LINE(std::string_view line) {
 }
 
 void RunState::say(std::string_view text) { SAY(*this, text); }
-bool RunState::read_raw(std::size_t width, std::string& line) { return READ_RAW(*this, width, line); }
-bool RunState::read_text(std::size_t width, std::string& text) { return READ_TEXT(*this, width, text); }
+bool RunState::read_raw(std::size_t width, std::string& line) {
+    return READ_RAW(*this, width, line);
+}
+bool RunState::read_text(std::size_t width, std::string& text) {
+    return READ_TEXT(*this, width, text);
+}
 Answer RunState::read_number(double& value) { return READ_NUMBER(*this, value); }
 void RunState::echo(std::string_view record) { ECHO(*this, record); }
 
 void RunState::error_line(std::string_view line) {
     OUT_FLUSH(CONSOLE);
-    if (PIPE) PIPE->error_line(line);
-    else STDERR_LINE(line);
+    if (PIPE)
+        PIPE->error_line(line);
+    else
+        STDERR_LINE(line);
 }
 
 bool READ_CHAR(RunState& rs) {
@@ -272,7 +282,8 @@ Answer READ_NUMBER(RunState& rs, double& v) {
     ECHO(rs, field);
     if (!rs.ANSWERS.keyboard) {
         rs.error_line(rs.ANSWERS.name + ":" + std::to_string(rs.ANSWERS.line_no) + ": \"" +
-                      printable(field) + "\" is not a number: the point's coordinates are taken as 0");
+                      printable(field) +
+                      "\" is not a number: the point's coordinates are taken as 0");
     }
     return Answer::Unreadable;
 }

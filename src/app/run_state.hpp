@@ -4,10 +4,10 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <memory>
 
 #include "console/console.hpp"
 #include "report/csv_writer.hpp"
@@ -39,14 +39,14 @@ int PENDING_SIGNAL();
 
 // Buffered output on a file descriptor; every failing write throws FileError.
 struct OutFile {
-    std::string name;   // "GRIV.TXT", ... or "standard output"
+    std::string name;  // "GRIV.TXT", ... or "standard output"
     int fd = -1;
     std::string buf;
 };
-void OUT_CREATE(OutFile& f);                 // create/truncate name in the working directory
+void OUT_CREATE(OutFile& f);  // create/truncate name in the working directory
 void OUT_PUT(OutFile& f, std::string_view s);
 void OUT_FLUSH(OutFile& f);
-void OUT_CLOSE(OutFile& f);                  // flush and close; no-op when not open
+void OUT_CLOSE(OutFile& f);  // flush and close; no-op when not open
 
 // Line-by-line answers from a file descriptor (keyboard or GRIV.INP). Only the
 // characters a field needs are kept: a huge line costs no memory.
@@ -144,7 +144,7 @@ bool READ_RAW(RunState& rs, std::size_t width, std::string& line);
 
 // READ_ANSWER, one per field form. Each returns false at end of input (nothing
 // echoed); on success the value is echoed into the log in its field form.
-bool READ_CHAR(RunState& rs);                                   // into MENU_CHOICE
+bool READ_CHAR(RunState& rs);                                        // into MENU_CHOICE
 bool READ_TEXT(RunState& rs, std::size_t width, std::string& text);  // blank padded
 // 16-character numeric field, echoed in its F16.5 form. Unreadable: the field
 // as typed (trailing blanks removed) is echoed instead, so a replayed log meets

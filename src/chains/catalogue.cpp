@@ -55,7 +55,8 @@ const Catalogue& CATALOGUE() {
 }
 
 const InputCase* INPUT_CASE(char letter) {
-    const char up = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+    const char up =
+        (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
     if (up == '\0') return nullptr;
     for (const InputCase& row : CASES) {
         if (row.letter == up) return &row;

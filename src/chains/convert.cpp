@@ -13,7 +13,6 @@
 namespace griv {
 namespace {
 
-
 std::string fixedWidth(std::string_view s, std::size_t width) {
     std::string out(s.substr(0, width));
     out.resize(width, ' ');

@@ -96,7 +96,8 @@ void check_digits(int digits) {
 
 int checked_mgrs(SystemId id) {
     const int i = checked(id);
-    if (SYSTEMS[i].kind != Kind::Mgrs) throw Error("griv: " + std::string(SYSTEMS[i].key) + " is not an MGRS system");
+    if (SYSTEMS[i].kind != Kind::Mgrs)
+        throw Error("griv: " + std::string(SYSTEMS[i].key) + " is not an MGRS system");
     return i;
 }
 

@@ -22,7 +22,8 @@ constexpr std::size_t CODE_WIDTH = 64;    // the dialogue's code field
 constexpr const char* OUTPUT_FILES[] = {"GRIV.TXT", "GRIV.CSV", "GRIV.DXF", "GRIV.LOG"};
 constexpr const char* ERRORS_FILE = ".stderr";
 // Every name the private folder can hold, for the signal handler.
-constexpr const char* WORK_FILES[] = {"GRIV.INP", "GRIV.TXT", "GRIV.CSV", "GRIV.DXF", "GRIV.LOG", ERRORS_FILE};
+constexpr const char* WORK_FILES[] = {"GRIV.INP", "GRIV.TXT", "GRIV.CSV",
+                                      "GRIV.DXF", "GRIV.LOG", ERRORS_FILE};
 
 // For the signal handler: the private folder and the running batch.
 char g_work[4096] = {0};
@@ -48,7 +49,8 @@ void drop_negative_zero(std::string& s) {
 std::string classic_metres(double v) {
     std::string s = format("%.5f", v);
     drop_negative_zero(s);
-    for (int digits = 10; s.size() > NUMBER_WIDTH && digits >= 0; --digits) s = format("%.*E", digits, v);
+    for (int digits = 10; s.size() > NUMBER_WIDTH && digits >= 0; --digits)
+        s = format("%.*E", digits, v);
     return s;
 }
 
@@ -61,10 +63,12 @@ std::string classic_packed(double degrees) {
 }
 
 std::string classic_typed_packed(std::string_view field) {
-    while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t'))
+        field.remove_prefix(1);
     while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
     std::string s(field);
-    if (const std::size_t comma = s.find(','); comma != std::string::npos && s.find('.') == std::string::npos)
+    if (const std::size_t comma = s.find(',');
+        comma != std::string::npos && s.find('.') == std::string::npos)
         s[comma] = '.';
     if (s.find('.') == std::string::npos) s += '.';
     if (s.size() > NUMBER_WIDTH) s.resize(NUMBER_WIDTH);
@@ -105,14 +109,16 @@ std::string ClassicFiles::open(const std::string& dir, char letter) {
     dir_ = dir;
     std::error_code ec;
     if (!fs::exists(dir, ec)) {
-        if (::mkdir(dir.c_str(), 0777) != 0) return "cannot create " + dir + ": " + std::strerror(errno);
+        if (::mkdir(dir.c_str(), 0777) != 0)
+            return "cannot create " + dir + ": " + std::strerror(errno);
         created_dir_ = true;
         if (dir.size() < sizeof g_created) std::memcpy(g_created, dir.c_str(), dir.size() + 1);
     } else if (!fs::is_directory(dir, ec)) {
         return "--classic " + dir + ": not a directory";
     }
     std::string tmpl = (fs::path(dir) / ".griv-classic-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) return "cannot create a folder in " + dir + ": " + std::strerror(errno);
+    if (::mkdtemp(tmpl.data()) == nullptr)
+        return "cannot create a folder in " + dir + ": " + std::strerror(errno);
     work_ = tmpl;
     if (work_.size() < sizeof g_work) std::memcpy(g_work, work_.c_str(), work_.size() + 1);
     answers_ = std::fopen((fs::path(work_) / "GRIV.INP").c_str(), "wb");
@@ -122,7 +128,8 @@ std::string ClassicFiles::open(const std::string& dir, char letter) {
 }
 
 void ClassicFiles::line(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), answers_) != text.size() || std::fputc('\n', answers_) == EOF)
+    if (std::fwrite(text.data(), 1, text.size(), answers_) != text.size() ||
+        std::fputc('\n', answers_) == EOF)
         write_failed_ = true;
 }
 
@@ -131,7 +138,8 @@ std::string ClassicFiles::run() {
     line("");
     const bool closed = std::fclose(answers_) == 0;
     answers_ = nullptr;
-    if (write_failed_ || !closed) return "cannot write the answers in " + work_ + ": " + std::strerror(errno);
+    if (write_failed_ || !closed)
+        return "cannot write the answers in " + work_ + ": " + std::strerror(errno);
 
     const pid_t pid = ::fork();
     if (pid < 0) return std::string("cannot start the batch run: ") + std::strerror(errno);
@@ -155,10 +163,14 @@ std::string ClassicFiles::run() {
     g_child = 0;
 
     std::ifstream errors(fs::path(work_) / ERRORS_FILE, std::ios::binary);
-    for (std::string l; std::getline(errors, l);) std::fprintf(stderr, "griv: --classic: %s\n", l.c_str());
+    for (std::string l; std::getline(errors, l);)
+        std::fprintf(stderr, "griv: --classic: %s\n", l.c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    if (WIFEXITED(status) && WEXITSTATUS(status) >= 126) return "cannot run the batch for --classic";
-    if (WIFEXITED(status)) return "the batch run for --classic ended with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFEXITED(status) && WEXITSTATUS(status) >= 126)
+        return "cannot run the batch for --classic";
+    if (WIFEXITED(status))
+        return "the batch run for --classic ended with status " +
+               std::to_string(WEXITSTATUS(status));
     return "the batch run for --classic ended by signal " + std::to_string(WTERMSIG(status));
 }
 

@@ -27,8 +27,9 @@ int print_systems() {
     for (const SystemInfo& s : systems()) {
         const std::string epsg = s.epsg ? "EPSG:" + std::to_string(s.epsg) : "-";
         const std::string letter = s.letter ? std::string(1, s.letter) : "-";
-        std::printf("%-16.*s %-10s %-6s %-11s %.*s\n", static_cast<int>(s.key.size()), s.key.data(), epsg.c_str(),
-                    letter.c_str(), kind_name(s.kind), static_cast<int>(s.description.size()), s.description.data());
+        std::printf("%-16.*s %-10s %-6s %-11s %.*s\n", static_cast<int>(s.key.size()), s.key.data(),
+                    epsg.c_str(), letter.c_str(), kind_name(s.kind),
+                    static_cast<int>(s.description.size()), s.description.data());
     }
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
@@ -49,9 +50,10 @@ const char* const CONVERT_FOOTER =
 }  // namespace
 
 int run(int argc, char** argv) {
-    CLI::App app{"griv: survey point coordinates between the reference systems of central Italy.\n"
-                 "Without arguments griv runs its interactive dialogue (batch answers from GRIV.INP).",
-                 "griv"};
+    CLI::App app{
+        "griv: survey point coordinates between the reference systems of central Italy.\n"
+        "Without arguments griv runs its interactive dialogue (batch answers from GRIV.INP).",
+        "griv"};
     app.set_version_flag("--version", "griv " + std::string(version()));
     app.require_subcommand(0, 1);
     app.footer("\nRun 'griv COMMAND --help' for a command's options; 'man griv' for the manual.");
@@ -59,27 +61,39 @@ int run(int argc, char** argv) {
     app.add_subcommand("systems", "List the reference systems: keys, EPSG codes, menu letters");
 
     ConvertOptions o;
-    CLI::App* convert = app.add_subcommand("convert", "Convert a list of points (CSV in; CSV or GeoJSON out)");
-    convert->add_option("--from", o.from, "Source system: key, EPSG:nnnn or menu letter")->required();
-    convert->add_option("--to", o.to, "Target systems, comma-separated (default: all)")->delimiter(',')->allow_extra_args(false);
+    CLI::App* convert =
+        app.add_subcommand("convert", "Convert a list of points (CSV in; CSV or GeoJSON out)");
+    convert->add_option("--from", o.from, "Source system: key, EPSG:nnnn or menu letter")
+        ->required();
+    convert->add_option("--to", o.to, "Target systems, comma-separated (default: all)")
+        ->delimiter(',')
+        ->allow_extra_args(false);
     convert->add_option("INPUT", o.input, "Input file; standard input when absent or -");
     convert->add_option("-o,--output", o.output, "Output file (written whole or not at all)");
-    convert->add_option("--format", o.format, "Output format: csv or geojson")->check(CLI::IsMember({"csv", "geojson"}));
-    convert->add_option("--delimiter", o.delimiter, "Input delimiter: comma, semicolon, tab, blanks (default: detected)");
+    convert->add_option("--format", o.format, "Output format: csv or geojson")
+        ->check(CLI::IsMember({"csv", "geojson"}));
+    convert->add_option("--delimiter", o.delimiter,
+                        "Input delimiter: comma, semicolon, tab, blanks (default: detected)");
     convert->add_flag("--header", o.header, "The first row is a header");
     convert->add_flag("--no-header", o.no_header, "There is no header row");
-    convert->add_option("--columns", o.columns,
-                        "Input columns [code,]first,second[,height] by header name or 1-based number");
+    convert->add_option(
+        "--columns", o.columns,
+        "Input columns [code,]first,second[,height] by header name or 1-based number");
     convert->add_flag("--lonlat", o.lonlat, "Geographic columns are longitude, latitude");
-    convert->add_option("--angles", o.angles, "Geographic angles: decimal, dms or packed (GGPPSS.SSS)")
+    convert
+        ->add_option("--angles", o.angles, "Geographic angles: decimal, dms or packed (GGPPSS.SSS)")
         ->check(CLI::IsMember({"decimal", "dms", "packed"}));
-    convert->add_option("--mgrs-digits", o.mgrs_digits, "Digits per coordinate of MGRS output, 1 to 5")
+    convert
+        ->add_option("--mgrs-digits", o.mgrs_digits, "Digits per coordinate of MGRS output, 1 to 5")
         ->check(CLI::Range(1, 5));
-    convert->add_flag("--decimal-comma", o.decimal_comma, "CSV output with ';' between fields and ',' in numbers");
+    convert->add_flag("--decimal-comma", o.decimal_comma,
+                      "CSV output with ';' between fields and ',' in numbers");
     convert->add_flag("--strict", o.strict, "Stop at the first bad row (status 1, no output file)");
     convert->add_flag("-q,--quiet", o.quiet, "No progress line on a terminal");
-    convert->add_option("--classic", o.classic,
-                        "Also write the dialogue's GRIV.TXT, GRIV.CSV, GRIV.DXF, GRIV.LOG in DIR (created when missing)")
+    convert
+        ->add_option("--classic", o.classic,
+                     "Also write the dialogue's GRIV.TXT, GRIV.CSV, GRIV.DXF, GRIV.LOG in DIR "
+                     "(created when missing)")
         ->type_name("DIR");
     convert->footer(CONVERT_FOOTER);
 
@@ -94,7 +108,8 @@ int run(int argc, char** argv) {
         return 0;
     } catch (const CLI::ParseError& e) {
         const bool in_convert = convert->parsed();
-        std::fprintf(stderr, "griv: %s (try 'griv%s --help')\n", e.what(), in_convert ? " convert" : "");
+        std::fprintf(stderr, "griv: %s (try 'griv%s --help')\n", e.what(),
+                     in_convert ? " convert" : "");
         return 2;
     }
     if (convert->parsed()) return run_convert(o);

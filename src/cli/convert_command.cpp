@@ -124,13 +124,15 @@ Layout layout_of(const std::string& columns, bool mgrs) {
     }
     const int n = static_cast<int>(items.size());
     if (n < coords || n > coords + 2)
-        throw UsageError{"--columns takes " + std::string(mgrs ? "[code,]reference[,height]" : "[code,]first,second[,height]")};
+        throw UsageError{"--columns takes " + std::string(mgrs ? "[code,]reference[,height]"
+                                                               : "[code,]first,second[,height]")};
     std::size_t k = 0;
     if (n > coords) l.code = items[k++];
     l.c1 = items[k++];
     if (!mgrs) l.c2 = items[k++];
     if (k < items.size()) l.h = items[k++];
-    if (l.c1.index == -1 || (!mgrs && l.c2.index == -1)) throw UsageError{"--columns must name the coordinates"};
+    if (l.c1.index == -1 || (!mgrs && l.c2.index == -1))
+        throw UsageError{"--columns must name the coordinates"};
     for (const Slot* s : {&l.code, &l.c1, &l.c2, &l.h})
         if (s->index == -2) l.by_name = true;
     return l;
@@ -155,9 +157,13 @@ public:
         if (buf_.size() + s.size() > 1 << 16) flush();
         buf_.append(s);
     }
-    void put(char c) { buf_.push_back(c); if (buf_.size() >= 1 << 16) flush(); }
+    void put(char c) {
+        buf_.push_back(c);
+        if (buf_.size() >= 1 << 16) flush();
+    }
     void flush() {
-        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size()) failed_ = true;
+        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size())
+            failed_ = true;
         buf_.clear();
     }
     bool failed() const { return failed_ || std::ferror(f_) != 0; }
@@ -180,7 +186,7 @@ void put_fixed(Out& out, double v, int decimals, bool comma) {
 struct Column {
     std::string name;
     int system;
-    int what;      // 0 c1, 1 c2, 2 h, 3 convergence, 4 scale, 5 MGRS text
+    int what;  // 0 c1, 1 c2, 2 h, 3 convergence, 4 scale, 5 MGRS text
     int decimals;
 };
 
@@ -216,7 +222,8 @@ std::vector<Column> columns_of(const std::vector<SystemId>& targets) {
         const std::span<const std::string_view> names = column_suffixes(in.kind);
         const std::span<const ColumnValue> values = values_of(in.kind);
         for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
-            cols.push_back({key + "_" + std::string(names[i]), t.index, values[i].what, values[i].decimals});
+            cols.push_back(
+                {key + "_" + std::string(names[i]), t.index, values[i].what, values[i].decimals});
     }
     return cols;
 }
@@ -240,7 +247,8 @@ struct Writer {
 
 class CsvWriter : public Writer {
 public:
-    CsvWriter(Out& out, std::vector<Column> cols, bool comma) : out_(out), cols_(std::move(cols)), comma_(comma) {}
+    CsvWriter(Out& out, std::vector<Column> cols, bool comma)
+        : out_(out), cols_(std::move(cols)), comma_(comma) {}
     void begin() override {
         text("code");
         for (const Column& c : cols_) {
@@ -308,7 +316,8 @@ void json_string(Out& out, std::string_view s) {
 
 class GeoJsonWriter : public Writer {
 public:
-    GeoJsonWriter(Out& out, std::vector<Column> cols, int wgs84) : out_(out), cols_(std::move(cols)), wgs84_(wgs84) {}
+    GeoJsonWriter(Out& out, std::vector<Column> cols, int wgs84)
+        : out_(out), cols_(std::move(cols)), wgs84_(wgs84) {}
     void begin() override { out_.put("{\"type\":\"FeatureCollection\",\"features\":[\n"); }
     void row(std::string_view code, bool has_h, std::span<const Result> results) override {
         if (!first_) out_.put(",\n");
@@ -330,13 +339,17 @@ public:
             out_.put(':');
             const Result& r = results[static_cast<std::size_t>(c.system)];
             if (c.what == 5) {
-                if (r.mgrs.empty()) out_.put("null");
-                else json_string(out_, r.mgrs);
+                if (r.mgrs.empty())
+                    out_.put("null");
+                else
+                    json_string(out_, r.mgrs);
                 continue;
             }
             const double v = value_of(r, c.what);
-            if (std::isfinite(v)) put_fixed(out_, v, c.decimals, false);
-            else out_.put("null");
+            if (std::isfinite(v))
+                put_fixed(out_, v, c.decimals, false);
+            else
+                out_.put("null");
         }
         out_.put("}}");
     }
@@ -372,8 +385,8 @@ public:
             if (pos > 0) {
                 const double done = static_cast<double>(pos) / static_cast<double>(size_);
                 const double left = done > 0 ? secs * (1 - done) / done : 0;
-                n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ", %.0f%%, %.0f s left",
-                                   100 * done, left);
+                n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n),
+                                   ", %.0f%%, %.0f s left", 100 * done, left);
             }
         }
         std::fputs(line, stderr);
@@ -405,33 +418,40 @@ public:
     // wanted: the systems the output shows; only they are computed.
     Converter(const ConvertOptions& o, SystemId from, std::vector<SystemId> wanted)
         : o_(o), from_(from), kind_(info(from).kind), wanted_(std::move(wanted)) {
-        form_ = o.angles == "dms" ? AngleForm::Dms : o.angles == "packed" ? AngleForm::Packed : AngleForm::Decimal;
+        form_ = o.angles == "dms"      ? AngleForm::Dms
+                : o.angles == "packed" ? AngleForm::Packed
+                                       : AngleForm::Decimal;
         results_.resize(systems().size());
     }
 
     // Reads the point of a record into results_; a rejection when unusable.
-    std::optional<Rejection> convert(const std::vector<std::string>& f, const Layout& l, bool& has_h) {
+    std::optional<Rejection> convert(const std::vector<std::string>& f, const Layout& l,
+                                     bool& has_h) {
         const int n = static_cast<int>(f.size());
         if (!l.explicit_columns) {
             const int coords = kind_ == Kind::Mgrs ? 1 : 2;
             if (n != coords + 1 && n != coords + 2)
                 return Rejection{n < coords + 1 ? n + 1 : coords + 3,
                                  "wrong number of fields: " + std::to_string(n) + ", expected " +
-                                     std::to_string(coords + 1) + " or " + std::to_string(coords + 2)};
+                                     std::to_string(coords + 1) + " or " +
+                                     std::to_string(coords + 2)};
         } else {
             int need = 0;
             for (const Slot* s : {&l.code, &l.c1, &l.c2, &l.h}) need = std::max(need, s->index + 1);
             if (n < need)
-                return Rejection{n + 1, "wrong number of fields: " + std::to_string(n) + ", expected at least " +
-                                            std::to_string(need)};
+                return Rejection{n + 1, "wrong number of fields: " + std::to_string(n) +
+                                            ", expected at least " + std::to_string(need)};
         }
         double h = 0;
-        has_h = l.h.index >= 0 && l.h.index < n && !trim(f[static_cast<std::size_t>(l.h.index)]).empty();
+        has_h = l.h.index >= 0 && l.h.index < n &&
+                !trim(f[static_cast<std::size_t>(l.h.index)]).empty();
         if (has_h) {
-            const NumberStatus st = parse_number(f[static_cast<std::size_t>(l.h.index)], comma_ok(), h);
+            const NumberStatus st =
+                parse_number(f[static_cast<std::size_t>(l.h.index)], comma_ok(), h);
             if (st != NumberStatus::Ok)
-                return Rejection{l.h.index + 1, st == NumberStatus::NotFinite ? "height: not a finite number"
-                                                                              : "height: not a number"};
+                return Rejection{l.h.index + 1, st == NumberStatus::NotFinite
+                                                    ? "height: not a finite number"
+                                                    : "height: not a number"};
         }
         const int i1 = l.c1.index;
         try {
@@ -457,21 +477,26 @@ public:
             if (kind_ == Kind::Geographic) {
                 int lat = i1, lon = l.c2.index;
                 if (o_.lonlat) std::swap(lat, lon);
-                std::string why = parse_angle(f[static_cast<std::size_t>(lat)], form_, comma_ok(), "NS", c.c1);
+                std::string why =
+                    parse_angle(f[static_cast<std::size_t>(lat)], form_, comma_ok(), "NS", c.c1);
                 if (!why.empty()) return Rejection{lat + 1, "latitude: " + why};
                 why = parse_angle(f[static_cast<std::size_t>(lon)], form_, comma_ok(), "EW", c.c2);
                 if (!why.empty()) return Rejection{lon + 1, "longitude: " + why};
                 if (std::fabs(c.c1) > 90) return Rejection{lat + 1, "latitude beyond 90 degrees"};
-                if (std::fabs(c.c2) > 180) return Rejection{lon + 1, "longitude beyond 180 degrees"};
+                if (std::fabs(c.c2) > 180)
+                    return Rejection{lon + 1, "longitude beyond 180 degrees"};
                 lat_text_ = f[static_cast<std::size_t>(lat)];
                 lon_text_ = f[static_cast<std::size_t>(lon)];
             } else {
                 for (int k = 0; k < 2; ++k) {
                     const int idx = k == 0 ? i1 : l.c2.index;
                     double& v = k == 0 ? c.c1 : c.c2;
-                    const NumberStatus st = parse_number(f[static_cast<std::size_t>(idx)], comma_ok(), v);
+                    const NumberStatus st =
+                        parse_number(f[static_cast<std::size_t>(idx)], comma_ok(), v);
                     if (st != NumberStatus::Ok)
-                        return Rejection{idx + 1, st == NumberStatus::NotFinite ? "not a finite number" : "not a number"};
+                        return Rejection{idx + 1, st == NumberStatus::NotFinite
+                                                      ? "not a finite number"
+                                                      : "not a number"};
                 }
             }
             taken_ = c;
@@ -487,7 +512,8 @@ public:
     // Whether a record's coordinate fields read as coordinates (else it is a header).
     bool looks_like_data(const std::vector<std::string>& f, const Layout& l) {
         auto field = [&](int i) -> const std::string* {
-            return i >= 0 && i < static_cast<int>(f.size()) ? &f[static_cast<std::size_t>(i)] : nullptr;
+            return i >= 0 && i < static_cast<int>(f.size()) ? &f[static_cast<std::size_t>(i)]
+                                                            : nullptr;
         };
         if (kind_ == Kind::Mgrs) {
             const std::string* r = field(l.c1.index);
@@ -568,7 +594,8 @@ struct OutputFile {
         name += ".griv-XXXXXX";
         std::string tmpl = (dir / name).string();
         const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) throw UsageError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
+        if (fd < 0)
+            throw UsageError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
@@ -600,30 +627,36 @@ int convert_stream(const ConvertOptions& o) {
     const SystemId from = system_named(o.from);
     std::vector<SystemId> targets;
     if (o.to.empty()) {
-        for (std::size_t i = 0; i < systems().size(); ++i) targets.push_back(SystemId{static_cast<std::uint8_t>(i)});
+        for (std::size_t i = 0; i < systems().size(); ++i)
+            targets.push_back(SystemId{static_cast<std::uint8_t>(i)});
     } else {
         for (const std::string& t : o.to) targets.push_back(system_named(t));
     }
-    if (o.format != "csv" && o.format != "geojson") throw UsageError{"unknown format \"" + o.format + "\" (csv or geojson)"};
-    if (o.decimal_comma && o.format != "csv") throw UsageError{"--decimal-comma applies to CSV output only"};
+    if (o.format != "csv" && o.format != "geojson")
+        throw UsageError{"unknown format \"" + o.format + "\" (csv or geojson)"};
+    if (o.decimal_comma && o.format != "csv")
+        throw UsageError{"--decimal-comma applies to CSV output only"};
     if (o.header && o.no_header) throw UsageError{"--header and --no-header exclude each other"};
     const Kind kind = info(from).kind;
-    if (o.lonlat && kind != Kind::Geographic) throw UsageError{"--lonlat applies to geographic systems only"};
-    if (o.angles != "decimal" && kind != Kind::Geographic) throw UsageError{"--angles applies to geographic systems only"};
+    if (o.lonlat && kind != Kind::Geographic)
+        throw UsageError{"--lonlat applies to geographic systems only"};
+    if (o.angles != "decimal" && kind != Kind::Geographic)
+        throw UsageError{"--angles applies to geographic systems only"};
     Layout layout = layout_of(o.columns, kind == Kind::Mgrs);
     if (layout.by_name && o.no_header) throw UsageError{"--columns by name needs a header row"};
     const Delimiter given = delimiter_named(o.delimiter);
     const bool classic_on = !o.classic.empty();
     if (classic_on && info(from).letter == '\0')
-        throw UsageError{"--classic needs a source the dialogue's menu offers; " + std::string(info(from).key) +
-                         " has no menu letter (griv systems)"};
+        throw UsageError{"--classic needs a source the dialogue's menu offers; " +
+                         std::string(info(from).key) + " has no menu letter (griv systems)"};
 
     const bool from_stdin = o.input.empty() || o.input == "-";
     const std::string label = from_stdin ? "-" : o.input;
     std::ifstream file;
     if (!from_stdin) {
         std::error_code ec;
-        if (fs::is_directory(o.input, ec)) throw UsageError{"cannot read " + o.input + ": is a directory"};
+        if (fs::is_directory(o.input, ec))
+            throw UsageError{"cannot read " + o.input + ": is a directory"};
         file.open(o.input, std::ios::binary);
         if (!file) throw UsageError{"cannot open " + o.input + ": " + std::strerror(errno)};
     }
@@ -640,7 +673,8 @@ int convert_stream(const ConvertOptions& o) {
     bool have = reader.next(rec, error);
     if (have) conv.set_delimiter(reader.delimiter());
     bool header = o.header || layout.by_name;
-    if (have && !o.header && !o.no_header && !layout.by_name) header = error.empty() && !conv.looks_like_data(rec.fields, layout);
+    if (have && !o.header && !o.no_header && !layout.by_name)
+        header = error.empty() && !conv.looks_like_data(rec.fields, layout);
     if (header && have) {
         for (Slot* s : {&layout.code, &layout.c1, &layout.c2, &layout.h}) resolve(*s, rec.fields);
         have = reader.next(rec, error);
@@ -666,8 +700,10 @@ int convert_stream(const ConvertOptions& o) {
     std::optional<CsvWriter> csv;
     std::optional<GeoJsonWriter> json;
     Writer* w = nullptr;
-    if (o.format == "csv") w = &csv.emplace(out, cols, o.decimal_comma);
-    else w = &json.emplace(out, cols, find_system("wgs84")->index);
+    if (o.format == "csv")
+        w = &csv.emplace(out, cols, o.decimal_comma);
+    else
+        w = &json.emplace(out, cols, find_system("wgs84")->index);
     w->begin();
 
     long converted = 0, rejected = 0, number = 0;
@@ -683,8 +719,10 @@ int convert_stream(const ConvertOptions& o) {
         ++number;
         std::optional<Rejection> bad;
         bool has_h = false;
-        if (!error.empty()) bad = Rejection{static_cast<int>(rec.fields.size()), error};
-        else bad = conv.convert(rec.fields, layout, has_h);
+        if (!error.empty())
+            bad = Rejection{static_cast<int>(rec.fields.size()), error};
+        else
+            bad = conv.convert(rec.fields, layout, has_h);
         std::string_view code;
         if (layout.code.index >= 0) {
             if (!bad) code = rec.fields[static_cast<std::size_t>(layout.code.index)];
@@ -696,19 +734,26 @@ int convert_stream(const ConvertOptions& o) {
         if (!bad && classic_on) {
             code_line = classic_code(code);
             if (classic_code_is_exit(code_line))
-                bad = Rejection{layout.code.index + 1, "code EXIT: the dialogue reads it as the end of the points (--classic)"};
+                bad = Rejection{
+                    layout.code.index + 1,
+                    "code EXIT: the dialogue reads it as the end of the points (--classic)"};
         }
         progress.tick(number);
         if (bad) {
             ++rejected;
             progress.clear();
             out.flush();
-            std::fprintf(stderr, "%s:%ld:%d: %s\n", label.c_str(), rec.line, bad->column, bad->reason.c_str());
+            std::fprintf(stderr, "%s:%ld:%d: %s\n", label.c_str(), rec.line, bad->column,
+                         bad->reason.c_str());
             if (o.strict) {
-                std::fprintf(stderr, "griv: stopped at the first rejected row (--strict): %ld converted, %ld rejected\n",
+                std::fprintf(stderr,
+                             "griv: stopped at the first rejected row (--strict): %ld converted, "
+                             "%ld rejected\n",
                              converted, rejected);
-                if (!o.output.empty()) out_file.discard();
-                else std::fflush(stdout);
+                if (!o.output.empty())
+                    out_file.discard();
+                else
+                    std::fflush(stdout);
                 return 1;
             }
             continue;
@@ -730,7 +775,8 @@ int convert_stream(const ConvertOptions& o) {
     }
     if (out.failed() || std::fflush(sink) != 0) {
         if (!o.output.empty()) out_file.discard();
-        throw UsageError{"cannot write " + (o.output.empty() ? std::string("standard output") : o.output)};
+        throw UsageError{"cannot write " +
+                         (o.output.empty() ? std::string("standard output") : o.output)};
     }
     if (classic_on) {
         const std::string why = classic.run();
@@ -739,7 +785,8 @@ int convert_stream(const ConvertOptions& o) {
             throw UsageError{why};
         }
     }
-    if (!o.output.empty() && !out_file.commit()) throw UsageError{"cannot write " + o.output + ": " + std::strerror(errno)};
+    if (!o.output.empty() && !out_file.commit())
+        throw UsageError{"cannot write " + o.output + ": " + std::strerror(errno)};
     if (classic_on) {
         const std::string why = classic.install();
         if (!why.empty()) throw UsageError{why};

@@ -10,9 +10,9 @@ struct ConvertOptions {
     std::string from;
     std::vector<std::string> to;  // empty: every system
     std::string input = "-";
-    std::string output;           // empty: standard output
-    std::string format = "csv";   // csv or geojson
-    std::string delimiter;        // empty: detected
+    std::string output;          // empty: standard output
+    std::string format = "csv";  // csv or geojson
+    std::string delimiter;       // empty: detected
     bool header = false, no_header = false;
     std::string columns;
     bool lonlat = false;
@@ -21,7 +21,7 @@ struct ConvertOptions {
     bool decimal_comma = false;
     bool strict = false;
     bool quiet = false;
-    std::string classic;          // empty: no dialogue files
+    std::string classic;  // empty: no dialogue files
 };
 
 // Exit status 0, 1 or 2 (see cli.hpp); messages on standard error.

@@ -128,7 +128,8 @@ NumberStatus parse_number(std::string_view field, bool decimal_comma, double& va
     field = trim(field);
     if (!field.empty() && field.front() == '+') {
         field.remove_prefix(1);
-        if (!field.empty() && (field.front() == '+' || field.front() == '-')) return NumberStatus::NotANumber;
+        if (!field.empty() && (field.front() == '+' || field.front() == '-'))
+            return NumberStatus::NotANumber;
     }
     if (field.empty() || field.size() > 64) return NumberStatus::NotANumber;
     char buf[64];
@@ -156,20 +157,22 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 
 // Length of the angle separator at s[i], 0 when there is none.
 std::size_t separator_at(std::string_view s, std::size_t i) {
-    static constexpr std::string_view SYMBOLS[] = {"\xC2\xB0", "\xC2\xBA", "\xE2\x80\xB2", "\xE2\x80\xB3", "''",
-                                                   " ", "\t", ":", "'", "\""};
+    static constexpr std::string_view SYMBOLS[] = {
+        "\xC2\xB0", "\xC2\xBA", "\xE2\x80\xB2", "\xE2\x80\xB3", "''", " ", "\t", ":", "'", "\""};
     for (std::string_view sym : SYMBOLS)
         if (s.substr(i, sym.size()) == sym) return sym.size();
     return 0;
 }
 
-std::string parse_dms(std::string_view f, bool decimal_comma, std::string_view hemispheres, double& degrees) {
+std::string parse_dms(std::string_view f, bool decimal_comma, std::string_view hemispheres,
+                      double& degrees) {
     f = trim(f);
     char hemi = 0;
     if (!f.empty() && std::string_view("NSEWnsew").find(f.back()) != std::string_view::npos) {
         hemi = upper(f.back());
         f.remove_suffix(1);
-    } else if (!f.empty() && std::string_view("NSEWnsew").find(f.front()) != std::string_view::npos) {
+    } else if (!f.empty() &&
+               std::string_view("NSEWnsew").find(f.front()) != std::string_view::npos) {
         hemi = upper(f.front());
         f.remove_prefix(1);
     }
@@ -191,16 +194,19 @@ std::string parse_dms(std::string_view f, bool decimal_comma, std::string_view h
             continue;
         }
         std::size_t start = i;
-        while (i < f.size() && ((f[i] >= '0' && f[i] <= '9') || f[i] == '.' || (decimal_comma && f[i] == ',')))
+        while (i < f.size() &&
+               ((f[i] >= '0' && f[i] <= '9') || f[i] == '.' || (decimal_comma && f[i] == ',')))
             ++i;
         if (i == start || count == 3) return "not an angle in degrees, minutes and seconds";
-        const NumberStatus st = parse_number(f.substr(start, i - start), decimal_comma, parts[count]);
+        const NumberStatus st =
+            parse_number(f.substr(start, i - start), decimal_comma, parts[count]);
         if (st != NumberStatus::Ok) return "not an angle in degrees, minutes and seconds";
         ++count;
     }
     if (count == 0) return "not an angle in degrees, minutes and seconds";
     for (int k = 0; k + 1 < count; ++k)
-        if (parts[k] != std::floor(parts[k])) return "only the last part of an angle may have decimals";
+        if (parts[k] != std::floor(parts[k]))
+            return "only the last part of an angle may have decimals";
     if (parts[1] >= 60 || parts[2] >= 60) return "minutes or seconds of 60 or more";
     degrees = parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
     if (negative || hemi == 'S' || hemi == 'W') degrees = -degrees;
@@ -219,7 +225,8 @@ std::string parse_packed(std::string_view f, bool decimal_comma, double& degrees
     }
     const std::size_t point = f.find_first_of(decimal_comma ? ".," : ".");
     const std::string_view whole = f.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : f.substr(point + 1);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : f.substr(point + 1);
     for (char c : whole)
         if (c < '0' || c > '9') return "not a packed angle GGPPSS.SSS";
     for (char c : fraction)

@@ -8,11 +8,16 @@
 namespace griv {
 
 enum Shift {
-    RM4_ED5_GW, ED5_GW_RM4,
-    RM4_BES_GE, BES_GE_RM4,
-    RM4_BES_RS, BES_RS_RM4,
-    RM4_BES_CA, BES_CA_RM4,
-    RM4_W84_GW, W84_GW_RM4,
+    RM4_ED5_GW,
+    ED5_GW_RM4,
+    RM4_BES_GE,
+    BES_GE_RM4,
+    RM4_BES_RS,
+    BES_RS_RM4,
+    RM4_BES_CA,
+    BES_CA_RM4,
+    RM4_W84_GW,
+    W84_GW_RM4,
 };
 
 struct ShiftParams {

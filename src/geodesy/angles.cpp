@@ -107,7 +107,8 @@ std::int16_t IG(double x) {
     double g = std::trunc(std::fabs(x * 180.0 / PI) + 0.00000001);
     // Absurd inputs: saturate rather than overflow the 16-bit field.
     if (std::isnan(g)) return 0;
-    if (g > std::numeric_limits<std::int16_t>::max()) return std::numeric_limits<std::int16_t>::max();
+    if (g > std::numeric_limits<std::int16_t>::max())
+        return std::numeric_limits<std::int16_t>::max();
     return static_cast<std::int16_t>(g);
 }
 

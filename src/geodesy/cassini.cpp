@@ -55,13 +55,13 @@ void GEORET_AT(double& X, double& Y, double lam0, double phi0, double a, double 
     X = ((n * (5.0 - 7.0 * c2) + c) * n * dphi2 / 2.0 + 1.0) * RO0(a, b, phim) * dphi;
 }
 
-void GEORET(double& X, double& Y, double lam0, double phi0, double a, double b,
-            double lam, double phi) {
+void GEORET(double& X, double& Y, double lam0, double phi0, double a, double b, double lam,
+            double phi) {
     GEORET_AT(X, Y, lam0, phi0, a, b, CASSINI_LATITUDE(a, b, phi), lam, phi);
 }
 
-void RETGEO(double X, double Y, double lam0, double phi0, double a, double b,
-            double& lam, double& phi) {
+void RETGEO(double X, double Y, double lam0, double phi0, double a, double b, double& lam,
+            double& phi) {
     double ep2 = EP2(a, b);
     double e2 = E2(a, b);
     double s = std::sin(phi0);
@@ -73,8 +73,11 @@ void RETGEO(double X, double Y, double lam0, double phi0, double a, double b,
     double X2 = X * X;
     double X3 = X * X * X;
     double nu02 = nu0 * nu0;
-    double phi1 = phi0 + (X / rho0) * (1.0 - 3.0 * ep2 * X * s2 / (4.0 * nu0) - ep2 * X2 * c2 / (2.0 * nu02)) +
-                  (ep2 * X3 / (2.0 * nu02 * rho0)) * (X * s2 / (2.0 * nu0) + ep2 * (c * c) * (6.0 * (s * s) - 1.0));
+    double phi1 =
+        phi0 +
+        (X / rho0) * (1.0 - 3.0 * ep2 * X * s2 / (4.0 * nu0) - ep2 * X2 * c2 / (2.0 * nu02)) +
+        (ep2 * X3 / (2.0 * nu02 * rho0)) *
+            (X * s2 / (2.0 * nu0) + ep2 * (c * c) * (6.0 * (s * s) - 1.0));
 
     double s1 = std::sin(phi1);
     double nu1 = N0_SIN(a, e2, s1);
@@ -90,7 +93,8 @@ void RETGEO(double X, double Y, double lam0, double phi0, double a, double b,
     double nu15 = nu1 * nu1 * nu1 * nu1 * nu1;
     phi = phi1 - t * Y2 / (2.0 * rho1 * nu1) + (1.0 + 3.0 * t2) * t * Y4 / (24.0 * rho1 * nu13) +
           (1.0 - 10.0 * (s1 * s1)) * ep2 * t * Y4 / (24.0 * nu13 * rho1);
-    lam = lam0 + Y / (c1 * nu1) - t2 * Y3 / (3.0 * nu13 * c1) + (1.0 + 3.0 * t2) * t2 * Y5 / (15.0 * nu15 * c1);
+    lam = lam0 + Y / (c1 * nu1) - t2 * Y3 / (3.0 * nu13 * c1) +
+          (1.0 + 3.0 * t2) * t2 * Y5 / (15.0 * nu15 * c1);
 }
 
 }  // namespace griv

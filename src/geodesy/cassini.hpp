@@ -7,8 +7,8 @@
 
 namespace griv {
 
-void GEORET(double& X, double& Y, double lam0, double phi0, double a, double b,
-            double lam, double phi);
+void GEORET(double& X, double& Y, double lam0, double phi0, double a, double b, double lam,
+            double phi);
 // The terms of GEORET's first foot-point pass that depend on the latitude
 // alone, shared by every origin on one datum: sin^2, N0, sin(2 phi), RO0.
 struct CassiniLatitude {
@@ -19,7 +19,7 @@ CassiniLatitude CASSINI_LATITUDE(double a, double b, double phi);
 void GEORET_AT(double& X, double& Y, double lam0, double phi0, double a, double b,
                const CassiniLatitude& t, double lam, double phi);
 
-void RETGEO(double X, double Y, double lam0, double phi0, double a, double b,
-            double& lam, double& phi);
+void RETGEO(double X, double Y, double lam0, double phi0, double a, double b, double& lam,
+            double& phi);
 
 }  // namespace griv

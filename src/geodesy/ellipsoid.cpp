@@ -21,8 +21,8 @@ double N0(double a, double b, double phi) { return N0_SIN(a, E2(a, b), std::sin(
 
 double RO0(double a, double b, double phi) { return RO0_SIN(a, E2(a, b), std::sin(phi)); }
 
-void GEOG2XYZGC(double lam, double phi, double h, double a, double b,
-                double& X, double& Y, double& Z) {
+void GEOG2XYZGC(double lam, double phi, double h, double a, double b, double& X, double& Y,
+                double& Z) {
     double e2 = E2(a, b);
     double sphi = std::sin(phi);
     double cphi = std::cos(phi);
@@ -32,8 +32,8 @@ void GEOG2XYZGC(double lam, double phi, double h, double a, double b,
     Z = sphi * ((1.0 - e2) * N + h);
 }
 
-void XYZGC2GEOG(double& lam, double& phi, double& h, double a, double b,
-                double X, double Y, double Z) {
+void XYZGC2GEOG(double& lam, double& phi, double& h, double a, double b, double X, double Y,
+                double Z) {
     double p = std::sqrt(X * X + Y * Y);
     if (p == 0.0) {
         // The polar axis: Bowring's formula would divide by p.

@@ -33,11 +33,11 @@ inline double RO0_SIN(double a, double e2, double sphi) {
     return (1.0 - e2) * a / (std::sqrt(w) * w);
 }
 
-void GEOG2XYZGC(double lam, double phi, double h, double a, double b,
-                double& X, double& Y, double& Z);
+void GEOG2XYZGC(double lam, double phi, double h, double a, double b, double& X, double& Y,
+                double& Z);
 // Bowring's closed formula, one pass. On the polar axis: longitude 0,
 // latitude +-90 degrees by the sign of Z, height |Z| - b.
-void XYZGC2GEOG(double& lam, double& phi, double& h, double a, double b,
-                double X, double Y, double Z);
+void XYZGC2GEOG(double& lam, double& phi, double& h, double a, double b, double X, double Y,
+                double Z);
 
 }  // namespace griv

@@ -99,16 +99,16 @@ char* fast_fixed(double a, int d, char* end) {
     }
     n += up ? 1 : 0;
     switch (d) {
-        case 0: return put_fixed<0>(end, n);
-        case 1: return put_fixed<1>(end, n);
-        case 2: return put_fixed<2>(end, n);
-        case 3: return put_fixed<3>(end, n);
-        case 4: return put_fixed<4>(end, n);
-        case 5: return put_fixed<5>(end, n);
-        case 6: return put_fixed<6>(end, n);
-        case 7: return put_fixed<7>(end, n);
-        case 8: return put_fixed<8>(end, n);
-        default: return put_fixed<9>(end, n);
+    case 0: return put_fixed<0>(end, n);
+    case 1: return put_fixed<1>(end, n);
+    case 2: return put_fixed<2>(end, n);
+    case 3: return put_fixed<3>(end, n);
+    case 4: return put_fixed<4>(end, n);
+    case 5: return put_fixed<5>(end, n);
+    case 6: return put_fixed<6>(end, n);
+    case 7: return put_fixed<7>(end, n);
+    case 8: return put_fixed<8>(end, n);
+    default: return put_fixed<9>(end, n);
     }
 }
 
@@ -232,10 +232,13 @@ bool put_blocks(char* dst, int w, std::uint64_t n, bool negative) {
     char* const end = buf + sizeof buf;
     char* c = end;
     if constexpr (D > 0) {
-        const std::uint32_t f = static_cast<std::uint32_t>(n - static_cast<std::uint64_t>(ip) * scale);
+        const std::uint32_t f =
+            static_cast<std::uint32_t>(n - static_cast<std::uint64_t>(ip) * scale);
         // The last D of the digits are the decimals.
-        if constexpr (D <= 4) put4(end - 4, four_digits(f));
-        else put8(end - 8, eight_digits(f));
+        if constexpr (D <= 4)
+            put4(end - 4, four_digits(f));
+        else
+            put8(end - 8, eight_digits(f));
         c = end - D;
         *--c = '.';
     }
@@ -278,16 +281,16 @@ bool put_common(char* dst, double v, int w, int d) {
     n += up ? 1 : 0;
     const bool negative = std::signbit(v);
     switch (d) {
-        case 0: return put_blocks<0>(dst, w, n, negative);
-        case 1: return put_blocks<1>(dst, w, n, negative);
-        case 2: return put_blocks<2>(dst, w, n, negative);
-        case 3: return put_blocks<3>(dst, w, n, negative);
-        case 4: return put_blocks<4>(dst, w, n, negative);
-        case 5: return put_blocks<5>(dst, w, n, negative);
-        case 6: return put_blocks<6>(dst, w, n, negative);
-        case 7: return put_blocks<7>(dst, w, n, negative);
-        case 8: return put_blocks<8>(dst, w, n, negative);
-        default: return false;
+    case 0: return put_blocks<0>(dst, w, n, negative);
+    case 1: return put_blocks<1>(dst, w, n, negative);
+    case 2: return put_blocks<2>(dst, w, n, negative);
+    case 3: return put_blocks<3>(dst, w, n, negative);
+    case 4: return put_blocks<4>(dst, w, n, negative);
+    case 5: return put_blocks<5>(dst, w, n, negative);
+    case 6: return put_blocks<6>(dst, w, n, negative);
+    case 7: return put_blocks<7>(dst, w, n, negative);
+    case 8: return put_blocks<8>(dst, w, n, negative);
+    default: return false;
     }
 }
 

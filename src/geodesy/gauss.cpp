@@ -92,8 +92,8 @@ GaussLatitude GAUSS_LATITUDE(double a, double b, double phi) {
     return t;
 }
 
-void GGAUSS_AT(double a, double b, const GaussLatitude& t, double dl, double phi,
-               double& E, double& N, double& gamma, double& k) {
+void GGAUSS_AT(double a, double b, const GaussLatitude& t, double dl, double phi, double& E,
+               double& N, double& gamma, double& k) {
     double e2 = E2(a, b);
     double ep2 = EP2(a, b);
     double c = t.c;
@@ -111,8 +111,8 @@ void GGAUSS_AT(double a, double b, const GaussLatitude& t, double dl, double phi
     k = ((c * c * e2 / (1.0 - e2) + 1.0) * c * c * dl2 / 2.0 + 1.0) * GAUSS_K0;
 }
 
-void GGAUSS(double a, double b, double dl, double phi,
-            double& E, double& N, double& gamma, double& k) {
+void GGAUSS(double a, double b, double dl, double phi, double& E, double& N, double& gamma,
+            double& k) {
     GGAUSS_AT(a, b, GAUSS_LATITUDE(a, b, phi), dl, phi, E, N, gamma, k);
 }
 
@@ -131,8 +131,8 @@ void GAUSSG(double a, double b, double E, double N, double& dl, double& phi) {
     double phip = (1.0 - xp * xp * z1 / 2.0) * yp + phi1;
     dl = std::atan2(std::exp(psi) - std::exp(-psi), 2.0 * std::cos(phip));
     double phi2 = std::atan2(std::sin(phip) * std::cos(dl), std::cos(phip));
-    phi = (phi2 - phi1) * ((c1 * c1 * ep2 + 1.0) - (phi2 - phi1) * s1 * 3.0 * ep2 * c1 / 2.0) +
-          phi1;
+    phi =
+        (phi2 - phi1) * ((c1 * c1 * ep2 + 1.0) - (phi2 - phi1) * s1 * 3.0 * ep2 * c1 / 2.0) + phi1;
 }
 
 }  // namespace griv

@@ -14,8 +14,8 @@ inline constexpr double GAUSS_K0 = 0.9996;
 double BPHI(double a, double b, double phi);  // meridian arc from the equator
 double PHIB(double a, double b, double S);    // first approximation of its inverse
 
-void GGAUSS(double a, double b, double dl, double phi,
-            double& E, double& N, double& gamma, double& k);
+void GGAUSS(double a, double b, double dl, double phi, double& E, double& N, double& gamma,
+            double& k);
 void GAUSSG(double a, double b, double E, double N, double& dl, double& phi);
 
 // The terms of GGAUSS that depend on the latitude alone, shared by the zones
@@ -25,7 +25,7 @@ struct GaussLatitude {
 };
 GaussLatitude GAUSS_LATITUDE(double a, double b, double phi);
 // GGAUSS with those terms for this (a, b, phi) already at hand; same bits.
-void GGAUSS_AT(double a, double b, const GaussLatitude& t, double dl, double phi,
-               double& E, double& N, double& gamma, double& k);
+void GGAUSS_AT(double a, double b, const GaussLatitude& t, double dl, double phi, double& E,
+               double& N, double& gamma, double& k);
 
 }  // namespace griv

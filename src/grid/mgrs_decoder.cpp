@@ -80,8 +80,8 @@ bool DECODE_MGRS(std::string_view ref13, double& lon, double& lat) {
 
     // A letter outside the zone's column set counts as column 0, west of the zone.
     const int set = k % 3;
-    const int col = std::max(position(COLUMN_LETTERS_LC[set], r[3]),
-                             position(COLUMN_LETTERS[set], r[3]));
+    const int col =
+        std::max(position(COLUMN_LETTERS_LC[set], r[3]), position(COLUMN_LETTERS[set], r[3]));
     const double E = SQUARE * col + CELL * e_field;
 
     double dl = 0, phi = 0;

@@ -24,8 +24,8 @@ void put_digits(std::string& s, int v, int width) {
 // cell: size of the last digit (m); half: added before the cut (cell / 2 to
 // round, 0 to truncate); digits per coordinate. Empty outside the domain.
 // t: the latitude terms of (a, b, lat) when at hand, else nullptr.
-std::string encode(double a, double b, double lon, double lat, double cell, double half,
-                   int digits, const GaussLatitude* t = nullptr) {
+std::string encode(double a, double b, double lon, double lat, double cell, double half, int digits,
+                   const GaussLatitude* t = nullptr) {
     // Negative angles would alias onto the zone and band of their magnitude;
     // the bounds also keep IG within its 16 bits. NaN fails every comparison.
     if (!(lon >= 0.0 && lon <= 2.0 * PI && lat >= 0.0 && lat <= PI)) return {};
@@ -53,8 +53,8 @@ std::string encode(double a, double b, double lon, double lat, double cell, doub
     if (!(steps >= 0 && steps < 100)) return {};
 
     const int parity = k % 2 + 1;
-    const char row_letter = (parity == 1 ? ROW_LETTERS_1 : ROW_LETTERS_2)
-        [static_cast<int>(steps) % ROW_CYCLE];
+    const char row_letter =
+        (parity == 1 ? ROW_LETTERS_1 : ROW_LETTERS_2)[static_cast<int>(steps) % ROW_CYCLE];
     const int B = ROW_SEARCH(parity, band_letter, row_letter);
     // A band that does not hold the northing's row: north of 64 degrees, band X.
     if (B < 0 || B - 1 != static_cast<int>(steps)) return {};

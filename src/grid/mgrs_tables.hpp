@@ -24,7 +24,7 @@ inline constexpr int BAND_HEIGHT = 8;  // degrees
 inline constexpr int BANDS = sizeof BAND_LETTERS - 1;
 inline constexpr int COLUMNS = sizeof COLUMN_LETTERS_1 - 1;
 inline constexpr int ROW_CYCLE = sizeof ROW_LETTERS_1 - 1;
-inline constexpr double SQUARE = 100000.0;          // m
+inline constexpr double SQUARE = 100000.0;              // m
 inline constexpr double MGRS_FALSE_EASTING = 500000.0;  // m
 // Size of the last digit (m) of a reference with 1 to 5 digits per coordinate.
 inline constexpr double MGRS_CELLS[] = {10000.0, 1000.0, 100.0, 10.0, 1.0};
@@ -33,9 +33,9 @@ inline constexpr int MGRS_DIGITS = 5;
 inline constexpr std::size_t MGRS_REF_WIDTH = 13;
 
 struct AssegEntry {
-    int parity;      // 1 odd zones, 2 even zones
-    int row;         // 100-km row of northing, 0..80
-    char pair[2];    // band letter, row letter
+    int parity;    // 1 odd zones, 2 even zones
+    int row;       // 100-km row of northing, 0..80
+    char pair[2];  // band letter, row letter
 };
 
 inline constexpr int ASSEG_FR_USED = 178;

@@ -57,7 +57,7 @@ bool PARSE_NUMBER(std::string_view field, double& v) {
 
     char* const digits = s + sn;  // mantissa digits, point removed
     std::size_t dn = 0;
-    std::int64_t power = 0;       // value = digits * 10^power
+    std::int64_t power = 0;  // value = digits * 10^power
     bool point = false;
     for (; i < sn; ++i) {
         const char c = s[i];

@@ -9,7 +9,6 @@ namespace {
 
 constexpr const char* GEOGRAPHIC = " Coordinate geografiche";
 
-
 constexpr const char* HEIGHT_PROMPT = " Quota s.l.m. (ellissoidica se WGS84) o <RET> ---> ";
 
 // Prompts in the order of asking; `first_is_coord1` says where the first
@@ -27,13 +26,14 @@ KindPrompts prompts_of(const InputCase& ic) {
         return {GEOGRAPHIC, " Latitudine GGPPSS.SSS --------------------------> ",
                 " Longitudine +/-GGPPSS.SSS ----------------------> ", true};
     case Kind::Grid:
-        return {SYSTEMS[ic.system].inputHeading, " Coord.EST  EEEEEEE.EEE -------------------------> ",
+        return {SYSTEMS[ic.system].inputHeading,
+                " Coord.EST  EEEEEEE.EEE -------------------------> ",
                 " Coord.NORD NNNNNNN.NNN -------------------------> ", false};
     case Kind::Cadastral:
-        return {SYSTEMS[ic.system].inputHeading, " Catastale Y (Ovest-Est) +/-YYYYYY.YYY ----------> ",
+        return {SYSTEMS[ic.system].inputHeading,
+                " Catastale Y (Ovest-Est) +/-YYYYYY.YYY ----------> ",
                 " Catastale X (Sud-Nord)  +/-XXXXXX.XXX ----------> ", false};
-    case Kind::Mgrs:
-        break;
+    case Kind::Mgrs: break;
     }
     throw RunAbort("Errore nella individuazione delle coordinate selezionate");
 }
@@ -41,8 +41,9 @@ KindPrompts prompts_of(const InputCase& ic) {
 }  // namespace
 
 bool GCODE(Console& con, std::string& CODICE) {
-    con.say("\n\n Inserire codice identificativo punto (max 64 car o <RET>  per nessun codice)\n"
-            " o digitare EXIT per tornare al menu' -------> ");
+    con.say(
+        "\n\n Inserire codice identificativo punto (max 64 car o <RET>  per nessun codice)\n"
+        " o digitare EXIT per tornare al menu' -------> ");
     if (con.read_text(CODE_WIDTH, CODICE)) return true;
     CODICE = "EXIT" + std::string(CODE_WIDTH - 4, ' ');
     return false;

@@ -26,7 +26,6 @@ const char CSV_HEADER[] =
 
 namespace {
 
-
 constexpr std::size_t GEO_COLUMNS = 1 + 11 + 1 + 11 + 1 + 8;
 constexpr std::size_t GRID_COLUMNS = 1 + 10 + 1 + 10 + 1 + 11;
 constexpr std::size_t CAD_COLUMNS = 1 + 12 + 1 + 12;

@@ -21,11 +21,21 @@ constexpr std::string_view MISSING_LABEL = "MISSING CODE";
 // drawing over one of them, so the layer suffix gets "_" instead.
 bool bad_in_layer(char c) {
     switch (c) {
-        case ' ': case '<': case '>': case '/': case '\\': case '"': case ':':
-        case ';': case '?': case '*': case '|': case ',': case '=': case '`':
-            return true;
-        default:
-            return false;
+    case ' ':
+    case '<':
+    case '>':
+    case '/':
+    case '\\':
+    case '"':
+    case ':':
+    case ';':
+    case '?':
+    case '*':
+    case '|':
+    case ',':
+    case '=':
+    case '`': return true;
+    default: return false;
     }
 }
 

@@ -2,14 +2,13 @@
 
 #include <cstring>
 
-#include "report/print_selection.hpp"
 #include "geodesy/angles.hpp"
 #include "geodesy/fixed_field.hpp"
+#include "report/print_selection.hpp"
 
 namespace griv {
 
 namespace {
-
 
 const char LAT_LABEL[] = " Lat.";
 const char Q_LABEL[] = " Q=";
@@ -40,8 +39,8 @@ void append_text(std::string& out, const std::string& s, std::size_t width) {
 
 }  // namespace
 
-void SCRIVIG(std::string& out, const char* label34, const std::string& lon14,
-             const char* latLabel5, const std::string& lat14, const char* hLabel3, double h) {
+void SCRIVIG(std::string& out, const char* label34, const std::string& lon14, const char* latLabel5,
+             const std::string& lat14, const char* hLabel3, double h) {
     append_text(out, label34, 34);
     append_text(out, lon14, 14);
     append_text(out, latLabel5, 5);
@@ -51,9 +50,8 @@ void SCRIVIG(std::string& out, const char* label34, const std::string& lon14,
     out.push_back('\n');
 }
 
-void SCRIVIP(std::string& out, const char* label19, double east, const char* nLabel3,
-             double north, const char* gLabel7, const std::string& gamma14,
-             const char* tLabel5, double tau) {
+void SCRIVIP(std::string& out, const char* label19, double east, const char* nLabel3, double north,
+             const char* gLabel7, const std::string& gamma14, const char* tLabel5, double tau) {
     append_text(out, label19, 19);
     APPEND_F(out, east, 10, 2);
     append_text(out, nLabel3, 3);
@@ -140,42 +138,40 @@ void REPORT_LINES(std::string& out, const PointResult& p, const PrintSelection& 
         if (row.reportLabel == nullptr || !sel.PRINT[i]) continue;
         const double* v = p.at[i].v;
         switch (row.kind) {
-            case Kind::Geographic: {
-                char* c = grow(out, GEO_LEN);
-                c = put_row_label(c, i, 34);
-                c = PUT_R2G(c, v[0]);
-                c = put_label(c, LAT_LABEL);
-                c = PUT_R2G(c, v[1]);
-                c = put_label(c, Q_LABEL);
-                c = PUT_F(c, v[2], 8, 3);
-                *c = '\n';
-                break;
-            }
-            case Kind::Grid: {
-                char* c = grow(out, GRID_LEN);
-                c = put_row_label(c, i, 19);
-                c = PUT_F(c, v[0], 10, 2);
-                c = put_label(c, N_LABEL);
-                c = PUT_F(c, v[1], 10, 2);
-                c = put_label(c, GAMMA_LABEL);
-                c = PUT_R2G(c, v[2]);
-                c = put_label(c, TAU_LABEL);
-                c = PUT_F(c, v[3], 8, 5);
-                *c = '\n';
-                break;
-            }
-            case Kind::Mgrs:
-                SCRIVIU(out, row.reportLabel, p.MGRS_ED50);
-                break;
-            case Kind::Cadastral: {
-                char* c = grow(out, CAD_LEN);
-                c = put_row_label(c, i, 36);
-                c = PUT_F(c, v[0], 11, 2);
-                c = put_label(c, Y_LABEL);
-                c = PUT_F(c, v[1], 11, 2);
-                *c = '\n';
-                break;
-            }
+        case Kind::Geographic: {
+            char* c = grow(out, GEO_LEN);
+            c = put_row_label(c, i, 34);
+            c = PUT_R2G(c, v[0]);
+            c = put_label(c, LAT_LABEL);
+            c = PUT_R2G(c, v[1]);
+            c = put_label(c, Q_LABEL);
+            c = PUT_F(c, v[2], 8, 3);
+            *c = '\n';
+            break;
+        }
+        case Kind::Grid: {
+            char* c = grow(out, GRID_LEN);
+            c = put_row_label(c, i, 19);
+            c = PUT_F(c, v[0], 10, 2);
+            c = put_label(c, N_LABEL);
+            c = PUT_F(c, v[1], 10, 2);
+            c = put_label(c, GAMMA_LABEL);
+            c = PUT_R2G(c, v[2]);
+            c = put_label(c, TAU_LABEL);
+            c = PUT_F(c, v[3], 8, 5);
+            *c = '\n';
+            break;
+        }
+        case Kind::Mgrs: SCRIVIU(out, row.reportLabel, p.MGRS_ED50); break;
+        case Kind::Cadastral: {
+            char* c = grow(out, CAD_LEN);
+            c = put_row_label(c, i, 36);
+            c = PUT_F(c, v[0], 11, 2);
+            c = put_label(c, Y_LABEL);
+            c = PUT_F(c, v[1], 11, 2);
+            *c = '\n';
+            break;
+        }
         }
     }
 }

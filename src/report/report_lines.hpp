@@ -11,11 +11,10 @@ namespace griv {
 struct PrintSelection;
 
 // Each writer appends one record, line feed included.
-void SCRIVIG(std::string& out, const char* label34, const std::string& lon14,
-             const char* latLabel5, const std::string& lat14, const char* hLabel3, double h);
-void SCRIVIP(std::string& out, const char* label19, double east, const char* nLabel3,
-             double north, const char* gLabel7, const std::string& gamma14,
-             const char* tLabel5, double tau);
+void SCRIVIG(std::string& out, const char* label34, const std::string& lon14, const char* latLabel5,
+             const std::string& lat14, const char* hLabel3, double h);
+void SCRIVIP(std::string& out, const char* label19, double east, const char* nLabel3, double north,
+             const char* gLabel7, const std::string& gamma14, const char* tLabel5, double tau);
 void SCRIVIU(std::string& out, const char* label36, const std::string& ref13);
 void SCRIVIC(std::string& out, const char* label36, double X, const char* yLabel3, double Y);
 

@@ -98,7 +98,8 @@ TEST(ReadLine, HugeLineFromPipeKeepsOnlyTheField) {
         std::string chunk(1 << 20, 'x');
         chunk[0] = 'H';
         for (std::size_t sent = 0; sent < huge; sent += chunk.size()) {
-            if (::write(fds[1], chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) break;
+            if (::write(fds[1], chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size()))
+                break;
             chunk[0] = 'x';
         }
         const std::string tail = "\r\nnext\n";
@@ -263,15 +264,18 @@ struct CoordCase {
     bool first_is_coord1;
 };
 
-constexpr const char* GEO = " Latitudine GGPPSS.SSS --------------------------> "
-                            " Longitudine +/-GGPPSS.SSS ----------------------> "
-                            " Quota s.l.m. (ellissoidica se WGS84) o <RET> ---> ";
-constexpr const char* PLANE = " Coord.EST  EEEEEEE.EEE -------------------------> "
-                              " Coord.NORD NNNNNNN.NNN -------------------------> "
-                              " Quota s.l.m. (ellissoidica se WGS84) o <RET> ---> ";
-constexpr const char* CAD = " Catastale Y (Ovest-Est) +/-YYYYYY.YYY ----------> "
-                            " Catastale X (Sud-Nord)  +/-XXXXXX.XXX ----------> "
-                            " Quota s.l.m. (ellissoidica se WGS84) o <RET> ---> ";
+constexpr const char* GEO =
+    " Latitudine GGPPSS.SSS --------------------------> "
+    " Longitudine +/-GGPPSS.SSS ----------------------> "
+    " Quota s.l.m. (ellissoidica se WGS84) o <RET> ---> ";
+constexpr const char* PLANE =
+    " Coord.EST  EEEEEEE.EEE -------------------------> "
+    " Coord.NORD NNNNNNN.NNN -------------------------> "
+    " Quota s.l.m. (ellissoidica se WGS84) o <RET> ---> ";
+constexpr const char* CAD =
+    " Catastale Y (Ovest-Est) +/-YYYYYY.YYY ----------> "
+    " Catastale X (Sud-Nord)  +/-XXXXXX.XXX ----------> "
+    " Quota s.l.m. (ellissoidica se WGS84) o <RET> ---> ";
 constexpr const char* RM = " Datum ROMA 1940 - ell.Hayford / Roma M.Mario\n";
 constexpr const char* BES = " Sistemi catastali sull'ellissoide di Bessel\n";
 
@@ -350,7 +354,8 @@ TEST(PointInput, SilentConsoleStillEchoes) {
     ASSERT_TRUE(GCODE(*s.rs, code));
     ASSERT_EQ(GCOOR(*s.rs, 'M', c1, c2, q), CoordRead::Ok);
     EXPECT_EQ(s.console(), "");
-    EXPECT_EQ(s.log(), "P" + std::string(63, ' ') + "\n         1.00000\n         2.00000\n         3.00000\n");
+    EXPECT_EQ(s.log(), "P" + std::string(63, ' ') +
+                           "\n         1.00000\n         2.00000\n         3.00000\n");
 }
 
 TEST(PointInput, SelectorOutsideTheTableStopsTheRun) {
@@ -376,14 +381,13 @@ TEST(OptionsHelp, Selections) {
     Session all(answers + "no\nrest\n");
     ASSERT_TRUE(OPTIONS_HELP(*all.rs));
     const PrintSelection& p = all.rs->PRINT;
-    for (bool asked : {p["roma40-mm"], p["gb-west"], p["gb-east"], p["ed50"],
-                       p["utm32-ed50"], p["utm33-ed50"], p["mgrs-ed50"], p["wgs84"],
-                       p["utm32-wgs84"], p["utm33-wgs84"], p["bessel-genova"],
-                       p["cat-siena"], p["cat-elba"], p["cat-montecristo"],
-                       p["cat-gorgona"], p["cat-genova"], p["cat-capraia"]})
+    for (bool asked : {p["roma40-mm"], p["gb-west"], p["gb-east"], p["ed50"], p["utm32-ed50"],
+                       p["utm33-ed50"], p["mgrs-ed50"], p["wgs84"], p["utm32-wgs84"],
+                       p["utm33-wgs84"], p["bessel-genova"], p["cat-siena"], p["cat-elba"],
+                       p["cat-montecristo"], p["cat-gorgona"], p["cat-genova"], p["cat-capraia"]})
         EXPECT_FALSE(asked);
-    for (bool never : {p["bessel-roma"], p["cat-ocre"], p["cat-roma"],
-                       p["bessel-castanea"], p["cat-v-palombo"]})
+    for (bool never :
+         {p["bessel-roma"], p["cat-ocre"], p["cat-roma"], p["bessel-castanea"], p["cat-v-palombo"]})
         EXPECT_TRUE(never);
     std::string line;
     ASSERT_TRUE(READ_RAW(*all.rs, 1, line));
@@ -432,8 +436,8 @@ TEST(OptionsHelp, EachQuestionTurnsOffExactlyItsSwitch) {
         ASSERT_TRUE(OPTIONS_HELP(*s.rs)) << i;
         for (const auto& row : QUESTION_SWITCHES)
             EXPECT_EQ(s.rs->PRINT[row.selection], row.selection != QUESTION_SWITCHES[i].selection)
-                << "N to: " << QUESTION_SWITCHES[i].question << "; switch of: "
-                << (row.question ? row.question : "a never-asked system");
+                << "N to: " << QUESTION_SWITCHES[i].question
+                << "; switch of: " << (row.question ? row.question : "a never-asked system");
         const std::string console = s.console();
         std::size_t at = 0;
         for (int q = 0; q < 17; ++q) {

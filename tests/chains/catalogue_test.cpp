@@ -1,9 +1,9 @@
 // The catalogue against sources outside the code: PROJ's EPSG definitions
 // for the grids and ellipsoids, GeographicLib's Cassini-Soldner and the worked
 // examples for the cadastral origins; and the menu letters.
+#include <gtest/gtest.h>
 #include <GeographicLib/CassiniSoldner.hpp>
 #include <GeographicLib/Geodesic.hpp>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
@@ -38,7 +38,8 @@ std::string run(const std::string& cmd) {
 std::string projjson(int code) {
     static std::map<int, std::string> answers;
     auto [it, fresh] = answers.try_emplace(code);
-    if (fresh) it->second = run("projinfo EPSG:" + std::to_string(code) + " -o PROJJSON -q 2>/dev/null");
+    if (fresh)
+        it->second = run("projinfo EPSG:" + std::to_string(code) + " -o PROJJSON -q 2>/dev/null");
     return it->second;
 }
 
@@ -66,8 +67,9 @@ EpsgEllipsoid ellipsoid_of(const std::string& json) {
 
 const double DEG = PI / 180.0;
 
-#define NEED_PROJ(json) \
-    if ((json).find("\"type\"") == std::string::npos) GTEST_SKIP() << "PROJ (projinfo) not available"
+#define NEED_PROJ(json)                               \
+    if ((json).find("\"type\"") == std::string::npos) \
+    GTEST_SKIP() << "PROJ (projinfo) not available"
 
 // The datums' ellipsoids: a as EPSG gives it, b = a (1 - f) to the millimetre
 // (the catalogue keeps b rounded to mm). Roma 1940 is Monte Mario (Rome),
@@ -109,8 +111,8 @@ TEST(Catalogue, GridsAgainstEpsg) {
         int epsg;
         bool from_rome;
     } rows[] = {
-        {Roma40_FO, 3003, true},   {Roma40_FE, 3004, true},   {ED50_F32, 23032, false},
-        {ED50_F33, 23033, false},  {WGS84_F32, 32632, false}, {WGS84_F33, 32633, false},
+        {Roma40_FO, 3003, true},  {Roma40_FE, 3004, true},   {ED50_F32, 23032, false},
+        {ED50_F33, 23033, false}, {WGS84_F32, 32632, false}, {WGS84_F33, 32633, false},
     };
     const std::string rome_json = projjson(4806);
     NEED_PROJ(rome_json);
@@ -158,8 +160,8 @@ TEST(Catalogue, CadastralOriginsThroughTheExactProjection) {
     const struct {
         CadastralKey k;
         ExamplePosition p;
-        double X, Y;     // m, as the report prints them
-        double within;   // m
+        double X, Y;    // m, as the report prints them
+        double within;  // m
     } rows[] = {
         {Cat_SIENA, V2_GENOVA, -48464.40, 198549.74, 0.011 + 0.021},
         {Cat_ELBA, V2_GENOVA, 14182.61, 281135.52, 0.076 + 0.021},
@@ -211,7 +213,8 @@ TEST(Catalogue, EachDatumHasItsOwnPairOfShifts) {
         CONVERTI(d.fromHub, X, Y, Z, X2, Y2, Z2);
         CONVERTI(d.toHub, X2, Y2, Z2, X3, Y3, Z3);
         EXPECT_LT(std::hypot(X3 - X, Y3 - Y, Z3 - Z), 0.03) << d.key;
-        EXPECT_GT(std::hypot(X2 - X, Y2 - Y, Z2 - Z), 50.0) << d.key << ": a shift that moves the point";
+        EXPECT_GT(std::hypot(X2 - X, Y2 - Y, Z2 - Z), 50.0)
+            << d.key << ": a shift that moves the point";
     }
 }
 

@@ -13,12 +13,18 @@ namespace {
 
 bool same_bits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
 
-void expect_same(const griv::Result& a, const griv::Result& b, const char* what, int system, int point) {
-    EXPECT_TRUE(same_bits(a.coord.c1, b.coord.c1)) << what << " c1, system " << system << " point " << point;
-    EXPECT_TRUE(same_bits(a.coord.c2, b.coord.c2)) << what << " c2, system " << system << " point " << point;
-    EXPECT_TRUE(same_bits(a.coord.h, b.coord.h)) << what << " h, system " << system << " point " << point;
-    EXPECT_TRUE(same_bits(a.convergence, b.convergence)) << what << " convergence, system " << system << " point " << point;
-    EXPECT_TRUE(same_bits(a.scale, b.scale)) << what << " scale, system " << system << " point " << point;
+void expect_same(const griv::Result& a, const griv::Result& b, const char* what, int system,
+                 int point) {
+    EXPECT_TRUE(same_bits(a.coord.c1, b.coord.c1))
+        << what << " c1, system " << system << " point " << point;
+    EXPECT_TRUE(same_bits(a.coord.c2, b.coord.c2))
+        << what << " c2, system " << system << " point " << point;
+    EXPECT_TRUE(same_bits(a.coord.h, b.coord.h))
+        << what << " h, system " << system << " point " << point;
+    EXPECT_TRUE(same_bits(a.convergence, b.convergence))
+        << what << " convergence, system " << system << " point " << point;
+    EXPECT_TRUE(same_bits(a.scale, b.scale))
+        << what << " scale, system " << system << " point " << point;
     EXPECT_EQ(a.mgrs, b.mgrs) << what << " reference, system " << system << " point " << point;
 }
 
@@ -48,7 +54,8 @@ TEST(ConvertSome, EqualsConvertAllAndConvertFullOnRandomSubsets) {
         for (int i = 0; i < count; ++i) {
             if (subset & (1u << i)) {
                 expect_same(got[i], expected[i], "convert_all", i, n);
-                const griv::Result one = griv::convert_full(from, in, griv::SystemId{static_cast<std::uint8_t>(i)}, 4);
+                const griv::Result one =
+                    griv::convert_full(from, in, griv::SystemId{static_cast<std::uint8_t>(i)}, 4);
                 expect_same(got[i], one, "convert_full", i, n);
             } else {
                 EXPECT_EQ(got[i].coord.c1, 12345.0) << "system " << i << " touched, point " << n;

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "report/print_selection.hpp"
 #include "chains/convert.hpp"
 #include "grid/mgrs_decoder.hpp"
 #include "grid/mgrs_tables.hpp"
 #include "report/csv.hpp"
 #include "report/dxf.hpp"
+#include "report/print_selection.hpp"
 #include "report/report_lines.hpp"
 
 namespace griv {
@@ -51,7 +51,6 @@ struct TypedPoint {
 
 PointResult convert(const TypedPoint& t) {
     if (t.letter == 'J' || t.letter == 'j') {
-        
         const std::string ref = MGRS_ANSWER(t.ref);
         double lon = 0.0, lat = 0.0;
         EXPECT_TRUE(DECODE_MGRS(ref, lon, lat)) << t.ref;
@@ -110,7 +109,8 @@ void checkPoint(const std::string& run, int n, const PointResult& p) {
     const auto mine = splitLines(ent);
     ASSERT_EQ(mine.size(), 30u);
     ASSERT_GE(dxf.size(), 4u + 30u * (n + 1));
-    for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(mine[i], dxf[4 + 30 * n + i]) << "DXF record " << i;
+    for (std::size_t i = 0; i < 30; ++i)
+        EXPECT_EQ(mine[i], dxf[4 + 30 * n + i]) << "DXF record " << i;
 }
 
 struct ExamplePoint {
@@ -147,7 +147,8 @@ TEST(Golden, ExampleRunsPointByPoint) {
 // decoded latitude and longitude), reference.
 std::vector<TypedPoint> familyPoints() {
     std::vector<TypedPoint> pts;
-    for (const std::string& line : readLines(std::string(GRIV_FIXTURES) + "/chains/families/points.tsv")) {
+    for (const std::string& line :
+         readLines(std::string(GRIV_FIXTURES) + "/chains/families/points.tsv")) {
         std::vector<std::string> f;
         std::size_t start = 0;
         for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
@@ -158,7 +159,8 @@ std::vector<TypedPoint> familyPoints() {
             continue;
         }
         pts.push_back({f[0][0], f[1], std::strtod(f[2].c_str(), nullptr),
-                       std::strtod(f[3].c_str(), nullptr), std::strtod(f[4].c_str(), nullptr), f[5]});
+                       std::strtod(f[3].c_str(), nullptr), std::strtod(f[4].c_str(), nullptr),
+                       f[5]});
     }
     return pts;
 }
@@ -175,14 +177,16 @@ TEST(Golden, EveryLetterFamiliesRun) {
         checkPoint("chains/families", static_cast<int>(n), p);
     }
     for (char c : std::string("ABCDEFGHIJLMNOPQRSTUVW"))
-        EXPECT_NE(letters.find_first_of(std::string{c, static_cast<char>(c - 'A' + 'a')}), std::string::npos)
+        EXPECT_NE(letters.find_first_of(std::string{c, static_cast<char>(c - 'A' + 'a')}),
+                  std::string::npos)
             << "no point for letter " << c;
 }
 
 // With every line on, a point's report is the whole 24-record block.
 TEST(Golden, FamiliesReportIsWholeBlock) {
     const auto pts = familyPoints();
-    const auto txt = readLines(std::string(GRIV_FIXTURES) + "/chains/families/expected/batch/GRIV.TXT");
+    const auto txt =
+        readLines(std::string(GRIV_FIXTURES) + "/chains/families/expected/batch/GRIV.TXT");
     ASSERT_EQ(txt.size(), 24 * pts.size());
     for (std::size_t n = 0; n < pts.size(); ++n) {
         const TypedPoint& t = pts[n];

@@ -1,10 +1,10 @@
 // The public interface against outside sources: GeographicLib's exact
 // transverse Mercator and Cassini-Soldner, the worked example of the README
 // (the dialogue's printed figures), and the names EPSG gives the systems.
+#include <gtest/gtest.h>
 #include <GeographicLib/CassiniSoldner.hpp>
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/TransverseMercatorExact.hpp>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
@@ -30,17 +30,26 @@ TEST(Library, NamesKeysEpsgAndLetters) {
         const char* name;
         const char* key;
     } cases[] = {
-        {"wgs84", "wgs84"},         {"EPSG:4326", "wgs84"},       {"epsg:32633", "utm33-wgs84"},
-        {" UTM33-WGS84 ", "utm33-wgs84"}, {"A", "roma40-mm"},     {"a", "roma40-mm"},
-        {"EPSG:4265", "roma40"},    {"EPSG:3003", "gb-west"},     {"J", "mgrs-ed50"},
-        {"w", "cat-v-palombo"},     {"mgrs-wgs84", "mgrs-wgs84"}, {"EPSG:23032", "utm32-ed50"},
+        {"wgs84", "wgs84"},
+        {"EPSG:4326", "wgs84"},
+        {"epsg:32633", "utm33-wgs84"},
+        {" UTM33-WGS84 ", "utm33-wgs84"},
+        {"A", "roma40-mm"},
+        {"a", "roma40-mm"},
+        {"EPSG:4265", "roma40"},
+        {"EPSG:3003", "gb-west"},
+        {"J", "mgrs-ed50"},
+        {"w", "cat-v-palombo"},
+        {"mgrs-wgs84", "mgrs-wgs84"},
+        {"EPSG:23032", "utm32-ed50"},
     };
     for (const auto& c : cases) {
         const auto id = griv::find_system(c.name);
         ASSERT_TRUE(id) << c.name;
         EXPECT_EQ(griv::info(*id).key, c.key) << c.name;
     }
-    for (const char* bad : {"", "K", "Z", "EPSG:", "EPSG:99999", "EPSG:4326x", "wgs", "utm34-wgs84"})
+    for (const char* bad :
+         {"", "K", "Z", "EPSG:", "EPSG:99999", "EPSG:4326x", "wgs", "utm34-wgs84"})
         EXPECT_FALSE(griv::find_system(bad)) << bad;
     EXPECT_EQ(griv::systems().size(), 24u);
 }
@@ -103,7 +112,8 @@ TEST(Library, CadastralAxesAgainstExactCassiniSoldner) {
     const GeographicLib::Geodesic bessel(6377397.155, (6377397.155 - 6356078.963) / 6377397.155);
     const GeographicLib::CassiniSoldner cs(lat0, lon0, bessel);
     const SystemId geo = sys("bessel-genova"), siena = sys("cat-siena");
-    for (const auto& [dlat, dlon] : {std::pair{0.18, 0.0}, {0.0, 0.25}, {-0.12, -0.2}, {0.1, -0.15}}) {
+    for (const auto& [dlat, dlon] :
+         {std::pair{0.18, 0.0}, {0.0, 0.25}, {-0.12, -0.2}, {0.1, -0.15}}) {
         double x, y;
         cs.Forward(lat0 + dlat, lon0 + dlon, x, y);
         const Coordinates c = griv::convert(geo, {lat0 + dlat, lon0 + dlon, 0.0}, siena);
@@ -114,9 +124,11 @@ TEST(Library, CadastralAxesAgainstExactCassiniSoldner) {
 
 TEST(Library, InvalidInputIsAnError) {
     const SystemId wgs = sys("wgs84");
-    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
-    for (const Coordinates& c : {Coordinates{nan, 1, 0}, Coordinates{1, inf, 0}, Coordinates{1, 1, nan},
-                                 Coordinates{90.5, 1, 0}, Coordinates{-91, 1, 0}})
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    for (const Coordinates& c :
+         {Coordinates{nan, 1, 0}, Coordinates{1, inf, 0}, Coordinates{1, 1, nan},
+          Coordinates{90.5, 1, 0}, Coordinates{-91, 1, 0}})
         EXPECT_THROW(griv::convert(wgs, c, sys("ed50")), griv::Error);
     EXPECT_THROW(griv::convert(wgs, {43, 11, 0}, sys("mgrs-wgs84")), griv::Error);
     EXPECT_THROW(griv::convert(sys("mgrs-ed50"), {43, 11, 0}, wgs), griv::Error);

@@ -57,35 +57,51 @@ struct GeoFields {
     Field Long, Lat, Q;
 };
 const GeoFields GEO[DATUM_COUNT] = {
-    {griv_test::Field{"roma40-mm", 0}, griv_test::Field{"roma40-mm", 1}, griv_test::Field{"roma40-mm", 2}},
+    {griv_test::Field{"roma40-mm", 0}, griv_test::Field{"roma40-mm", 1},
+     griv_test::Field{"roma40-mm", 2}},
     {griv_test::Field{"ed50", 0}, griv_test::Field{"ed50", 1}, griv_test::Field{"ed50", 2}},
     {griv_test::Field{"wgs84", 0}, griv_test::Field{"wgs84", 1}, griv_test::Field{"wgs84", 2}},
-    {griv_test::Field{"bessel-genova", 0}, griv_test::Field{"bessel-genova", 1}, griv_test::Field{"bessel-genova", 2}},
-    {griv_test::Field{"bessel-roma", 0}, griv_test::Field{"bessel-roma", 1}, griv_test::Field{"bessel-roma", 2}},
-    {griv_test::Field{"bessel-castanea", 0}, griv_test::Field{"bessel-castanea", 1}, griv_test::Field{"bessel-castanea", 2}},
+    {griv_test::Field{"bessel-genova", 0}, griv_test::Field{"bessel-genova", 1},
+     griv_test::Field{"bessel-genova", 2}},
+    {griv_test::Field{"bessel-roma", 0}, griv_test::Field{"bessel-roma", 1},
+     griv_test::Field{"bessel-roma", 2}},
+    {griv_test::Field{"bessel-castanea", 0}, griv_test::Field{"bessel-castanea", 1},
+     griv_test::Field{"bessel-castanea", 2}},
 };
 const Field EAST[GRID_COUNT] = {griv_test::Field{"gb-west", 0}, griv_test::Field{"gb-east", 0},
-                                Field{"utm32-ed50", 0},  Field{"utm33-ed50", 0},
-                                Field{"utm32-wgs84", 0}, griv_test::Field{"utm33-wgs84", 0}};
-const Field NORTH[GRID_COUNT] = {griv_test::Field{"gb-west", 1}, griv_test::Field{"gb-east", 1},
-                                 Field{"utm32-ed50", 1},  Field{"utm33-ed50", 1},
-                                 Field{"utm32-wgs84", 1}, griv_test::Field{"utm33-wgs84", 1}};
-const Field CAD_X[CADASTRAL_COUNT] = {griv_test::Field{"cat-siena", 0},   Field{"cat-elba", 0},
-                                      Field{"cat-genova", 0},  Field{"cat-gorgona", 0},
-                                      Field{"cat-montecristo", 0}, griv_test::Field{"cat-capraia", 0},
-                                      Field{"cat-ocre", 0},    Field{"cat-roma", 0},
+                                Field{"utm32-ed50", 0},         Field{"utm33-ed50", 0},
+                                Field{"utm32-wgs84", 0},        griv_test::Field{"utm33-wgs84", 0}};
+const Field NORTH[GRID_COUNT] = {
+    griv_test::Field{"gb-west", 1}, griv_test::Field{"gb-east", 1},
+    Field{"utm32-ed50", 1},         Field{"utm33-ed50", 1},
+    Field{"utm32-wgs84", 1},        griv_test::Field{"utm33-wgs84", 1}};
+const Field CAD_X[CADASTRAL_COUNT] = {griv_test::Field{"cat-siena", 0},
+                                      Field{"cat-elba", 0},
+                                      Field{"cat-genova", 0},
+                                      Field{"cat-gorgona", 0},
+                                      Field{"cat-montecristo", 0},
+                                      griv_test::Field{"cat-capraia", 0},
+                                      Field{"cat-ocre", 0},
+                                      Field{"cat-roma", 0},
                                       Field{"cat-v-palombo", 0}};
-const Field CAD_Y[CADASTRAL_COUNT] = {griv_test::Field{"cat-siena", 1},   Field{"cat-elba", 1},
-                                      Field{"cat-genova", 1},  Field{"cat-gorgona", 1},
-                                      Field{"cat-montecristo", 1}, griv_test::Field{"cat-capraia", 1},
-                                      Field{"cat-ocre", 1},    Field{"cat-roma", 1},
+const Field CAD_Y[CADASTRAL_COUNT] = {griv_test::Field{"cat-siena", 1},
+                                      Field{"cat-elba", 1},
+                                      Field{"cat-genova", 1},
+                                      Field{"cat-gorgona", 1},
+                                      Field{"cat-montecristo", 1},
+                                      griv_test::Field{"cat-capraia", 1},
+                                      Field{"cat-ocre", 1},
+                                      Field{"cat-roma", 1},
                                       Field{"cat-v-palombo", 1}};
 
 // Horizontal distance of two Roma 1940 positions, metres (local sphere).
 double metresApart(const PointResult& p, const PointResult& q) {
     const double R = 6378388.0;
-    const double dphi = q.at[griv::SYSTEM_INDEX("roma40-mm")].v[1] - p.at[griv::SYSTEM_INDEX("roma40-mm")].v[1];
-    const double dlam = (q.at[griv::SYSTEM_INDEX("roma40-mm")].v[0] - p.at[griv::SYSTEM_INDEX("roma40-mm")].v[0]) * std::cos(p.at[griv::SYSTEM_INDEX("roma40-mm")].v[1]);
+    const double dphi =
+        q.at[griv::SYSTEM_INDEX("roma40-mm")].v[1] - p.at[griv::SYSTEM_INDEX("roma40-mm")].v[1];
+    const double dlam =
+        (q.at[griv::SYSTEM_INDEX("roma40-mm")].v[0] - p.at[griv::SYSTEM_INDEX("roma40-mm")].v[0]) *
+        std::cos(p.at[griv::SYSTEM_INDEX("roma40-mm")].v[1]);
     return R * std::hypot(dphi, dlam);
 }
 
@@ -97,7 +113,8 @@ std::vector<std::pair<double, double>> startPoints(const InputCase& ic) {
     if (ic.kind == Kind::Grid) {
         const GridSystem& g = c.grids[ic.index];
         // Gauss-Boaga meridians are counted from Monte Mario, UTM ones from Greenwich
-        const double cmGreenwich = g.centralMeridian / DEG + (g.datum == Roma40 ? MONTE_MARIO_GREENWICH : 0.0);
+        const double cmGreenwich =
+            g.centralMeridian / DEG + (g.datum == Roma40 ? MONTE_MARIO_GREENWICH : 0.0);
         for (double lat = 37.5; lat <= 47.0; lat += 1.5)
             for (double dl = -3.0; dl <= 3.0; dl += 1.0)
                 pts.push_back({lat, cmGreenwich + dl - MONTE_MARIO_GREENWICH});
@@ -106,7 +123,8 @@ std::vector<std::pair<double, double>> startPoints(const InputCase& ic) {
         const double lat0 = s.phi0 / DEG;
         const double lon0 = (s.lam0 - c.datums[s.datum].MM_OFFSET) / DEG;
         for (double dphi = -0.4; dphi <= 0.41; dphi += 0.2)
-            for (double dlam = -0.5; dlam <= 0.51; dlam += 0.25) pts.push_back({lat0 + dphi, lon0 + dlam});
+            for (double dlam = -0.5; dlam <= 0.51; dlam += 0.25)
+                pts.push_back({lat0 + dphi, lon0 + dlam});
     } else {
         for (double lat = 37.0; lat <= 47.0; lat += 1.25)
             for (double lon = 6.75; lon <= 18.5; lon += 1.25)
@@ -124,9 +142,15 @@ struct Route {
 Route routeOf(const InputCase& ic) {
     Route r{};
     switch (ic.kind) {
-    case Kind::Geographic: r.typedRounding = 0.021; break;   // 0.0005" on both axes
-    case Kind::Grid: r.typedRounding = 0.0071; r.projection = 0.006; break;
-    case Kind::Cadastral: r.typedRounding = 0.0071; r.projection = 0.001; break;
+    case Kind::Geographic: r.typedRounding = 0.021; break;  // 0.0005" on both axes
+    case Kind::Grid:
+        r.typedRounding = 0.0071;
+        r.projection = 0.006;
+        break;
+    case Kind::Cadastral:
+        r.typedRounding = 0.0071;
+        r.projection = 0.001;
+        break;
     case Kind::Mgrs: r.typedRounding = 7.08; break;  // nearest 10 m line, both axes
     }
     switch (ic.datum) {
@@ -148,13 +172,15 @@ TEST(RoundTrip, EveryLetterReportsTypedNumbersAndReturnsWithinPrintedPrecision) 
         for (const auto& [lat, lon] : startPoints(ic)) {
             const double c1A = sexagesimal(lat), c2A = sexagesimal(lon);
             const PointResult p = CONVERT_POINT('A', "start", c1A, c2A, H);
-            SCOPED_TRACE(std::string("letter ") + letter + " at " + printed(c1A, 3) + " " + printed(c2A, 3));
+            SCOPED_TRACE(std::string("letter ") + letter + " at " + printed(c1A, 3) + " " +
+                         printed(c2A, 3));
 
             PointResult q;
             switch (ic.kind) {
             case Kind::Geographic: {
                 const GeoFields& f = GEO[ic.datum];
-                const double c1 = typedAs(SESSANG(f.Lat(p)), 3), c2 = typedAs(SESSANG(f.Long(p)), 3);
+                const double c1 = typedAs(SESSANG(f.Lat(p)), 3),
+                             c2 = typedAs(SESSANG(f.Long(p)), 3);
                 const double h = typedAs(f.Q(p), 3);
                 q = CONVERT_POINT(letter, "back", c1, c2, h);
                 EXPECT_EQ(printed(SESSANG(f.Lat(q)), 3), printed(c1, 3));
@@ -163,14 +189,16 @@ TEST(RoundTrip, EveryLetterReportsTypedNumbersAndReturnsWithinPrintedPrecision) 
                 break;
             }
             case Kind::Grid: {
-                const double c1 = typedAs(NORTH[ic.index](p), 2), c2 = typedAs(EAST[ic.index](p), 2);
+                const double c1 = typedAs(NORTH[ic.index](p), 2),
+                             c2 = typedAs(EAST[ic.index](p), 2);
                 q = CONVERT_POINT(letter, "back", c1, c2, H);
                 EXPECT_EQ(printed(NORTH[ic.index](q), 2), printed(c1, 2));
                 EXPECT_EQ(printed(EAST[ic.index](q), 2), printed(c2, 2));
                 break;
             }
             case Kind::Cadastral: {
-                const double c1 = typedAs(CAD_X[ic.index](p), 2), c2 = typedAs(CAD_Y[ic.index](p), 2);
+                const double c1 = typedAs(CAD_X[ic.index](p), 2),
+                             c2 = typedAs(CAD_Y[ic.index](p), 2);
                 q = CONVERT_POINT(letter, "back", c1, c2, H);
                 EXPECT_EQ(printed(CAD_X[ic.index](q), 2), printed(c1, 2));
                 EXPECT_EQ(printed(CAD_Y[ic.index](q), 2), printed(c2, 2));

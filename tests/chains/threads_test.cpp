@@ -43,9 +43,9 @@ void expect_same(const Batch& a, const Batch& b) {
     }
     ASSERT_EQ(a.dialogue.size(), b.dialogue.size());
     for (std::size_t i = 0; i < a.dialogue.size(); ++i)
-        EXPECT_EQ(std::memcmp(a.dialogue[i].at.data(), b.dialogue[i].at.data(),
-                              sizeof a.dialogue[i].at),
-                  0)
+        EXPECT_EQ(
+            std::memcmp(a.dialogue[i].at.data(), b.dialogue[i].at.data(), sizeof a.dialogue[i].at),
+            0)
             << "point " << i;
 }
 

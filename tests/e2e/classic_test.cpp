@@ -32,7 +32,8 @@ struct ClassicCase {
     int status;
 };
 
-const std::string LONG_CODE = "A-very-long-point-code-that-goes-beyond-the-sixty-four-characters-of-the-field";
+const std::string LONG_CODE =
+    "A-very-long-point-code-that-goes-beyond-the-sixty-four-characters-of-the-field";
 
 const ClassicCase CASES[] = {
     {"geographic decimal degrees, with carries and a missing height",
@@ -44,7 +45,8 @@ const ClassicCase CASES[] = {
     {"Monte Mario longitudes west of the origin, a bad row left out",
      {"--from", "A", "--to", "wgs84"},
      "P.1,43.317535,-1.125528,322\nbad,43.3,west,1\n" + LONG_CODE + ",43.25,-0.5\n",
-     "A\nP.1\n431903.12600\n-10731.90080\n322.00000\n" + LONG_CODE + "\n431500.00000\n-3000.00000\n\nEXIT\n\n",
+     "A\nP.1\n431903.12600\n-10731.90080\n322.00000\n" + LONG_CODE +
+         "\n431500.00000\n-3000.00000\n\nEXIT\n\n",
      1},
     {"degrees, minutes and seconds",
      {"--from", "ed50", "--angles", "dms"},
@@ -55,7 +57,8 @@ const ClassicCase CASES[] = {
      {"--from", "A", "--angles", "packed"},
      // P.4: the dialogue's log shows the typed seconds rounded (59.999996
      // -> "60.00000"), not the carry a conversion would make.
-     "P.1;431903.126;-10731.9;322.\nP.2;431903,1234567;-10731;0\nP.3;+431903.12345678901;-000010731.5\n"
+     "P.1;431903.126;-10731.9;322.\nP.2;431903,1234567;-10731;0\nP.3;+431903.12345678901;-"
+     "000010731.5\n"
      "P.4;431959.999996;-10759.999996;1\n",
      "A\nP.1\n431903.126\n-10731.9\n322.00000\nP.2\n431903.1234567\n-10731.\n0.00000\n"
      "P.3\n+431903.12345678\n-000010731.5\n\nP.4\n431959.999996\n-10759.999996\n1.00000\nEXIT\n\n",
@@ -114,7 +117,8 @@ TEST(Classic, SourcesWithoutAMenuLetterAreUsageErrors) {
     for (const std::string& from : froms) {
         TempDir dir;
         spit(dir.work / "points.csv", "P1,43.5,11.25\n");
-        const Outcome r = run_args(dir, {"convert", "--from", from, "points.csv", "-o", "out.csv", "--classic", "dialogue"});
+        const Outcome r = run_args(dir, {"convert", "--from", from, "points.csv", "-o", "out.csv",
+                                         "--classic", "dialogue"});
         EXPECT_EQ(r.status, 2) << from;
         EXPECT_NE(r.err.find("--classic"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << from;
@@ -136,7 +140,8 @@ TEST(Classic, AnExistingGrivInpIsLeftAloneAndOlderFilesReplaced) {
     EXPECT_EQ(names_in(dir.work / "d"), five);
     TempDir batch;
     ASSERT_EQ(run_batch(batch, "G\nP1\n433000.00000\n111500.00000\n100.00000\nEXIT\n\n").status, 0);
-    for (const char* name : OUTPUT_FILES) EXPECT_EQ(slurp(dir.work / "d" / name), batch.file(name)) << name;
+    for (const char* name : OUTPUT_FILES)
+        EXPECT_EQ(slurp(dir.work / "d" / name), batch.file(name)) << name;
 }
 
 TEST(Classic, TheFolderIsCreatedWhenMissingButNotItsParents) {
@@ -146,13 +151,15 @@ TEST(Classic, TheFolderIsCreatedWhenMissingButNotItsParents) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(names_in(dir.work / "new"), FOUR);
 
-    r = run_args(dir, {"convert", "--from", "wgs84", "points.csv", "-o", "out.csv", "--classic", "no/such"});
+    r = run_args(
+        dir, {"convert", "--from", "wgs84", "points.csv", "-o", "out.csv", "--classic", "no/such"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("no/such"), std::string::npos) << r.err;
     EXPECT_EQ(names_in(dir.work), (std::vector<std::string>{"new", "points.csv"}));
 
     spit(dir.work / "plain", "x");
-    r = run_args(dir, {"convert", "--from", "wgs84", "points.csv", "-o", "out.csv", "--classic", "plain"});
+    r = run_args(
+        dir, {"convert", "--from", "wgs84", "points.csv", "-o", "out.csv", "--classic", "plain"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(slurp(dir.work / "plain"), "x");
     EXPECT_FALSE(fs::exists(dir.work / "out.csv"));
@@ -161,7 +168,8 @@ TEST(Classic, TheFolderIsCreatedWhenMissingButNotItsParents) {
 TEST(Classic, ACodeTheDialogueReadsAsExitIsARejectedRow) {
     TempDir dir;
     spit(dir.work / "points.csv", "P1,43.5,11.25\nEXIT,43,11\n\"exit  \",43,11\nP4,42.76,12.5\n");
-    const Outcome r = run_args(dir, {"convert", "--from", "wgs84", "--to", "gb-west", "points.csv", "--classic", "d"});
+    const Outcome r = run_args(
+        dir, {"convert", "--from", "wgs84", "--to", "gb-west", "points.csv", "--classic", "d"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("points.csv:2:1: code EXIT"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("points.csv:3:1: code EXIT"), std::string::npos) << r.err;
@@ -169,11 +177,17 @@ TEST(Classic, ACodeTheDialogueReadsAsExitIsARejectedRow) {
     EXPECT_EQ(r.out.find("EXIT"), std::string::npos);
     EXPECT_NE(r.out.find("P4,"), std::string::npos);
     TempDir batch;
-    ASSERT_EQ(run_batch(batch, "G\nP1\n433000.00000\n111500.00000\n\nP4\n424536.00000\n123000.00000\n\nEXIT\n\n").status, 0);
-    for (const char* name : OUTPUT_FILES) EXPECT_EQ(slurp(dir.work / "d" / name), batch.file(name)) << name;
+    ASSERT_EQ(
+        run_batch(batch,
+                  "G\nP1\n433000.00000\n111500.00000\n\nP4\n424536.00000\n123000.00000\n\nEXIT\n\n")
+            .status,
+        0);
+    for (const char* name : OUTPUT_FILES)
+        EXPECT_EQ(slurp(dir.work / "d" / name), batch.file(name)) << name;
 
     // Without --classic the same code is an ordinary point.
-    const Outcome plain = run_args(dir, {"convert", "--from", "wgs84", "--to", "gb-west", "points.csv"});
+    const Outcome plain =
+        run_args(dir, {"convert", "--from", "wgs84", "--to", "gb-west", "points.csv"});
     EXPECT_EQ(plain.status, 0) << plain.err;
 }
 
@@ -181,7 +195,8 @@ TEST(Classic, FailuresLeaveTheFolderAsItWas) {
     TempDir dir;
     spit(dir.work / "points.csv", "P1,43.5,11.25\nP2,43.5,east\n");
     // --strict stops: no files, and the folder this run created is gone.
-    Outcome r = run_args(dir, {"convert", "--from", "wgs84", "--strict", "points.csv", "--classic", "d"});
+    Outcome r =
+        run_args(dir, {"convert", "--from", "wgs84", "--strict", "points.csv", "--classic", "d"});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(fs::exists(dir.work / "d"));
     // An old GRIV.TXT that cannot be replaced (a folder holding a file): status

@@ -58,7 +58,8 @@ struct Form {
 
 TEST(Convert, EveryInputFormReadsTheSamePoints) {
     TempDir dir;
-    const std::vector<std::string> base = {"convert", "--from", "wgs84", "--to", "wgs84,utm33-wgs84,gb-west,cat-siena"};
+    const std::vector<std::string> base = {"convert", "--from", "wgs84", "--to",
+                                           "wgs84,utm33-wgs84,gb-west,cat-siena"};
     auto run = [&](const Form& f) {
         std::vector<std::string> a = base;
         a.insert(a.end(), f.options.begin(), f.options.end());
@@ -90,7 +91,8 @@ TEST(Convert, EveryInputFormReadsTheSamePoints) {
         EXPECT_EQ(r.err, "griv: 3 rows converted, 0 rejected\n") << f.file;
     }
     // Standard input, "-" or absent.
-    for (std::vector<std::string> tail : {std::vector<std::string>{"-"}, std::vector<std::string>{}}) {
+    for (std::vector<std::string> tail :
+         {std::vector<std::string>{"-"}, std::vector<std::string>{}}) {
         std::vector<std::string> a = base;
         a.insert(a.end(), tail.begin(), tail.end());
         const Outcome r = run_args(dir, a, slurp(CLI / "points.csv"));
@@ -102,14 +104,17 @@ TEST(Convert, EveryInputFormReadsTheSamePoints) {
 
 TEST(Convert, ValuesAgreeWithTheLibraryToThePrintedPrecision) {
     TempDir dir;
-    const Outcome r = run_args(dir, {"convert", "--from", "wgs84", "--to", "wgs84,roma40-mm,gb-east,utm32-ed50,cat-roma,mgrs-wgs84",
-                                     fixture("points.csv")});
+    const Outcome r = run_args(
+        dir, {"convert", "--from", "wgs84", "--to",
+              "wgs84,roma40-mm,gb-east,utm32-ed50,cat-roma,mgrs-wgs84", fixture("points.csv")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> rows = lines_of(r.out);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0],
-              "code,wgs84_lat,wgs84_lon,wgs84_h,roma40-mm_lat,roma40-mm_lon,roma40-mm_h,gb-east_e,gb-east_n,gb-east_conv,"
-              "gb-east_k,utm32-ed50_e,utm32-ed50_n,utm32-ed50_conv,utm32-ed50_k,cat-roma_x,cat-roma_y,mgrs-wgs84");
+              "code,wgs84_lat,wgs84_lon,wgs84_h,roma40-mm_lat,roma40-mm_lon,roma40-mm_h,gb-east_e,"
+              "gb-east_n,gb-east_conv,"
+              "gb-east_k,utm32-ed50_e,utm32-ed50_n,utm32-ed50_conv,utm32-ed50_k,cat-roma_x,cat-"
+              "roma_y,mgrs-wgs84");
     const griv::SystemId wgs = *griv::find_system("wgs84");
     const griv::Coordinates in[] = {{43.5, 11.25, 100}, {42.76, 12.5, 0}, {43.125, 10.375, 250.5}};
     for (int i = 0; i < 3; ++i) {
@@ -120,8 +125,11 @@ TEST(Convert, ValuesAgreeWithTheLibraryToThePrintedPrecision) {
         const auto all = griv::convert_all(wgs, in[i]);
         auto expect = [&](const char* key, int what, std::size_t col, int decimals) {
             const griv::Result& res = all[griv::find_system(key)->index];
-            const double v = what == 0 ? res.coord.c1 : what == 1 ? res.coord.c2 : what == 2 ? res.coord.h
-                           : what == 3 ? res.convergence : res.scale;
+            const double v = what == 0   ? res.coord.c1
+                             : what == 1 ? res.coord.c2
+                             : what == 2 ? res.coord.h
+                             : what == 3 ? res.convergence
+                                         : res.scale;
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
             EXPECT_EQ(f[col], buf) << key << " column " << col;
@@ -149,8 +157,8 @@ TEST(Convert, ValuesAgreeWithTheLibraryToThePrintedPrecision) {
 // precision.
 TEST(Convert, PythonCsvReadsTheOutputBack) {
     TempDir dir;
-    spit(dir.work / "in.csv", "code,lat,lon,h\n\"A, \"\"first\"\"\",43.5,11.25,100\n" + std::string(300, 'L') +
-                                  ",42.76,12.5,0\n");
+    spit(dir.work / "in.csv", "code,lat,lon,h\n\"A, \"\"first\"\"\",43.5,11.25,100\n" +
+                                  std::string(300, 'L') + ",42.76,12.5,0\n");
     spit(dir.work / "read.py",
          "import csv, sys\n"
          "delim = sys.argv[2]\n"
@@ -166,8 +174,8 @@ TEST(Convert, PythonCsvReadsTheOutputBack) {
         if (comma) a.push_back("--decimal-comma");
         const Outcome r = run_args(dir, a);
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string cmd = "cd '" + dir.work.string() + "' && python3 read.py out.csv '" + (comma ? ";" : ",") +
-                                "' > py.txt";
+        const std::string cmd = "cd '" + dir.work.string() + "' && python3 read.py out.csv '" +
+                                (comma ? ";" : ",") + "' > py.txt";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         const std::vector<std::string> lines = lines_of(slurp(dir.work / "py.txt"));
         const griv::SystemId wgs = *griv::find_system("wgs84");
@@ -176,7 +184,8 @@ TEST(Convert, PythonCsvReadsTheOutputBack) {
         ASSERT_GT(per_row, 40u);
         for (std::size_t row = 0; row < 2; ++row) {
             const auto all = griv::convert_all(wgs, in[row]);
-            EXPECT_EQ(lines[row * per_row], row == 0 ? "code\tA, \"first\"" : "code\t" + std::string(300, 'L'));
+            EXPECT_EQ(lines[row * per_row],
+                      row == 0 ? "code\tA, \"first\"" : "code\t" + std::string(300, 'L'));
             for (std::size_t k = 1; k < per_row; ++k) {
                 const std::vector<std::string> kv = split(lines[row * per_row + k], "\t");
                 ASSERT_EQ(kv.size(), 2u);
@@ -194,12 +203,18 @@ TEST(Convert, PythonCsvReadsTheOutputBack) {
                 const double got = std::stod(kv[1]);
                 double want = 0, half = 0;
                 const bool geo = griv::info(*id).kind == griv::Kind::Geographic;
-                if (suffix == "lat" || suffix == "x" || suffix == "e") want = res.coord.c1;
-                else if (suffix == "lon" || suffix == "y" || suffix == "n") want = res.coord.c2;
-                else if (suffix == "h") want = res.coord.h;
-                else if (suffix == "conv") want = res.convergence;
-                else if (suffix == "k") want = res.scale;
-                half = (geo && suffix != "h") || suffix == "conv" || suffix == "k" ? 0.5e-9 : 0.5e-4;
+                if (suffix == "lat" || suffix == "x" || suffix == "e")
+                    want = res.coord.c1;
+                else if (suffix == "lon" || suffix == "y" || suffix == "n")
+                    want = res.coord.c2;
+                else if (suffix == "h")
+                    want = res.coord.h;
+                else if (suffix == "conv")
+                    want = res.convergence;
+                else if (suffix == "k")
+                    want = res.scale;
+                half =
+                    (geo && suffix != "h") || suffix == "conv" || suffix == "k" ? 0.5e-9 : 0.5e-4;
                 EXPECT_NEAR(got, want, half * 1.0000001) << name;
             }
         }
@@ -208,11 +223,12 @@ TEST(Convert, PythonCsvReadsTheOutputBack) {
 
 TEST(Convert, GeoJsonOpensInOgrinfoWithEveryFeature) {
     TempDir dir;
-    const Outcome r = run_args(dir, {"convert", "--from", "wgs84", "--to", "utm33-wgs84,mgrs-wgs84", "--format", "geojson",
-                                     fixture("bad.csv"), "-o", "out.geojson"});
+    const Outcome r =
+        run_args(dir, {"convert", "--from", "wgs84", "--to", "utm33-wgs84,mgrs-wgs84", "--format",
+                       "geojson", fixture("bad.csv"), "-o", "out.geojson"});
     ASSERT_EQ(r.status, 1) << r.err;
-    const std::string cmd = "ogrinfo -ro -al -so '" + (dir.work / "out.geojson").string() + "' > '" +
-                            (dir.root / "so.txt").string() + "' 2>&1";
+    const std::string cmd = "ogrinfo -ro -al -so '" + (dir.work / "out.geojson").string() +
+                            "' > '" + (dir.root / "so.txt").string() + "' 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(dir.root / "so.txt");
     const std::string so = slurp(dir.root / "so.txt");
     EXPECT_NE(so.find("Feature Count: 3"), std::string::npos) << so;
@@ -239,19 +255,32 @@ struct BadCase {
 TEST(Convert, EveryBadRowIsNamedAndLeftOut) {
     TempDir dir;
     const BadCase cases[] = {
-        {"bad.csv", {"--from", "wgs84"}, {"G1", "G2", "G3"},
-         {"3:3: wrong number of fields: 2, expected 3 or 4", "5:5: wrong number of fields: 5, expected 3 or 4",
-          "6:3: longitude: not a number", "7:2: latitude beyond 90 degrees", "8:3: longitude beyond 180 degrees",
+        {"bad.csv",
+         {"--from", "wgs84"},
+         {"G1", "G2", "G3"},
+         {"3:3: wrong number of fields: 2, expected 3 or 4",
+          "5:5: wrong number of fields: 5, expected 3 or 4", "6:3: longitude: not a number",
+          "7:2: latitude beyond 90 degrees", "8:3: longitude beyond 180 degrees",
           "9:2: latitude: not a finite number", "10:3: longitude: not a finite number",
           "11:2: latitude: not a finite number", "12:4: height: not a number"}},
-        {"bad_dms.csv", {"--from", "wgs84", "--angles", "dms"}, {"G1", "G2"},
-         {"3:2: latitude: minutes or seconds of 60 or more", "4:2: latitude: minutes or seconds of 60 or more",
+        {"bad_dms.csv",
+         {"--from", "wgs84", "--angles", "dms"},
+         {"G1", "G2"},
+         {"3:2: latitude: minutes or seconds of 60 or more",
+          "4:2: latitude: minutes or seconds of 60 or more",
           "5:2: latitude: hemisphere E does not fit this coordinate",
-          "6:3: longitude: hemisphere N does not fit this coordinate", "7:2: latitude: both a sign and a hemisphere"}},
-        {"bad_packed.csv", {"--from", "wgs84", "--angles", "packed"}, {"G1", "G2"},
-         {"3:2: latitude: minutes or seconds of 60 or more", "4:2: latitude: minutes or seconds of 60 or more"}},
-        {"bad_mgrs.csv", {"--from", "mgrs-wgs84"}, {"G1", "G2"},
-         {"3:2: unusable MGRS reference", "4:2: unusable MGRS reference", "5:2: unusable MGRS reference"}},
+          "6:3: longitude: hemisphere N does not fit this coordinate",
+          "7:2: latitude: both a sign and a hemisphere"}},
+        {"bad_packed.csv",
+         {"--from", "wgs84", "--angles", "packed"},
+         {"G1", "G2"},
+         {"3:2: latitude: minutes or seconds of 60 or more",
+          "4:2: latitude: minutes or seconds of 60 or more"}},
+        {"bad_mgrs.csv",
+         {"--from", "mgrs-wgs84"},
+         {"G1", "G2"},
+         {"3:2: unusable MGRS reference", "4:2: unusable MGRS reference",
+          "5:2: unusable MGRS reference"}},
         {"bad_quote.csv", {"--from", "wgs84"}, {"G1"}, {"3:1: a quoted field is left open"}},
         // A decimal comma, even quoted, is no number where the comma delimits.
         {"bad_comma.csv", {"--from", "wgs84"}, {"G1", "G2"}, {"3:2: latitude: not a number"}},
@@ -264,8 +293,8 @@ TEST(Convert, EveryBadRowIsNamedAndLeftOut) {
         EXPECT_EQ(r.status, 1) << c.file;
         std::string want;
         for (const std::string& m : c.messages) want += fixture(c.file) + ":" + m + "\n";
-        want += "griv: " + std::to_string(c.good.size()) + " rows converted, " + std::to_string(c.messages.size()) +
-                " rejected\n";
+        want += "griv: " + std::to_string(c.good.size()) + " rows converted, " +
+                std::to_string(c.messages.size()) + " rejected\n";
         EXPECT_EQ(r.err, want) << c.file;
         const std::vector<std::string> rows = lines_of(r.out);
         ASSERT_EQ(rows.size(), c.good.size() + 1) << c.file;
@@ -288,30 +317,38 @@ TEST(Convert, EveryBadRowIsNamedAndLeftOut) {
 TEST(Convert, RowsWithoutCodeAreNumberedCountingRejectedRows) {
     TempDir dir;
     spit(dir.work / "in.csv", "43.5,11.25\n43.5,x\n43.6,11.3\n");
-    const Outcome r = run_args(dir, {"convert", "--from", "G", "--to", "wgs84", "--columns", "1,2", "in.csv"});
+    const Outcome r =
+        run_args(dir, {"convert", "--from", "G", "--to", "wgs84", "--columns", "1,2", "in.csv"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "code,wgs84_lat,wgs84_lon,wgs84_h\r\n1,43.500000000,11.250000000,0.0000\r\n"
-                     "3,43.600000000,11.300000000,0.0000\r\n");
+    EXPECT_EQ(r.out,
+              "code,wgs84_lat,wgs84_lon,wgs84_h\r\n1,43.500000000,11.250000000,0.0000\r\n"
+              "3,43.600000000,11.300000000,0.0000\r\n");
     EXPECT_EQ(r.err, "in.csv:2:2: longitude: not a number\ngriv: 2 rows converted, 1 rejected\n");
-    const Outcome s = run_args(dir, {"convert", "--from", "wgs84", "--to", "wgs84", "--columns", "-,1,2"}, "43.5,11.25\n");
+    const Outcome s = run_args(
+        dir, {"convert", "--from", "wgs84", "--to", "wgs84", "--columns", "-,1,2"}, "43.5,11.25\n");
     EXPECT_EQ(lines_of(s.out).at(1), "1,43.500000000,11.250000000,0.0000");
     // A header forced off is a bad row; forced on drops a numeric first row.
-    const Outcome n = run_args(dir, {"convert", "--from", "wgs84", "--to", "wgs84", "--no-header"}, "c,lat,lon\nP,43.5,11.25\n");
+    const Outcome n = run_args(dir, {"convert", "--from", "wgs84", "--to", "wgs84", "--no-header"},
+                               "c,lat,lon\nP,43.5,11.25\n");
     EXPECT_EQ(n.status, 1);
     EXPECT_EQ(n.err, "-:1:2: latitude: not a number\ngriv: 1 rows converted, 1 rejected\n");
-    const Outcome h = run_args(dir, {"convert", "--from", "wgs84", "--to", "wgs84", "--header"}, "Q,1,2\nP,43.5,11.25\n");
+    const Outcome h = run_args(dir, {"convert", "--from", "wgs84", "--to", "wgs84", "--header"},
+                               "Q,1,2\nP,43.5,11.25\n");
     EXPECT_EQ(h.status, 0);
     EXPECT_EQ(lines_of(h.out).size(), 2u);
 }
 
 TEST(Convert, DecimalCommaOutputAndMgrsDigits) {
     TempDir dir;
-    const Outcome r = run_args(dir, {"convert", "--from", "mgrs-wgs84", "--to", "wgs84,mgrs-wgs84,utm33-wgs84", "--decimal-comma",
-                                     "--mgrs-digits", "3", fixture("mgrs.csv")});
+    const Outcome r =
+        run_args(dir, {"convert", "--from", "mgrs-wgs84", "--to", "wgs84,mgrs-wgs84,utm33-wgs84",
+                       "--decimal-comma", "--mgrs-digits", "3", fixture("mgrs.csv")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> rows = lines_of(r.out);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], "code;wgs84_lat;wgs84_lon;wgs84_h;mgrs-wgs84;utm33-wgs84_e;utm33-wgs84_n;utm33-wgs84_conv;utm33-wgs84_k");
+    EXPECT_EQ(rows[0],
+              "code;wgs84_lat;wgs84_lon;wgs84_h;mgrs-wgs84;utm33-wgs84_e;utm33-wgs84_n;utm33-wgs84_"
+              "conv;utm33-wgs84_k");
     // 1 m, 10 km and blanked references: the south-west corner of the square.
     const griv::SystemId m = *griv::find_system("mgrs-wgs84");
     const char* refs[] = {"33TUJ4172336061", "33TUJ43", "33 tuj 41723 36061", "32TPP8532941124"};
@@ -335,7 +372,8 @@ TEST(Convert, StrictStopsAndLeavesNoFileAndAnOldFileSurvivesFailures) {
         {"convert", "--from", "wgs84", "--strict", fixture("bad.csv"), "-o", "out.csv"},
         {"convert", "--from", "wgs84", "missing.csv", "-o", "out.csv"},
         {"convert", "--from", "nowhere", fixture("points.csv"), "-o", "out.csv"},
-        {"convert", "--from", "wgs84", "--columns", "id,nolat,lon", fixture("points.csv"), "-o", "out.csv"},
+        {"convert", "--from", "wgs84", "--columns", "id,nolat,lon", fixture("points.csv"), "-o",
+         "out.csv"},
     };
     const int status[] = {1, 2, 2, 2};
     for (std::size_t i = 0; i < failing.size(); ++i) {
@@ -345,13 +383,16 @@ TEST(Convert, StrictStopsAndLeavesNoFileAndAnOldFileSurvivesFailures) {
         EXPECT_EQ(files_in(dir.work).size(), 1u) << i;
     }
     const Outcome strict = run_args(dir, failing[0]);
-    EXPECT_EQ(strict.err, fixture("bad.csv") + ":3:3: wrong number of fields: 2, expected 3 or 4\n"
-                          "griv: stopped at the first rejected row (--strict): 1 converted, 1 rejected\n");
+    EXPECT_EQ(strict.err,
+              fixture("bad.csv") +
+                  ":3:3: wrong number of fields: 2, expected 3 or 4\n"
+                  "griv: stopped at the first rejected row (--strict): 1 converted, 1 rejected\n");
     fs::remove(dir.work / "out.csv");
     EXPECT_EQ(run_args(dir, failing[0]).status, 1);
     EXPECT_TRUE(files_in(dir.work).empty());
     // Success replaces it whole.
-    const Outcome ok = run_args(dir, {"convert", "--from", "wgs84", "--to", "wgs84", fixture("points.csv"), "-o", "out.csv"});
+    const Outcome ok = run_args(dir, {"convert", "--from", "wgs84", "--to", "wgs84",
+                                      fixture("points.csv"), "-o", "out.csv"});
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(ok.out, "");
     EXPECT_EQ(lines_of(dir.file("out.csv")).size(), 4u);
@@ -409,13 +450,17 @@ TEST(Convert, ProgressLineOnATerminalOnly) {
     spit(dir.work / "in.csv", in);
     for (const bool quiet : {false, true}) {
         const std::string cmd = "cd '" + dir.work.string() + "' && script -q -e -c '" + GRIV_EXE +
-                                " convert --from wgs84 --to gb-west in.csv -o out.csv" + (quiet ? " --quiet" : "") +
-                                "' /dev/null < /dev/null > '" + (dir.root / "tty.txt").string() + "'";
+                                " convert --from wgs84 --to gb-west in.csv -o out.csv" +
+                                (quiet ? " --quiet" : "") + "' /dev/null < /dev/null > '" +
+                                (dir.root / "tty.txt").string() + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         const std::string tty = slurp(dir.root / "tty.txt");
         EXPECT_EQ(tty.find("rows/s") != std::string::npos, !quiet) << tty;
-        EXPECT_EQ(tty.find("% ,") == std::string::npos && tty.find("s left") != std::string::npos, !quiet) << tty;
-        EXPECT_TRUE(ends_with(tty, std::string(quiet ? "" : "\r\x1b[K") + "griv: 60000 rows converted, 0 rejected\r\n"))
+        EXPECT_EQ(tty.find("% ,") == std::string::npos && tty.find("s left") != std::string::npos,
+                  !quiet)
+            << tty;
+        EXPECT_TRUE(ends_with(tty, std::string(quiet ? "" : "\r\x1b[K") +
+                                       "griv: 60000 rows converted, 0 rejected\r\n"))
             << tty;
         EXPECT_EQ(lines_of(dir.file("out.csv")).size(), 60001u);
     }
@@ -424,9 +469,10 @@ TEST(Convert, ProgressLineOnATerminalOnly) {
 // mgrs-wgs84 against GeographicLib's MGRS, both ways.
 TEST(Convert, MgrsAgreesWithGeographicLib) {
     TempDir dir;
-    const double points[][2] = {{43.5, 11.25},     {42.76, 12.5},    {43.125, 10.375}, {44.9, 7.7},
-                                {41.9028, 12.4964}, {45.46, 9.19},    {40.85, 14.27},   {37.5, 15.09},
-                                {46.5, 11.35},      {39.2, 9.1},      {43.7696, 11.2558}, {42.0, 12.0}};
+    const double points[][2] = {{43.5, 11.25},  {42.76, 12.5},      {43.125, 10.375},
+                                {44.9, 7.7},    {41.9028, 12.4964}, {45.46, 9.19},
+                                {40.85, 14.27}, {37.5, 15.09},      {46.5, 11.35},
+                                {39.2, 9.1},    {43.7696, 11.2558}, {42.0, 12.0}};
     std::string in = "code,lat,lon\n";
     for (std::size_t i = 0; i < std::size(points); ++i) {
         char buf[96];
@@ -434,8 +480,10 @@ TEST(Convert, MgrsAgreesWithGeographicLib) {
         in += buf;
     }
     for (int digits = 1; digits <= 5; ++digits) {
-        const Outcome r = run_args(dir, {"convert", "--from", "wgs84", "--to", "mgrs-wgs84", "--mgrs-digits",
-                                         std::to_string(digits)}, in);
+        const Outcome r = run_args(dir,
+                                   {"convert", "--from", "wgs84", "--to", "mgrs-wgs84",
+                                    "--mgrs-digits", std::to_string(digits)},
+                                   in);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<std::string> rows = lines_of(r.out);
         ASSERT_EQ(rows.size(), std::size(points) + 1);
@@ -451,7 +499,8 @@ TEST(Convert, MgrsAgreesWithGeographicLib) {
             back_in += "p," + ref + "\n";
         }
         // Back: the south-west corner of each square.
-        const Outcome b = run_args(dir, {"convert", "--from", "mgrs-wgs84", "--to", "wgs84"}, back_in);
+        const Outcome b =
+            run_args(dir, {"convert", "--from", "mgrs-wgs84", "--to", "wgs84"}, back_in);
         ASSERT_EQ(b.status, 0) << b.err;
         const std::vector<std::string> back = lines_of(b.out);
         for (std::size_t i = 0; i < std::size(points); ++i) {

@@ -20,17 +20,16 @@ std::string repeat(const std::string& s, int n) {
 
 // Option changes, both help visits, numbers typed in every accepted form, an
 // unreadable coordinate, cadastral input and an empty code.
-const std::string SESSION =
-    "Z\nS\nN\n\n n\nN\ny\nNO\n" + repeat("n\n", 3) + repeat("\n", 8) +
-    "z\nh\n\nx\nN\n\nq\n"
-    "A\nP1\n423015.5\n123045.25\n250.\n"
-    "P2 blanks, comma, exponent\n42 30 15,5\n12E9\n\t7.\n"
-    "P3 unreadable longitude\n423015.5\nabc  \n"
-    "\n423015.5\n123045.25\n\n"
-    "EXIT\n"
-    "M\nC1\n1234.5\n-2345.25\n\nexit\n"
-    "Z\nx\n"
-    "\n";
+const std::string SESSION = "Z\nS\nN\n\n n\nN\ny\nNO\n" + repeat("n\n", 3) + repeat("\n", 8) +
+                            "z\nh\n\nx\nN\n\nq\n"
+                            "A\nP1\n423015.5\n123045.25\n250.\n"
+                            "P2 blanks, comma, exponent\n42 30 15,5\n12E9\n\t7.\n"
+                            "P3 unreadable longitude\n423015.5\nabc  \n"
+                            "\n423015.5\n123045.25\n\n"
+                            "EXIT\n"
+                            "M\nC1\n1234.5\n-2345.25\n\nexit\n"
+                            "Z\nx\n"
+                            "\n";
 
 const std::string UNREADABLE_WARNING =
     "GRIV.INP:38: \"abc\" is not a number: the point's coordinates are taken as 0\n";
@@ -51,7 +50,8 @@ TEST(LogReplay, ReproducesTheRun) {
         EXPECT_EQ(r.status, 0);
         // A batch run also warns about the unreadable answer, naming its line.
         EXPECT_EQ(r.err, batch ? typed.err + UNREADABLE_WARNING : typed.err);
-        for (const char* f : OUTPUT_FILES) EXPECT_EQ(replay.file(f), first.file(f)) << f << (batch ? " batch" : " keyboard");
+        for (const char* f : OUTPUT_FILES)
+            EXPECT_EQ(replay.file(f), first.file(f)) << f << (batch ? " batch" : " keyboard");
         EXPECT_EQ(r.out, batch ? BATCH_CONSOLE : typed.out) << "console";
     }
 }
@@ -121,7 +121,8 @@ TEST(EndOfInput, KeyboardEndsSilentlyButFinishesTheDrawing) {
 }
 
 TEST(MenuAnswers, AnythingUnlistedEndsTheRun) {
-    for (const char* answer : {"\n", "k\n", "K\n", "x\n", "Y\n", "1\n", " A\n", "\tA\n", "?\n", "\r\n"}) {
+    for (const char* answer :
+         {"\n", "k\n", "K\n", "x\n", "Y\n", "1\n", " A\n", "\tA\n", "?\n", "\r\n"}) {
         TempDir dir;
         const Outcome r = run_keyboard(dir, std::string(answer) + "A\n");
         EXPECT_EQ(r.status, 0) << answer;
@@ -136,7 +137,8 @@ TEST(MenuAnswers, EveryListedLetterInEitherCaseOpensItsCase) {
         TempDir dir;
         const Outcome r = run_batch(dir, std::string(1, letter) + "\nEXIT\n\n");
         EXPECT_EQ(r.status, 0) << letter;
-        EXPECT_EQ(dir.file("GRIV.LOG"), std::string(1, letter) + "\n" + code_echo("EXIT") + " \n") << letter;
+        EXPECT_EQ(dir.file("GRIV.LOG"), std::string(1, letter) + "\n" + code_echo("EXIT") + " \n")
+            << letter;
     }
 }
 
@@ -156,22 +158,23 @@ const std::string ONE_POINT = "A\nP1\n423015.5\n123045.25\n250.\nEXIT";
 TEST(AwkwardInput, NoFinalLineFeed) {
     for (bool batch : {true, false}) {
         expect_same_run(ONE_POINT, ONE_POINT + "\n", batch, "EXIT without line feed");
-        expect_same_run("A\nP1\n423015.5\n123045.25\n250.", "A\nP1\n423015.5\n123045.25\n250.\n", batch,
-                        "height without line feed");
+        expect_same_run("A\nP1\n423015.5\n123045.25\n250.", "A\nP1\n423015.5\n123045.25\n250.\n",
+                        batch, "height without line feed");
     }
 }
 
 TEST(AwkwardInput, CrlfLineEnds) {
-    for (bool batch : {true, false}) expect_same_run(to_crlf(SESSION), SESSION, batch, "CRLF session");
+    for (bool batch : {true, false})
+        expect_same_run(to_crlf(SESSION), SESSION, batch, "CRLF session");
 }
 
 TEST(AwkwardInput, VeryLongLinesCountOnlyTheirField) {
     const std::string mb(8 << 20, 'x');
     const std::string blanks(8 << 20, ' ');
-    const std::string longer = "Z" + mb + "\nS\n" + repeat("\n", 17) + "A\nP1" + mb + "\n423015.5" + blanks +
-                               "\n123045.25\n250.\nEXIT\n\n";
-    const std::string cut = "Z\nS\n" + repeat("\n", 17) + "A\nP1" + mb.substr(0, 62) + "\n423015.5" +
-                            blanks.substr(0, 8) + "\n123045.25\n250.\nEXIT\n\n";
+    const std::string longer = "Z" + mb + "\nS\n" + repeat("\n", 17) + "A\nP1" + mb + "\n423015.5" +
+                               blanks + "\n123045.25\n250.\nEXIT\n\n";
+    const std::string cut = "Z\nS\n" + repeat("\n", 17) + "A\nP1" + mb.substr(0, 62) +
+                            "\n423015.5" + blanks.substr(0, 8) + "\n123045.25\n250.\nEXIT\n\n";
     for (bool batch : {true, false}) expect_same_run(longer, cut, batch, "long lines");
 }
 
@@ -198,16 +201,19 @@ TEST(AwkwardInput, BinaryGarbage) {
         for (bool batch : {true, false}) {
             TempDir dir;
             const Outcome r = batch ? run_batch(dir, garbage) : run_keyboard(dir, garbage);
-            const std::string what = "seed " + std::to_string(seed) + (batch ? " batch" : " keyboard");
+            const std::string what =
+                "seed " + std::to_string(seed) + (batch ? " batch" : " keyboard");
             EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
             std::string err = r.err;
-            for (std::size_t p; (p = err.find("Errore ricerca CFR\n")) != std::string::npos;) err.erase(p, 19);
+            for (std::size_t p; (p = err.find("Errore ricerca CFR\n")) != std::string::npos;)
+                err.erase(p, 19);
             // A batch run warns about each unreadable number, in printable ASCII only.
             for (std::size_t p; batch && (p = err.find("GRIV.INP:")) != std::string::npos;) {
                 const std::size_t end = err.find('\n', p);
                 ASSERT_NE(end, std::string::npos) << what;
                 for (std::size_t i = p; i < end; ++i)
-                    EXPECT_TRUE(err[i] >= 0x20 && err[i] < 0x7F) << what << ": byte " << int(err[i]);
+                    EXPECT_TRUE(err[i] >= 0x20 && err[i] < 0x7F)
+                        << what << ": byte " << int(err[i]);
                 err.erase(p, end + 1 - p);
             }
             EXPECT_EQ(err, "") << what;
@@ -242,10 +248,16 @@ TEST(FileErrors, OneLineOnStandardErrorAndStatusTwo) {
         {"GRIV.TXT", "GRIV.TXT: Is a directory\n", CREDITS, {}},
         {"GRIV.DXF", "GRIV.DXF: Is a directory\n", CREDITS, {{"GRIV.TXT", ""}}},
         {"GRIV.CSV", "GRIV.CSV: Is a directory\n", CREDITS, {{"GRIV.TXT", ""}, {"GRIV.DXF", ""}}},
-        {"GRIV.LOG", "GRIV.LOG: Is a directory\n", CREDITS,
+        {"GRIV.LOG",
+         "GRIV.LOG: Is a directory\n",
+         CREDITS,
          {{"GRIV.TXT", ""}, {"GRIV.DXF", ""}, {"GRIV.CSV", ""}}},
-        {"GRIV.INP", "GRIV.INP: Is a directory\n", CREDITS + NOTICE,
-         {{"GRIV.TXT", ""}, {"GRIV.DXF", "0\nSECTION\n2\nENTITIES\n"}, {"GRIV.CSV", CSV_ONLY_HEADER},
+        {"GRIV.INP",
+         "GRIV.INP: Is a directory\n",
+         CREDITS + NOTICE,
+         {{"GRIV.TXT", ""},
+          {"GRIV.DXF", "0\nSECTION\n2\nENTITIES\n"},
+          {"GRIV.CSV", CSV_ONLY_HEADER},
           {"GRIV.LOG", ""}}},
     };
     for (const Blocked& c : cases) {

@@ -51,7 +51,8 @@ struct Outcome {
 // `stdout_path` replaces the captured console (for /dev/full); `args` are
 // the command-line arguments (none: the dialogue).
 inline Outcome run_griv(const TempDir& dir, const std::optional<std::string>& piped,
-                    const char* stdout_path = nullptr, const std::vector<std::string>& args = {}) {
+                        const char* stdout_path = nullptr,
+                        const std::vector<std::string>& args = {}) {
     ::signal(SIGPIPE, SIG_IGN);  // the program may stop reading early
     const fs::path out = dir.root / "stdout.txt", err = dir.root / "stderr.txt";
     int in[2] = {-1, -1};
@@ -60,7 +61,8 @@ inline Outcome run_griv(const TempDir& dir, const std::optional<std::string>& pi
     if (pid == 0) {
         if (::chdir(dir.work.c_str()) != 0) ::_exit(120);
         const int fd0 = piped ? in[0] : ::open("/dev/null", O_RDONLY);
-        const int fd1 = ::open(stdout_path ? stdout_path : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int fd1 =
+            ::open(stdout_path ? stdout_path : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         const int fd2 = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
         ::dup2(fd0, 0);
         ::dup2(fd1, 1);
@@ -135,7 +137,9 @@ inline const std::string FAREWELL = "OKAY - FINE ESECUZIONE\n";
 inline const std::string MENU_PROMPT = " o batti <RETURN> per uscire dal programma----------->  ";
 inline const std::string DXF_EMPTY = "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
 
-inline std::string code_echo(const std::string& code) { return code + std::string(64 - code.size(), ' ') + "\n"; }
+inline std::string code_echo(const std::string& code) {
+    return code + std::string(64 - code.size(), ' ') + "\n";
+}
 
 inline bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

@@ -28,11 +28,14 @@ std::string mixed_answers() {
     inp += "EXIT\nZ\nS\n";
     for (int q = 0; q < 17; ++q) inp += q % 3 == 0 ? "N\n" : "S\n";
     inp += "M\n";
-    for (int i = 0; i < 1200; ++i) add("M%d\n%d.25\n%d.75\n12.\n", i, -20000 + i * 31, 15000 - i * 17);
+    for (int i = 0; i < 1200; ++i)
+        add("M%d\n%d.25\n%d.75\n12.\n", i, -20000 + i * 31, 15000 - i * 17);
     inp += "EXIT\nJ\n";
     for (int i = 0; i < 600; ++i) {
-        if (i % 97 == 5) add("J%d\n33TZZ12345678\n", i);
-        else add("J%d\n33TUJ%04d3606\n", i, 4000 + i);
+        if (i % 97 == 5)
+            add("J%d\n33TZZ12345678\n", i);
+        else
+            add("J%d\n33TUJ%04d3606\n", i, 4000 + i);
     }
     inp += "EXIT\n\n";
     return inp;
@@ -50,7 +53,8 @@ Ran run(const std::string& inp, bool one_thread, const char* full = nullptr) {
     Ran r{run_batch(dir, inp), {}};
     ::unsetenv("GRIV_THREADS");
     for (int i = 0; i < 4; ++i)
-        if (full == nullptr || std::string(full) != OUTPUT_FILES[i]) r.files[i] = dir.file(OUTPUT_FILES[i]);
+        if (full == nullptr || std::string(full) != OUTPUT_FILES[i])
+            r.files[i] = dir.file(OUTPUT_FILES[i]);
     return r;
 }
 
@@ -58,7 +62,8 @@ void expect_same(const Ran& one, const Ran& two, const std::string& what) {
     EXPECT_EQ(one.outcome.status, two.outcome.status) << what;
     EXPECT_EQ(one.outcome.out, two.outcome.out) << what;
     EXPECT_EQ(one.outcome.err, two.outcome.err) << what;
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(one.files[i] == two.files[i]) << what << ": " << OUTPUT_FILES[i];
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(one.files[i] == two.files[i]) << what << ": " << OUTPUT_FILES[i];
 }
 
 TEST(Pipeline, SameBytesAsOneThread) {
@@ -71,7 +76,8 @@ TEST(Pipeline, SameBytesAsOneThread) {
 
 TEST(Pipeline, FullDiskEndsAtTheSameRecord) {
     const std::string inp = mixed_answers();
-    for (const char* full : OUTPUT_FILES) expect_same(run(inp, true, full), run(inp, false, full), full);
+    for (const char* full : OUTPUT_FILES)
+        expect_same(run(inp, true, full), run(inp, false, full), full);
 }
 
 }  // namespace

@@ -26,23 +26,30 @@ const Option OPTIONS[] = {
     {" Vuoi le coordinate geografiche ED50 ?      <S>/<N> ", " Geog.ED50  -GREENWICH       Long."},
     {" Vuoi le coordinate UTM-ED50 fuso 32 ?      <S>/<N> ", " UTM-ED50  f.32  E="},
     {" Vuoi le coordinate UTM-ED50 fuso 33 ?      <S>/<N> ", " UTM-ED50  f.33  E="},
-    {" Vuoi la coord.UTM-ED50 Mil.Grid Ref.System <S>/<N> ", " Coord.univoca UTM-ED50 M.G.R.S.    "},
+    {" Vuoi la coord.UTM-ED50 Mil.Grid Ref.System <S>/<N> ",
+     " Coord.univoca UTM-ED50 M.G.R.S.    "},
     {" Vuoi le coordinate geografiche WGS84 ?     <S>/<N> ", " Geog.WGS84 -GREENWICH       Long."},
     {" Vuoi le coordinate UTM-WGS84 fuso 32 ?     <S>/<N> ", " UTM-WGS84 f.32  E="},
     {" Vuoi le coordinate UTM-WGS84 fuso 33 ?     <S>/<N> ", " UTM-WGS84 f.33  E="},
     {" Vuoi le geografiche BESSEL or.GENOVA ?     <S>/<N> ", " Geog.BESSEL-GENOVA OSSERV.  Long."},
-    {" Vuoi le catastali SIENA TORRE DEL MANGIA ? <S>/<N> ", " Catastali SIENA TORRE DEL MANGIA X="},
-    {" Vuoi le catastali ELBA M.ORELLO ?          <S>/<N> ", " Catastali ELBA MONTE ORELLO      X="},
-    {" Vuoi le catastali MONTECRISTO ?            <S>/<N> ", " Catastali M.FORTEZZA-MONTECRISTO X="},
-    {" Vuoi le catastali GORGONA SEMAFORO ?       <S>/<N> ", " Catastali SEMAFORO-ISOLA GORGONA X="},
-    {" Vuoi le catastali FORTE DIAMANTE ?         <S>/<N> ", " Catastali GENOVA FORTE DIAMANTE  X="},
-    {" Vuoi le catastali CAPRAIA ?                <S>/<N> ", " Catastali TORRE FORTEZZA-CAPRAIA X="},
+    {" Vuoi le catastali SIENA TORRE DEL MANGIA ? <S>/<N> ",
+     " Catastali SIENA TORRE DEL MANGIA X="},
+    {" Vuoi le catastali ELBA M.ORELLO ?          <S>/<N> ",
+     " Catastali ELBA MONTE ORELLO      X="},
+    {" Vuoi le catastali MONTECRISTO ?            <S>/<N> ",
+     " Catastali M.FORTEZZA-MONTECRISTO X="},
+    {" Vuoi le catastali GORGONA SEMAFORO ?       <S>/<N> ",
+     " Catastali SEMAFORO-ISOLA GORGONA X="},
+    {" Vuoi le catastali FORTE DIAMANTE ?         <S>/<N> ",
+     " Catastali GENOVA FORTE DIAMANTE  X="},
+    {" Vuoi le catastali CAPRAIA ?                <S>/<N> ",
+     " Catastali TORRE FORTEZZA-CAPRAIA X="},
 };
 constexpr int QUESTIONS = sizeof OPTIONS / sizeof OPTIONS[0];
 
 // The never-asked systems, on whatever the answers.
 const char* const ALWAYS[] = {
-    " Geog.BESSEL-ROMA (RESPIGHI) Long.", " Geog.BESSEL-CASTANEA D.F.   Long.",
+    " Geog.BESSEL-ROMA (RESPIGHI) Long.",   " Geog.BESSEL-CASTANEA D.F.   Long.",
     " Catastali M.OCRE-L'AQUILA        X=", " Catastali MONTE MARIO-ROMA       X=",
     " Catastali VALLE PALOMBO-ISERNIA  X=",
 };
@@ -70,7 +77,8 @@ struct OptionsRun {
 
 OptionsRun run_with_no(int no) {
     TempDir dir;
-    OptionsRun r{run_keyboard(dir, answers(no)), dir.file("GRIV.TXT"), dir.file("GRIV.CSV"), dir.file("GRIV.DXF")};
+    OptionsRun r{run_keyboard(dir, answers(no)), dir.file("GRIV.TXT"), dir.file("GRIV.CSV"),
+                 dir.file("GRIV.DXF")};
     EXPECT_EQ(r.outcome.status, 0) << no;
     return r;
 }
@@ -98,7 +106,8 @@ TEST(PrintOptions, EachQuestionRemovesExactlyItsOwnLine) {
             if (!starts_with(line, o.report_label)) expected.push_back(line);
         EXPECT_EQ(lines_of(r.txt), expected) << "N to: " << o.question;
         for (const char* always : ALWAYS)
-            EXPECT_NE(r.txt.find(always), std::string::npos) << always << " after N to: " << o.question;
+            EXPECT_NE(r.txt.find(always), std::string::npos)
+                << always << " after N to: " << o.question;
         // The console shows the same report as GRIV.TXT.
         EXPECT_NE(r.outcome.out.find(r.txt), std::string::npos) << "N to: " << o.question;
         EXPECT_EQ(r.outcome.out.find(o.report_label), std::string::npos) << "N to: " << o.question;

@@ -28,7 +28,9 @@ std::size_t count(const std::string& s, const std::string& what) {
     return n;
 }
 
-bool starts_with(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
+bool starts_with(const std::string& s, const std::string& head) {
+    return s.compare(0, head.size(), head) == 0;
+}
 
 // Polls until `done` holds; a safety net, not a timing.
 template <class F>
@@ -55,8 +57,10 @@ struct Running {
         pid = ::fork();
         if (pid == 0) {
             if (::chdir(dir.work.c_str()) != 0) ::_exit(120);
-            const int out = ::open((dir.root / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            const int err = ::open((dir.root / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int out =
+                ::open((dir.root / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int err =
+                ::open((dir.root / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
             ::dup2(in[0], 0);
             ::dup2(out, 1);
             ::dup2(err, 2);
@@ -111,7 +115,8 @@ bool waiting_for_input(pid_t pid, int fd) {
 // A normal run of `answers` ending with the end of input leaves what a signal
 // after those answers must leave: the same drawing, table, report and log,
 // a point cut short dropped in both.
-void expect_files_as_after(const TempDir& dir, const std::string& answers, const std::string& what) {
+void expect_files_as_after(const TempDir& dir, const std::string& answers,
+                           const std::string& what) {
     TempDir ref;
     run_keyboard(ref, answers);
     for (const char* f : OUTPUT_FILES) EXPECT_EQ(dir.file(f), ref.file(f)) << what << ": " << f;
@@ -173,7 +178,8 @@ TEST(Signals, InBatchWaitingForGrivInp) {
         const int fifo = ::open((dir.work / "GRIV.INP").c_str(), O_WRONLY);
         ASSERT_GE(fifo, 0);
         const std::string answers = "A\n" + POINT_ANSWERS;
-        ASSERT_EQ(::write(fifo, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+        ASSERT_EQ(::write(fifo, answers.data(), answers.size()),
+                  static_cast<ssize_t>(answers.size()));
         ASSERT_TRUE(wait_until([&] { return waiting_for_input(pid, fifo); }));
         ::kill(pid, sig);
         int wstatus = 0;
@@ -245,11 +251,13 @@ TEST(Signals, WhileTheConsoleIsFull) {
         const std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
         const std::size_t name_end = stat.rfind(')');
         ::ioctl(out[0], FIONREAD, &console_held);
-        return console_held > 60000 && name_end != std::string::npos && stat.compare(name_end + 2, 1, "S") == 0;
+        return console_held > 60000 && name_end != std::string::npos &&
+               stat.compare(name_end + 2, 1, "S") == 0;
     }));
     ::kill(pid, SIGTERM);
     int wstatus = 0;
-    ASSERT_TRUE(wait_until([&] { return ::waitpid(pid, &wstatus, WNOHANG) == pid; })) << "still waiting";
+    ASSERT_TRUE(wait_until([&] { return ::waitpid(pid, &wstatus, WNOHANG) == pid; }))
+        << "still waiting";
     ::close(in[1]);
     ::close(out[0]);
     ASSERT_TRUE(WIFSIGNALED(wstatus)) << wstatus;
@@ -279,7 +287,8 @@ TEST(Signals, ALongBatchRunStopsPromptly) {
     ASSERT_TRUE(WIFSIGNALED(wstatus)) << wstatus;
     EXPECT_EQ(WTERMSIG(wstatus), SIGTERM);
 
-    const std::string csv = dir.file("GRIV.CSV"), dxf = dir.file("GRIV.DXF"), txt = dir.file("GRIV.TXT");
+    const std::string csv = dir.file("GRIV.CSV"), dxf = dir.file("GRIV.DXF"),
+                      txt = dir.file("GRIV.TXT");
     const std::size_t rows = count(csv, "\n") - 1;
     EXPECT_GT(rows, 0u);
     EXPECT_LT(rows, static_cast<std::size_t>(n)) << "the run went on to its end";
@@ -312,7 +321,8 @@ TEST(FileErrors, FullDisk) {
                 const std::string held = dir.file(other), expected = whole.file(other);
                 EXPECT_TRUE(starts_with(expected, held)) << what << ": " << other;
                 if (n == 1 && std::string(other) != "GRIV.DXF") {
-                    EXPECT_EQ(held, expected) << what << ": " << other << " is written whole at the close";
+                    EXPECT_EQ(held, expected)
+                        << what << ": " << other << " is written whole at the close";
                 }
             }
         }

@@ -37,8 +37,11 @@ public:
     // The shell's trap keeps it alive through a Ctrl-C, to show the status;
     // the program starts with the default action, as from any shell.
     explicit Terminal(const TempDir& dir) : socket_("griv_e2e_" + std::to_string(::getpid())) {
-        const std::string cmd = "trap : INT; " + std::string(GRIV_EXE) + "; echo \"[griv ended $?]\"; sleep 600";
-        std::system((tmux() + " new-session -d -x 200 -y 50 -c '" + dir.work.string() + "' '" + cmd + "'").c_str());
+        const std::string cmd =
+            "trap : INT; " + std::string(GRIV_EXE) + "; echo \"[griv ended $?]\"; sleep 600";
+        std::system(
+            (tmux() + " new-session -d -x 200 -y 50 -c '" + dir.work.string() + "' '" + cmd + "'")
+                .c_str());
     }
     ~Terminal() { std::system((tmux() + " kill-server >/dev/null 2>&1").c_str()); }
 
@@ -51,7 +54,8 @@ public:
             if (count(screen(), text) >= times) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        ADD_FAILURE() << "never saw \"" << text << "\" " << times << " times; screen:\n" << screen();
+        ADD_FAILURE() << "never saw \"" << text << "\" " << times << " times; screen:\n"
+                      << screen();
         return false;
     }
 
@@ -92,8 +96,10 @@ TEST(Terminal, OnePointTypedAtTheKeyboard) {
 
     const std::string screen = t.screen();
     EXPECT_NE(screen.find("\nOKAY - FINE ESECUZIONE\n"), std::string::npos) << screen;
-    EXPECT_NE(screen.find(" Datum ROMA 1940 - ell.Hayford / Roma M.Mario\n Coordinate geografiche\n"),
-              std::string::npos) << screen;
+    EXPECT_NE(
+        screen.find(" Datum ROMA 1940 - ell.Hayford / Roma M.Mario\n Coordinate geografiche\n"),
+        std::string::npos)
+        << screen;
     EXPECT_NE(screen.find(" codice P1"), std::string::npos) << screen;
     EXPECT_EQ(dir.file("GRIV.LOG"), "a\n" + code_echo("P1") +
                                         "    423015.50000\n    123045.25000\n       250.00000\n" +

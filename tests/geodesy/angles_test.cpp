@@ -55,7 +55,7 @@ TEST(Angles, RadianOfZeroAndNegativeZeroIsPositiveZero) {
 // SESSANG(RADIAN(v)) == v up to the last digits, for seconds below 59.999.
 TEST(Angles, SessangRoundTripsSexagesimalNumbers) {
     const double cases[] = {122710.933, -30406.155, 431903.126, 33151.131, -11538.54,
-                            0.0,        595959.998, -5.5,       1005959.5,  450000.0};
+                            0.0,        595959.998, -5.5,       1005959.5, 450000.0};
     for (double v : cases) {
         EXPECT_NEAR(SESSANG(RADIAN(v)), v, 1e-6) << v;
     }
@@ -70,15 +70,17 @@ struct CarryCase {
 
 TEST(Angles, SecondsCarryAt59_999) {
     const CarryCase cases[] = {
-        {"below 59.999 no carry, minutes 59 stay", 45.0 + 59.0 / 60.0 + 59.9983 / 3600.0, 455959.9983,
-         " 45^59'59.998\""},
+        {"below 59.999 no carry, minutes 59 stay", 45.0 + 59.0 / 60.0 + 59.9983 / 3600.0,
+         455959.9983, " 45^59'59.998\""},
         {"just below 59.999 rounds up in the text only", 45.0 + 59.0 / 60.0 + 59.99899 / 3600.0,
          455959.99899, " 45^59'59.999\""},
         {"59.999 and up carries into minutes and degrees", 45.0 + 59.0 / 60.0 + 59.9995 / 3600.0,
          460000.0, " 46^00'00.000\""},
         {"a hair short of 46 degrees", std::nextafter(46.0, 0.0), 460000.0, " 46^00'00.000\""},
-        {"carry into minutes only", 10.0 + 30.0 / 60.0 + 59.9993 / 3600.0, 103100.0, " 10^31'00.000\""},
-        {"negative with carry", -(3.0 + 4.0 / 60.0 + 59.9999 / 3600.0), -30500.0, "-03^05'00.000\""},
+        {"carry into minutes only", 10.0 + 30.0 / 60.0 + 59.9993 / 3600.0, 103100.0,
+         " 10^31'00.000\""},
+        {"negative with carry", -(3.0 + 4.0 / 60.0 + 59.9999 / 3600.0), -30500.0,
+         "-03^05'00.000\""},
     };
     for (const auto& c : cases) {
         double x = deg(c.degrees);
@@ -165,7 +167,11 @@ TEST(Angles, SignFunctions) {
         double x;
         double seg;
         char sg;
-    } cases[] = {{-1.0, -1.0, '-'}, {-1e-300, -1.0, '-'}, {-0.0, 1.0, ' '}, {0.0, 1.0, ' '}, {2.5, 1.0, ' '}};
+    } cases[] = {{-1.0, -1.0, '-'},
+                 {-1e-300, -1.0, '-'},
+                 {-0.0, 1.0, ' '},
+                 {0.0, 1.0, ' '},
+                 {2.5, 1.0, ' '}};
     for (const auto& c : cases) {
         EXPECT_EQ(SEG(c.x), c.seg) << c.x;
         EXPECT_EQ(SG(c.x), c.sg) << c.x;
@@ -199,10 +205,22 @@ TEST(Angles, IGWholeDegreesWithGuard) {
 // carries at 59.9995 seconds, negative zero, non-finite angles.
 TEST(Angles, InPlaceTextMatchesR2G) {
     const double sec = PI / 180.0 / 3600.0;
-    const double angles[] = {0.0, -0.0, 59.9995 * sec, 59.99949 * sec, -59.9995 * sec,
-                             (12 * 3600 + 59 * 60 + 59.9995) * sec, (99 * 3600 + 59 * 60 + 59.9996) * sec,
-                             9.9995 * sec, 1e-12, -1e-12, PI, -PI / 2.0, 1e6, std::nan(""),
-                             HUGE_VAL, -HUGE_VAL};
+    const double angles[] = {0.0,
+                             -0.0,
+                             59.9995 * sec,
+                             59.99949 * sec,
+                             -59.9995 * sec,
+                             (12 * 3600 + 59 * 60 + 59.9995) * sec,
+                             (99 * 3600 + 59 * 60 + 59.9996) * sec,
+                             9.9995 * sec,
+                             1e-12,
+                             -1e-12,
+                             PI,
+                             -PI / 2.0,
+                             1e6,
+                             std::nan(""),
+                             HUGE_VAL,
+                             -HUGE_VAL};
     for (double x : angles) {
         char buf[30];
         std::memset(buf, '#', sizeof buf);

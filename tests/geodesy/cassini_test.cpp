@@ -3,9 +3,9 @@
 // the exact reference for both directions (its x, y are our Y, X).
 #include "geodesy/cassini.hpp"
 
+#include <gtest/gtest.h>
 #include <GeographicLib/CassiniSoldner.hpp>
 #include <GeographicLib/Geodesic.hpp>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
@@ -106,17 +106,13 @@ Worst worst_between(double r_lo, double r_hi) {
 // fewer in the forward fails them.
 TEST(Cassini, AgreesWithGeodesicCassiniSoldnerOutToAllOfItaly) {
     const struct {
-        double r_lo, r_hi;  // m
+        double r_lo, r_hi;                 // m
         double X, Y, inverse, round_trip;  // m
     } bounds[] = {
-        {0, 50e3, 3e-5, 1e-5, 1e-6, 3e-5},
-        {50e3, 100e3, 4e-4, 3e-4, 1e-5, 5e-4},
-        {100e3, 200e3, 0.0065, 0.0095, 6e-4, 0.011},
-        {200e3, 300e3, 0.032, 0.071, 0.0062, 0.076},
-        {300e3, 400e3, 0.10, 0.31, 0.034, 0.31},
-        {400e3, 550e3, 0.36, 1.58, 0.235, 1.57},
-        {550e3, 800e3, 1.75, 11.4, 2.38, 11.1},
-        {800e3, 1050e3, 6.25, 50.0, 13.1, 48.0},
+        {0, 50e3, 3e-5, 1e-5, 1e-6, 3e-5},           {50e3, 100e3, 4e-4, 3e-4, 1e-5, 5e-4},
+        {100e3, 200e3, 0.0065, 0.0095, 6e-4, 0.011}, {200e3, 300e3, 0.032, 0.071, 0.0062, 0.076},
+        {300e3, 400e3, 0.10, 0.31, 0.034, 0.31},     {400e3, 550e3, 0.36, 1.58, 0.235, 1.57},
+        {550e3, 800e3, 1.75, 11.4, 2.38, 11.1},      {800e3, 1050e3, 6.25, 50.0, 13.1, 48.0},
     };
     for (const auto& b : bounds) {
         const Worst w = worst_between(b.r_lo, b.r_hi);

@@ -2,8 +2,8 @@
 // examples and against GeographicLib's exact geocentric conversion.
 #include "geodesy/ellipsoid.hpp"
 
-#include <GeographicLib/Geocentric.hpp>
 #include <gtest/gtest.h>
+#include <GeographicLib/Geocentric.hpp>
 
 #include <cmath>
 
@@ -66,8 +66,9 @@ TEST(Ellipsoid, OriginOfAnglesIsTheSemiMajorAxis) {
 TEST(Ellipsoid, RoundTripKeepsSignsAndQuadrants) {
     const struct {
         double lon, lat, h;
-    } cases[] = {{-5.0, -30.0, 10.0}, {12.0, -42.0, 0.0}, {100.0, 42.0, 50.0}, {-170.0, -60.0, 3000.0},
-                 {179.5, 10.0, 0.0},  {-91.0, 45.0, -20.0}, {90.0, 0.0, 0.0}};
+    } cases[] = {{-5.0, -30.0, 10.0},     {12.0, -42.0, 0.0}, {100.0, 42.0, 50.0},
+                 {-170.0, -60.0, 3000.0}, {179.5, 10.0, 0.0}, {-91.0, 45.0, -20.0},
+                 {90.0, 0.0, 0.0}};
     for (const auto& c : cases) {
         double X, Y, Z, lam, phi, h;
         GEOG2XYZGC(deg(c.lon), deg(c.lat), c.h, HAYFORD.a, HAYFORD.b, X, Y, Z);
@@ -112,13 +113,16 @@ TEST(Ellipsoid, GeocentricAgreesWithGeographicLibWithin1e8mForwardAnd2umBack) {
                     double X, Y, Z, x, y, z;
                     GEOG2XYZGC(deg(lon), deg(lat), h, e.a, e.b, X, Y, Z);
                     gc.Forward(lat, lon, h, x, y, z);
-                    worst_fwd = std::fmax(worst_fwd, std::fmax(std::fabs(X - x), std::fmax(std::fabs(Y - y), std::fabs(Z - z))));
+                    worst_fwd = std::fmax(
+                        worst_fwd,
+                        std::fmax(std::fabs(X - x), std::fmax(std::fabs(Y - y), std::fabs(Z - z))));
                     double lam, phi, hh, lat2, lon2, h2;
                     XYZGC2GEOG(lam, phi, hh, e.a, e.b, x, y, z);
                     gc.Reverse(x, y, z, lat2, lon2, h2);
                     worst_lat = std::fmax(worst_lat, std::fabs(phi - deg(lat2)) * e.a);
-                    worst_lon = std::fmax(worst_lon, std::fabs(std::remainder(lam - deg(lon2), 2 * PI)) * e.a *
-                                                         std::cos(deg(lat)));
+                    worst_lon =
+                        std::fmax(worst_lon, std::fabs(std::remainder(lam - deg(lon2), 2 * PI)) *
+                                                 e.a * std::cos(deg(lat)));
                     worst_h = std::fmax(worst_h, std::fabs(hh - h2));
                 }
         EXPECT_LT(worst_fwd, 1e-8) << name;

@@ -4,8 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -82,7 +82,7 @@ TEST(AppendF, EdgeCases) {
         // ties are broken on the exact binary value, like printf
         {0.125, 8, 2, "    0.12"},
         {0.375, 8, 2, "    0.38"},
-        {2.675, 8, 2, "    2.67"},  // 2.67499999999999982236431605997495353221893310546875
+        {2.675, 8, 2, "    2.67"},   // 2.67499999999999982236431605997495353221893310546875
         {1.0005, 8, 3, "   1.000"},  // 1.000499999999999989341858963598497211933135986328125
         {-0.125, 8, 2, "   -0.12"},
         // not a finite number
@@ -123,20 +123,20 @@ TEST(AppendF, AgreesWithSnprintfOnRandomValues) {
         for (int i = 0; i < 200000 && mismatches < 10; ++i) {
             double v;
             switch (i % 4) {
-                case 0:  // log-uniform magnitude up to ten times the limit
-                    v = std::pow(10.0, (unit(gen) * (std::log10(limit) + 6.0)) - 5.0);
-                    break;
-                case 1:  // near the overflow boundaries
-                    v = limit / (i % 8 < 4 ? 1.0 : 10.0) + (unit(gen) - 0.5) * 0.1;
-                    break;
-                case 2:  // exact ties of the last decimal
-                    v = (std::floor(unit(gen) * limit * std::pow(10.0, f.d)) + 0.5) /
-                        std::pow(10.0, f.d);
-                    break;
-                default: {  // arbitrary bit patterns (NaN, infinities, huge, tiny)
-                    std::uint64_t b = bits(gen);
-                    std::memcpy(&v, &b, sizeof v);
-                }
+            case 0:  // log-uniform magnitude up to ten times the limit
+                v = std::pow(10.0, (unit(gen) * (std::log10(limit) + 6.0)) - 5.0);
+                break;
+            case 1:  // near the overflow boundaries
+                v = limit / (i % 8 < 4 ? 1.0 : 10.0) + (unit(gen) - 0.5) * 0.1;
+                break;
+            case 2:  // exact ties of the last decimal
+                v = (std::floor(unit(gen) * limit * std::pow(10.0, f.d)) + 0.5) /
+                    std::pow(10.0, f.d);
+                break;
+            default: {  // arbitrary bit patterns (NaN, infinities, huge, tiny)
+                std::uint64_t b = bits(gen);
+                std::memcpy(&v, &b, sizeof v);
+            }
             }
             if (i % 3 == 0) v = -v;
             std::string got = F(v, f.w, f.d), want = reference(v, f.w, f.d);
@@ -180,8 +180,9 @@ TEST(AppendF, AgreesWithSnprintfNearTies) {
 // alone and agrees with the appending one: fitting values, the dropped zero,
 // asterisks, and the wide values only std::to_chars takes.
 TEST(FixedField, InPlaceFieldKeepsItsWidth) {
-    const double values[] = {0.0, -0.0, 0.5, -0.5, -0.004, 59.9995, 123456.785, -1e12, 1e15,
-                             9.999999999e14, 1e300, -1e-300, std::nan(""), HUGE_VAL, -HUGE_VAL};
+    const double values[] = {0.0,     -0.0,       0.5,          -0.5,     -0.004,
+                             59.9995, 123456.785, -1e12,        1e15,     9.999999999e14,
+                             1e300,   -1e-300,    std::nan(""), HUGE_VAL, -HUGE_VAL};
     const int widths[] = {1, 3, 4, 6, 8, 11, 12, 24, 40};
     for (double v : values) {
         for (int w : widths) {
@@ -191,7 +192,8 @@ TEST(FixedField, InPlaceFieldKeepsItsWidth) {
                 char* end = griv::PUT_F(buf + 8, v, w, d);
                 ASSERT_EQ(end, buf + 8 + w);
                 for (int k = 0; k < 8; ++k) ASSERT_EQ(buf[k], '#') << v << " F" << w << "." << d;
-                for (int k = 8 + w; k < 64; ++k) ASSERT_EQ(buf[k], '#') << v << " F" << w << "." << d;
+                for (int k = 8 + w; k < 64; ++k)
+                    ASSERT_EQ(buf[k], '#') << v << " F" << w << "." << d;
                 EXPECT_EQ(std::string(buf + 8, w), F(v, w, d)) << v << " F" << w << "." << d;
             }
         }

@@ -4,9 +4,9 @@
 // f = (a-b)/a).
 #include "geodesy/gauss.hpp"
 
+#include <gtest/gtest.h>
 #include <GeographicLib/Geodesic.hpp>
 #include <GeographicLib/TransverseMercatorExact.hpp>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
@@ -114,7 +114,7 @@ TEST(Gauss, RoundTripWithin2mmTo3DegreesAnd5cmTo6) {
 }
 
 struct TmBound {
-    double max_dl;    // deg
+    double max_dl;  // deg
     double lat_lo, lat_hi;
     double north_mm;  // bound on |N - y|
     double east_mm;   // bound on |E - x|
@@ -200,11 +200,14 @@ TEST(Gauss, InverseDepartureFromExactPointByPoint) {
         double E;       // m
         double dN, dE;  // mm, GAUSSG minus exact
     } cases[] = {
-        {22.5, 0e3, +0.3245, +0.0000}, {22.5, 100e3, +0.4507, -0.8379}, {22.5, 250e3, +4.9053, -1.2421},
-        {36.0, 0e3, +0.6825, +0.0000}, {36.0, 100e3, +0.8706, -1.1582}, {36.0, 250e3, +6.9303, -1.4356},
-        {42.0, 0e3, +0.7167, +0.0000}, {42.0, 100e3, +0.9235, -1.0605}, {42.0, 250e3, +7.3068, -1.0481},
-        {47.0, 0e3, +0.6679, +0.0000}, {47.0, 100e3, +0.8845, -0.8877}, {47.0, 250e3, +7.3375, -0.5847},
-        {60.0, 0e3, +0.3465, +0.0000}, {60.0, 100e3, +0.5566, -0.3271}, {60.0, 250e3, +6.3683, +0.5346},
+        {22.5, 0e3, +0.3245, +0.0000},   {22.5, 100e3, +0.4507, -0.8379},
+        {22.5, 250e3, +4.9053, -1.2421}, {36.0, 0e3, +0.6825, +0.0000},
+        {36.0, 100e3, +0.8706, -1.1582}, {36.0, 250e3, +6.9303, -1.4356},
+        {42.0, 0e3, +0.7167, +0.0000},   {42.0, 100e3, +0.9235, -1.0605},
+        {42.0, 250e3, +7.3068, -1.0481}, {47.0, 0e3, +0.6679, +0.0000},
+        {47.0, 100e3, +0.8845, -0.8877}, {47.0, 250e3, +7.3375, -0.5847},
+        {60.0, 0e3, +0.3465, +0.0000},   {60.0, 100e3, +0.5566, -0.3271},
+        {60.0, 250e3, +6.3683, +0.5346},
     };
     const Ellipsoid e = HAYFORD;
     GeographicLib::TransverseMercatorExact tm(e.a, (e.a - e.b) / e.a, 0.9996);
@@ -235,7 +238,8 @@ TEST(Gauss, ExampleRunGaussBoagaWest) {
     };
     for (const auto& c : cases) {
         double E, N, gamma, k;
-        GGAUSS(HAYFORD.a, HAYFORD.b, RADIAN(c.lon) - RADIAN(-32708.4), RADIAN(c.lat), E, N, gamma, k);
+        GGAUSS(HAYFORD.a, HAYFORD.b, RADIAN(c.lon) - RADIAN(-32708.4), RADIAN(c.lat), E, N, gamma,
+               k);
         char buf[64];
         std::snprintf(buf, sizeof buf, "E=%10.2f N=%10.2f", E + 1500000.0, N);
         EXPECT_STREQ(buf, c.text);

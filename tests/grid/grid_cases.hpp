@@ -14,15 +14,13 @@
 namespace griv::test {
 
 struct GridTest : ::testing::Test {
-    void SetUp() override {  }
+    void SetUp() override {}
 };
 
 inline double rad(double deg) { return deg * PI / 180.0; }
 inline double deg(double r) { return r * 180.0 / PI; }
 
-inline double central_meridian(int zone) {
-    return RADIAN(30000.) + (zone - 31) * RADIAN(60000.);
-}
+inline double central_meridian(int zone) { return RADIAN(30000.) + (zone - 31) * RADIAN(60000.); }
 
 struct Plane {
     double E;  // false easting 500 000 m included

@@ -26,15 +26,24 @@ const Answer ANSWERS[] = {
     {"             ", "32TMM00000000", "all blanks"},
     {"   ", "32TMM00000000", "a few blanks"},
     {"\t33TUJ41723606", "32TMM00000000", "a tab sorts below a blank"},
-    {std::string("\0" "33TUJ4172360", 13), "32TMM00000000", "NUL in front"},
-    {"  \x01" "33TUJ4172", "32TMM00000000", "control character after blanks"},
+    {std::string("\0"
+                 "33TUJ4172360",
+                 13),
+     "32TMM00000000", "NUL in front"},
+    {"  \x01"
+     "33TUJ4172",
+     "32TMM00000000", "control character after blanks"},
     {"             33TUJ41723606", "32TMM00000000", "the reference beyond column 13"},
     {" 33TUJ4172360", " 33TUJ4172360", "a blank then a digit sorts above blanks"},
     {"33TUJ41723606", "33TUJ41723606", "as typed"},
     {"33tuj41723606", "33tuj41723606", "case kept"},
     {"33TUJ41723606 EXTRA", "33TUJ41723606", "cut to 13"},
     {"33TUJ4172", "33TUJ4172    ", "padded to 13"},
-    {"\xC3\xA8" "3TUJ", "\xC3\xA8" "3TUJ       ", "bytes above 127 sort above a blank"},
+    {"\xC3\xA8"
+     "3TUJ",
+     "\xC3\xA8"
+     "3TUJ       ",
+     "bytes above 127 sort above a blank"},
 };
 
 TEST(MgrsAnswer, KeptAnswer) {
@@ -51,8 +60,8 @@ TEST(MgrsAnswer, KeptAnswer) {
 // the closed formulas stay within a few millimetres of it inside a zone.
 
 const GeographicLib::TransverseMercator& hayford_utm() {
-    static const GeographicLib::TransverseMercator tm(HAYFORD.a, (HAYFORD.a - HAYFORD.b) / HAYFORD.a,
-                                                      0.9996);
+    static const GeographicLib::TransverseMercator tm(HAYFORD.a,
+                                                      (HAYFORD.a - HAYFORD.b) / HAYFORD.a, 0.9996);
     return tm;
 }
 
@@ -141,7 +150,8 @@ TEST(DecodeMgrsOracle, LettersAgreeWithGeographicLib) {
 //   N (the table's straddle entry for row 0), and under band V the row from
 //   7 100 km, which lies north of 64 deg in the middle columns.
 TEST_F(DecodeMgrs, WholeDomainAgainstGeographicLib) {
-    const GeographicLib::TransverseMercatorExact tm(HAYFORD.a, (HAYFORD.a - HAYFORD.b) / HAYFORD.a, 0.9996);
+    const GeographicLib::TransverseMercatorExact tm(HAYFORD.a, (HAYFORD.a - HAYFORD.b) / HAYFORD.a,
+                                                    0.9996);
     const char* const COLUMN_SETS[] = {"ABCDEFGH", "JKLMNPQR", "STUVWXYZ"};
     int both = 0, equator_row = 0;
     double worst = 0;
@@ -155,7 +165,8 @@ TEST_F(DecodeMgrs, WholeDomainAgainstGeographicLib) {
                         const bool ours = DECODE_MGRS(ref, lon, lat);
                         // Letters in lower case read the same.
                         std::string lower = ref;
-                        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                        for (char& ch : lower)
+                            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
                         double lon_lc = 0, lat_lc = 0;
                         EXPECT_EQ(DECODE_MGRS(lower, lon_lc, lat_lc), ours) << lower;
                         if (ours) {
@@ -173,18 +184,21 @@ TEST_F(DecodeMgrs, WholeDomainAgainstGeographicLib) {
                         }
                         if (ours && theirs) {
                             double E, N, gamma, k;
-                            tm.Forward(deg(central_meridian(zone)), deg(lat), deg(lon), E, N, gamma, k);
+                            tm.Forward(deg(central_meridian(zone)), deg(lat), deg(lon), E, N, gamma,
+                                       k);
                             const double d = std::hypot(E + 500000.0 - x, N - y);
                             worst = std::fmax(worst, d);
                             EXPECT_LT(d, 0.05) << ref;
                             ++both;
                         } else if (theirs) {
-                            EXPECT_TRUE(band == 'X' || (band == 'W' && (y >= 8000000.0 || y < 7100000.0)))
+                            EXPECT_TRUE(band == 'X' ||
+                                        (band == 'W' && (y >= 8000000.0 || y < 7100000.0)))
                                 << ref << " refused";
                         } else if (ours) {
                             const bool south_of_equator = band == 'N' && lat < 0 && lat > rad(-1);
                             const bool north_of_64 = band == 'V' && lat >= rad(64);
-                            EXPECT_TRUE(south_of_equator || north_of_64) << ref << " read, lat " << deg(lat);
+                            EXPECT_TRUE(south_of_equator || north_of_64)
+                                << ref << " read, lat " << deg(lat);
                             equator_row += south_of_equator;
                         }
                     }
@@ -243,7 +257,10 @@ const Unusable UNUSABLE[] = {
     {"33TUW41723606", "W is beyond the row alphabet"},
     {"33TU 41723606", "blank row letter"},
     {"33TU\t41723606", "tab as row letter"},
-    {std::string("33TU\0" "41723606", 13), "NUL as row letter"},
+    {std::string("33TU\0"
+                 "41723606",
+                 13),
+     "NUL as row letter"},
     {"30TUJ41723606", "zone below 31"},
     {"61TUJ41723606", "zone above 60"},
     {"00TUJ41723606", "zone 0"},
@@ -255,7 +272,9 @@ const Unusable UNUSABLE[] = {
     {"33TUJ-1723606", "sign in the easting"},
     {"33TUJ4172.606", "point in the northing"},
     {"33TUJ\t1723606", "tab in the easting"},
-    {"33TUJ\xC3\xA8" "723606", "byte above 127 in the easting"},
+    {"33TUJ\xC3\xA8"
+     "723606",
+     "byte above 127 in the easting"},
     {"32SLL00000000", "row L of the even zones is band T's only"},
 };
 

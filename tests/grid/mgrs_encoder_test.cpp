@@ -187,7 +187,8 @@ void for_each_domain_point(F f) {
 // nor just north of 64 deg where the northing is still below 7 100 km (row
 // 71 belongs to band V only).
 TEST_F(EncodeMgrs, AgreesWithGeographicLibOverTheWholeDomain) {
-    const GeographicLib::TransverseMercatorExact tm(HAYFORD.a, (HAYFORD.a - HAYFORD.b) / HAYFORD.a, 0.9996);
+    const GeographicLib::TransverseMercatorExact tm(HAYFORD.a, (HAYFORD.a - HAYFORD.b) / HAYFORD.a,
+                                                    0.9996);
     std::set<char> bands, columns, rows_odd, rows_even;
     int compared = 0;
     double worst_tm = 0;
@@ -233,7 +234,8 @@ TEST_F(EncodeMgrs, EquatorRowAndOuterColumns) {
         {11.9999, 20.0, "32QRH", "zone 32, 20 deg N (row 22), east edge: column R"},
         {5.9999, 10.0, "31PHM", "zone 31, 10 deg N (row 11), east edge: column H"},
     };
-    for (const auto& c : cases) EXPECT_EQ(MGRS(rad(c.lon), rad(c.lat)).substr(0, 5), c.prefix) << c.why;
+    for (const auto& c : cases)
+        EXPECT_EQ(MGRS(rad(c.lon), rad(c.lat)).substr(0, 5), c.prefix) << c.why;
 }
 
 TEST_F(EncodeMgrs, EncodeThenDecodeLandsInTheSquare) {

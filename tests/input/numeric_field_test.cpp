@@ -186,7 +186,8 @@ TEST(EchoNumber, EchoReadsBack) {
         ASSERT_TRUE(PARSE_NUMBER(echo, back)) << echo;
         const bool exponent = echo.find('E') != std::string::npos;
         // Eight digits after the point at the least: a relative 1e-8.
-        const double tolerance = exponent ? std::fabs(v) * 1e-8 : 0.5e-5 * (1 + 1e-9) + std::fabs(v) * 1e-15;
+        const double tolerance =
+            exponent ? std::fabs(v) * 1e-8 : 0.5e-5 * (1 + 1e-9) + std::fabs(v) * 1e-15;
         EXPECT_NEAR(back, v, tolerance) << echo;
         EXPECT_EQ(ECHO_NUMBER(back), echo) << "a second replay changes nothing";
     }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "report/csv.hpp"
 #include "point_field.hpp"
+#include "report/csv.hpp"
 #include "sample_point.hpp"
 #include "test_files.hpp"
 
@@ -141,9 +141,9 @@ TEST(CsvRow, QuotedCode) {
 TEST(CsvRow, QuotedRowsReadBackByACsvReader) {
     if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 with its csv module is not available";
-    const std::vector<std::string> codes = {
-        "A,B", "say \"hi\", then go", "\",\"", std::string(63, ',') + "\"", "plain code",
-        std::string(64, '"')};
+    const std::vector<std::string> codes = {"A,B",        "say \"hi\", then go",
+                                            "\",\"",      std::string(63, ',') + "\"",
+                                            "plain code", std::string(64, '"')};
     griv_test::TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     const auto csv = dir.path / "GRIV.CSV";

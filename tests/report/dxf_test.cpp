@@ -51,11 +51,13 @@ TEST(Dxf, ExamplePointEntities) {
 TEST(Dxf, EntityRecords) {
     griv::PointResult p = sample_point();
     p.CODICE = code64("PUNTO 7");
-    p.at[griv::SYSTEM_INDEX("gb-west")].v[0] = 1500000.0, p.at[griv::SYSTEM_INDEX("gb-west")].v[1] = 4800000.25, p.at[griv::SYSTEM_INDEX("roma40-mm")].v[2] = -12.5;
+    p.at[griv::SYSTEM_INDEX("gb-west")].v[0] = 1500000.0,
+    p.at[griv::SYSTEM_INDEX("gb-west")].v[1] = 4800000.25,
+    p.at[griv::SYSTEM_INDEX("roma40-mm")].v[2] = -12.5;
     const std::vector<std::string> want = {
-        "0",  "POINT",       "8",  "P_PUNTO_7",   "62", "1",
+        "0",  "POINT",        "8",  "P_PUNTO_7",    "62", "1",
         "10", " 1500000.000", "20", " 4800000.250", "30", "     -12.500",
-        "0",  "TEXT",        "8",  "T_PUNTO_7",   "62", "1",
+        "0",  "TEXT",         "8",  "T_PUNTO_7",    "62", "1",
         "10", " 1497375.000", "20", " 4800375.250", "30", "     -12.500",
         "40", "     750.000", "50", "       0.000", "1",  "PUNTO 7"};
     EXPECT_EQ(entities(p), want);
@@ -112,7 +114,9 @@ TEST(Dxf, ReadByGdal) {
         griv::PointResult p = sample_point();
         griv::DXF_ENTITIES(s, p);
         p.CODICE = code64("PUNTO 7, a/b");
-        p.at[griv::SYSTEM_INDEX("gb-west")].v[0] = 1500000.0, p.at[griv::SYSTEM_INDEX("gb-west")].v[1] = 4800000.0, p.at[griv::SYSTEM_INDEX("roma40-mm")].v[2] = 10.0;
+        p.at[griv::SYSTEM_INDEX("gb-west")].v[0] = 1500000.0,
+        p.at[griv::SYSTEM_INDEX("gb-west")].v[1] = 4800000.0,
+        p.at[griv::SYSTEM_INDEX("roma40-mm")].v[2] = 10.0;
         griv::DXF_ENTITIES(s, p);
         s += griv::DXF_TRAILER;
         std::ofstream(path, std::ios::binary) << s;
@@ -124,13 +128,12 @@ TEST(Dxf, ReadByGdal) {
 
     ASSERT_TRUE(griv_test::run_command("ogrinfo -ro -al " + path.string() + " 2>&1", full)) << full;
     EXPECT_EQ(full.find("ERROR"), std::string::npos) << full;
-    for (const char* want : {
-             "Layer (String) = P_P.1", "Layer (String) = T_P.1", "Text (String) = P.1",
-             "POINT Z (1819722.803 4672700.613 1534.783)",
-             "POINT Z (1818597.803 4673075.613 1534.783)",
-             "Layer (String) = P_PUNTO_7__a_b", "Layer (String) = T_PUNTO_7__a_b",
-             "Text (String) = PUNTO 7, a/b", "POINT Z (1500000 4800000 10)",
-             "POINT Z (1495500 4800375 10)"}) {
+    for (const char* want :
+         {"Layer (String) = P_P.1", "Layer (String) = T_P.1", "Text (String) = P.1",
+          "POINT Z (1819722.803 4672700.613 1534.783)",
+          "POINT Z (1818597.803 4673075.613 1534.783)", "Layer (String) = P_PUNTO_7__a_b",
+          "Layer (String) = T_PUNTO_7__a_b", "Text (String) = PUNTO 7, a/b",
+          "POINT Z (1500000 4800000 10)", "POINT Z (1495500 4800375 10)"}) {
         EXPECT_NE(full.find(want), std::string::npos) << want << "\n" << full;
     }
 }

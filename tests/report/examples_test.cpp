@@ -40,8 +40,8 @@ double number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 
 // " 12^27'10.933\"" -> radians, through its sexagesimal number.
 double angle_text(const std::string& t) {
-    const double v = number(t.substr(1, 2)) * 10000.0 + number(t.substr(4, 2)) * 100.0 +
-                     number(t.substr(7, 6));
+    const double v =
+        number(t.substr(1, 2)) * 10000.0 + number(t.substr(4, 2)) * 100.0 + number(t.substr(7, 6));
     return griv::RADIAN(t[0] == '-' ? -v : v);
 }
 
@@ -66,19 +66,26 @@ struct CsvColumn {
 };
 using P = PointResult;
 const CsvColumn CSV_COLUMNS[] = {
-    {griv_test::Field{"roma40-mm", 0}, true},       {griv_test::Field{"roma40-mm", 1}, true},          {griv_test::Field{"roma40-mm", 2}, false},
-    {griv_test::Field{"ed50", 0}, true},         {griv_test::Field{"ed50", 1}, true},            {griv_test::Field{"ed50", 2}, false},
-    {griv_test::Field{"wgs84", 0}, true},        {griv_test::Field{"wgs84", 1}, true},           {griv_test::Field{"wgs84", 2}, false},
-    {griv_test::Field{"gb-west", 0}, false},    {griv_test::Field{"gb-west", 1}, false},     {griv_test::Field{"gb-west", 2}, true},
-    {griv_test::Field{"gb-east", 0}, false},    {griv_test::Field{"gb-east", 1}, false},     {griv_test::Field{"gb-east", 2}, true},
-    {griv_test::Field{"utm32-ed50", 0}, false},     {griv_test::Field{"utm32-ed50", 1}, false},      {griv_test::Field{"utm32-ed50", 2}, true},
-    {griv_test::Field{"utm33-ed50", 0}, false},     {griv_test::Field{"utm33-ed50", 1}, false},      {griv_test::Field{"utm33-ed50", 2}, true},
-    {griv_test::Field{"utm32-wgs84", 0}, false},    {griv_test::Field{"utm32-wgs84", 1}, false},     {griv_test::Field{"utm32-wgs84", 2}, true},
-    {griv_test::Field{"utm33-wgs84", 0}, false},    {griv_test::Field{"utm33-wgs84", 1}, false},     {griv_test::Field{"utm33-wgs84", 2}, true},
-    {griv_test::Field{"cat-siena", 0}, false},      {griv_test::Field{"cat-siena", 1}, false},        {griv_test::Field{"cat-elba", 0}, false},
-    {griv_test::Field{"cat-elba", 1}, false},       {griv_test::Field{"cat-genova", 0}, false},       {griv_test::Field{"cat-genova", 1}, false},
-    {griv_test::Field{"cat-ocre", 0}, false},       {griv_test::Field{"cat-ocre", 1}, false},         {griv_test::Field{"cat-roma", 0}, false},
-    {griv_test::Field{"cat-roma", 1}, false},       {griv_test::Field{"cat-v-palombo", 0}, false},    {griv_test::Field{"cat-v-palombo", 1}, false},
+    {griv_test::Field{"roma40-mm", 0}, true},      {griv_test::Field{"roma40-mm", 1}, true},
+    {griv_test::Field{"roma40-mm", 2}, false},     {griv_test::Field{"ed50", 0}, true},
+    {griv_test::Field{"ed50", 1}, true},           {griv_test::Field{"ed50", 2}, false},
+    {griv_test::Field{"wgs84", 0}, true},          {griv_test::Field{"wgs84", 1}, true},
+    {griv_test::Field{"wgs84", 2}, false},         {griv_test::Field{"gb-west", 0}, false},
+    {griv_test::Field{"gb-west", 1}, false},       {griv_test::Field{"gb-west", 2}, true},
+    {griv_test::Field{"gb-east", 0}, false},       {griv_test::Field{"gb-east", 1}, false},
+    {griv_test::Field{"gb-east", 2}, true},        {griv_test::Field{"utm32-ed50", 0}, false},
+    {griv_test::Field{"utm32-ed50", 1}, false},    {griv_test::Field{"utm32-ed50", 2}, true},
+    {griv_test::Field{"utm33-ed50", 0}, false},    {griv_test::Field{"utm33-ed50", 1}, false},
+    {griv_test::Field{"utm33-ed50", 2}, true},     {griv_test::Field{"utm32-wgs84", 0}, false},
+    {griv_test::Field{"utm32-wgs84", 1}, false},   {griv_test::Field{"utm32-wgs84", 2}, true},
+    {griv_test::Field{"utm33-wgs84", 0}, false},   {griv_test::Field{"utm33-wgs84", 1}, false},
+    {griv_test::Field{"utm33-wgs84", 2}, true},    {griv_test::Field{"cat-siena", 0}, false},
+    {griv_test::Field{"cat-siena", 1}, false},     {griv_test::Field{"cat-elba", 0}, false},
+    {griv_test::Field{"cat-elba", 1}, false},      {griv_test::Field{"cat-genova", 0}, false},
+    {griv_test::Field{"cat-genova", 1}, false},    {griv_test::Field{"cat-ocre", 0}, false},
+    {griv_test::Field{"cat-ocre", 1}, false},      {griv_test::Field{"cat-roma", 0}, false},
+    {griv_test::Field{"cat-roma", 1}, false},      {griv_test::Field{"cat-v-palombo", 0}, false},
+    {griv_test::Field{"cat-v-palombo", 1}, false},
 };
 
 // Report lines of one point: sets the fields they show and their selections.
@@ -91,24 +98,22 @@ void read_report_lines(const std::vector<std::string>& lines, PointResult& p,
         ASSERT_NE(line, nullptr) << "unknown report line: " << r;
         sel[line->print] = true;
         switch (line->kind) {
-            case Kind::Geographic:
-                line->v[0](p) = angle_text(r.substr(34, 14));
-                line->v[1](p) = angle_text(r.substr(53, 14));
-                line->v[2](p) = number(r.substr(70, 8));
-                break;
-            case Kind::Plane:
-                line->v[0](p) = number(r.substr(19, 10));
-                line->v[1](p) = number(r.substr(32, 10));
-                line->v[2](p) = angle_text(r.substr(49, 14));
-                line->v[3](p) = number(r.substr(68, 8));
-                break;
-            case Kind::Mgrs:
-                p.MGRS_ED50 = r.substr(36, 13);
-                break;
-            case Kind::Cadastral:
-                line->v[0](p) = number(r.substr(36, 11));
-                line->v[1](p) = number(r.substr(50, 11));
-                break;
+        case Kind::Geographic:
+            line->v[0](p) = angle_text(r.substr(34, 14));
+            line->v[1](p) = angle_text(r.substr(53, 14));
+            line->v[2](p) = number(r.substr(70, 8));
+            break;
+        case Kind::Plane:
+            line->v[0](p) = number(r.substr(19, 10));
+            line->v[1](p) = number(r.substr(32, 10));
+            line->v[2](p) = angle_text(r.substr(49, 14));
+            line->v[3](p) = number(r.substr(68, 8));
+            break;
+        case Kind::Mgrs: p.MGRS_ED50 = r.substr(36, 13); break;
+        case Kind::Cadastral:
+            line->v[0](p) = number(r.substr(36, 11));
+            line->v[1](p) = number(r.substr(50, 11));
+            break;
         }
     }
 }
@@ -138,9 +143,9 @@ TEST_P(ExampleFiles, RebuiltByteForByte) {
         ASSERT_EQ(txt_r[k + 1].rfind(" codice ", 0), 0u);
         std::size_t end = k + 2;
         while (end < txt_r.size() && !txt_r[end].empty()) ++end;
-        read_report_lines({txt_r.begin() + static_cast<long>(k) + 2,
-                           txt_r.begin() + static_cast<long>(end)},
-                          points[i].p, points[i].sel);
+        read_report_lines(
+            {txt_r.begin() + static_cast<long>(k) + 2, txt_r.begin() + static_cast<long>(end)},
+            points[i].p, points[i].sel);
         if (HasFatalFailure()) return;
         k = end;
     }

@@ -146,8 +146,8 @@ TEST(ReportRecords, FieldsThatDoNotFit) {
     };
     for (const Case& c : plane) {
         std::string out;
-        griv::SCRIVIP(out, " GAUSS-BOAGA f.O E=", c.east, " N=", c.north, " Gamma=", g14, " Tau=",
-                      c.tau);
+        griv::SCRIVIP(out, " GAUSS-BOAGA f.O E=", c.east, " N=", c.north, " Gamma=", g14,
+                      " Tau=", c.tau);
         EXPECT_EQ(out, c.line);
         EXPECT_EQ(out.size(), 77u);
     }

@@ -37,8 +37,12 @@ struct Recorder final : PointWriter {
     std::string name;
     std::vector<std::string>& calls;
     Recorder(std::string n, std::vector<std::string>& c) : name(std::move(n)), calls(c) {}
-    void heading(const PointResult& p) override { calls.push_back(name + " heading " + p.CODICE.substr(0, 3)); }
-    void point(const PointResult& p) override { calls.push_back(name + " point " + p.CODICE.substr(0, 3)); }
+    void heading(const PointResult& p) override {
+        calls.push_back(name + " heading " + p.CODICE.substr(0, 3));
+    }
+    void point(const PointResult& p) override {
+        calls.push_back(name + " point " + p.CODICE.substr(0, 3));
+    }
 };
 
 TEST(Stampa, EveryWriterGetsEveryPointHeadingsFirst) {
@@ -49,9 +53,9 @@ TEST(Stampa, EveryWriterGetsEveryPointHeadingsFirst) {
     griv::STAMPA(writers, p);
     p.CODICE = griv_test::code64("P.2");
     griv::STAMPA(writers, p);
-    const std::vector<std::string> expected = {
-        "a heading P.1", "b heading P.1", "a point P.1", "b point P.1",
-        "a heading P.2", "b heading P.2", "a point P.2", "b point P.2"};
+    const std::vector<std::string> expected = {"a heading P.1", "b heading P.1", "a point P.1",
+                                               "b point P.1",   "a heading P.2", "b heading P.2",
+                                               "a point P.2",   "b point P.2"};
     EXPECT_EQ(calls, expected);
 }
 

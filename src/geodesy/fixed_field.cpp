@@ -77,6 +77,17 @@ char* put_fixed(char* end, std::uint64_t n) {
     return put_number(c, n / scale);
 }
 
+// p = a*s rounded once and n = floor(p), rounded to the nearest integer as
+// the exact product a*s would be, ties to even: the exact error of p (fma) is
+// only needed within ERR_BOUND of a tie.
+inline std::uint64_t round_scaled(double a, double s, double p, std::uint64_t n) {
+    const double t = (p - static_cast<double>(n)) - 0.5;
+    if (t > ERR_BOUND) return n + 1;
+    if (t < -ERR_BOUND) return n;
+    const double err = std::fma(a, s, -p);  // a*s - p, exactly
+    return n + ((t > -err || (t == -err && (n & 1) != 0)) ? 1 : 0);
+}
+
 // Fixed form of |v| with d decimals, rounded as printf rounds the exact
 // binary value: to nearest, ties to even. The product |v|*10^d is rounded
 // once; its exact error (fma) is only needed within 1/16 of a tie. Writes
@@ -86,18 +97,7 @@ char* fast_fixed(double a, int d, char* end) {
     const double s = POW10[d];
     const double p = a * s;
     if (!(p < FAST_LIMIT)) return nullptr;
-    std::uint64_t n = static_cast<std::uint64_t>(p);  // floor, p >= 0
-    const double t = (p - static_cast<double>(n)) - 0.5;
-    bool up;
-    if (t > ERR_BOUND) {
-        up = true;
-    } else if (t < -ERR_BOUND) {
-        up = false;
-    } else {
-        const double err = std::fma(a, s, -p);  // a*s - p, exactly
-        up = t > -err || (t == -err && (n & 1) != 0);
-    }
-    n += up ? 1 : 0;
+    const std::uint64_t n = round_scaled(a, s, p, static_cast<std::uint64_t>(p));  // floor, p >= 0
     switch (d) {
     case 0: return put_fixed<0>(end, n);
     case 1: return put_fixed<1>(end, n);
@@ -267,18 +267,8 @@ bool put_common(char* dst, double v, int w, int d) {
     const double p = a * s;
     if (!(p < FAST_LIMIT)) return false;  // also infinities and NaN
     // p < 10^15 < 2^63: the signed conversion is exact and one instruction.
-    std::uint64_t n = static_cast<std::uint64_t>(static_cast<std::int64_t>(p));
-    const double t = (p - static_cast<double>(n)) - 0.5;
-    bool up;
-    if (t > ERR_BOUND) {
-        up = true;
-    } else if (t < -ERR_BOUND) {
-        up = false;
-    } else {
-        const double err = std::fma(a, s, -p);  // a*s - p, exactly
-        up = t > -err || (t == -err && (n & 1) != 0);
-    }
-    n += up ? 1 : 0;
+    const std::uint64_t n =
+        round_scaled(a, s, p, static_cast<std::uint64_t>(static_cast<std::int64_t>(p)));
     const bool negative = std::signbit(v);
     switch (d) {
     case 0: return put_blocks<0>(dst, w, n, negative);

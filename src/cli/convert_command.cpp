@@ -7,15 +7,21 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "cli/classic_files.hpp"
 #include "cli/row_reader.hpp"
@@ -362,6 +368,101 @@ private:
     bool first_ = true;
 };
 
+// Rows formatted and written on a second thread, in their order, in batches:
+// the reading and converting thread goes on meanwhile. drain() waits until
+// every row handed over is written; nothing else touches the output until then.
+class BackgroundWriter final : public Writer {
+public:
+    explicit BackgroundWriter(Writer& inner) : inner_(inner), thread_([this] { run(); }) {}
+    ~BackgroundWriter() override {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    void begin() override { inner_.begin(); }
+    void row(std::string_view code, bool has_h, std::span<const Result> results) override {
+        current_.codes.append(code);
+        current_.rows.push_back({code.size(), has_h});
+        current_.results.insert(current_.results.end(), results.begin(), results.end());
+        width_ = results.size();
+        if (current_.rows.size() == BATCH_ROWS) hand_over();
+    }
+    void end() override {
+        drain();
+        inner_.end();
+    }
+    void drain() {
+        if (!current_.rows.empty()) hand_over();
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    }
+
+private:
+    struct Row {
+        std::size_t code_size;
+        bool has_h;
+    };
+    struct Batch {
+        std::string codes;
+        std::vector<Row> rows;
+        std::vector<Result> results;
+    };
+    static constexpr std::size_t BATCH_ROWS = 256, QUEUED = 2;
+
+    void hand_over() {
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [this] { return queue_.size() < QUEUED; });
+        queue_.push_back(std::move(current_));
+        // A written batch again, its memory already in place.
+        if (spare_.empty()) {
+            current_ = Batch{};
+        } else {
+            current_ = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        lock.unlock();
+        cv_.notify_all();
+    }
+    void run() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            cv_.wait(lock, [this] { return !queue_.empty() || stop_; });
+            if (queue_.empty()) return;
+            Batch b = std::move(queue_.front());
+            queue_.erase(queue_.begin());
+            busy_ = true;
+            lock.unlock();
+            cv_.notify_all();
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < b.rows.size(); ++i) {
+                const std::string_view code(b.codes.data() + at, b.rows[i].code_size);
+                at += b.rows[i].code_size;
+                inner_.row(code, b.rows[i].has_h,
+                           std::span<const Result>(b.results).subspan(i * width_, width_));
+            }
+            b.codes.clear();
+            b.rows.clear();
+            b.results.clear();
+            lock.lock();
+            busy_ = false;
+            if (spare_.size() < QUEUED) spare_.push_back(std::move(b));
+            cv_.notify_all();
+        }
+    }
+
+    Writer& inner_;
+    Batch current_;
+    std::size_t width_ = 0;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<Batch> queue_, spare_;
+    bool busy_ = false, stop_ = false;
+    std::thread thread_;
+};
+
 // A progress line on a terminal's standard error: rows, rows per second and,
 // when the input's size is known, percentage and time left; shown from the
 // first thousand rows on, refreshed every quarter of a second.
@@ -704,6 +805,12 @@ int convert_stream(const ConvertOptions& o) {
         w = &csv.emplace(out, cols, o.decimal_comma);
     else
         w = &json.emplace(out, cols, find_system("wgs84")->index);
+    // With a second processor the rows are written on a thread of their own
+    // (GRIV_THREADS=1 keeps one thread).
+    std::optional<BackgroundWriter> background;
+    const char* threads = std::getenv("GRIV_THREADS");
+    if (std::thread::hardware_concurrency() > 1 && !(threads && std::string_view(threads) == "1"))
+        w = &background.emplace(*w);
     w->begin();
 
     long converted = 0, rejected = 0, number = 0;
@@ -741,6 +848,8 @@ int convert_stream(const ConvertOptions& o) {
         progress.tick(number);
         if (bad) {
             ++rejected;
+            // The rows before it reach the output before its message.
+            if (background) background->drain();
             progress.clear();
             out.flush();
             std::fprintf(stderr, "%s:%ld:%d: %s\n", label.c_str(), rec.line, bad->column,

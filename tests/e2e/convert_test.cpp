@@ -519,3 +519,41 @@ TEST(Convert, MgrsAgreesWithGeographicLib) {
 
 }  // namespace
 }  // namespace griv_e2e
+
+namespace griv_e2e {
+namespace {
+
+// With a second processor the rows are written on a second thread; the
+// output, the messages (each after the rows before it) and the status are
+// those of one thread (GRIV_THREADS=1), also with --strict.
+TEST(Convert, TwoThreadsGiveTheBytesOfOne) {
+    std::string in = "code,lat,lon,h\n";
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 701 == 5) in += "bad" + std::to_string(i) + ",95,11,0\n";
+        char row[96];
+        std::snprintf(row, sizeof row, "P%d,%.6f,%.6f,%d\n", i, 37.0 + i * 0.003, 7.0 + i * 0.0035,
+                      i % 500);
+        in += row;
+    }
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{},
+                                                  {"--format", "geojson"},
+                                                  {"--strict"},
+                                                  {"--to", "gb-west,mgrs-wgs84"}}) {
+        std::vector<std::string> a = {"convert", "--from", "wgs84"};
+        a.insert(a.end(), extra.begin(), extra.end());
+        TempDir one, two;
+        ::setenv("GRIV_THREADS", "1", 1);
+        const Outcome r1 = run_args(one, a, in);
+        ::unsetenv("GRIV_THREADS");
+        const Outcome r2 = run_args(two, a, in);
+        const std::string what = extra.empty() ? "csv" : extra[0];
+        EXPECT_EQ(r1.status, r2.status) << what;
+        EXPECT_EQ(r1.err, r2.err) << what;
+        EXPECT_TRUE(r1.out == r2.out) << what;
+        EXPECT_NE(r1.err.find(":7:2: latitude beyond 90 degrees"), std::string::npos)
+            << what << r1.err;
+    }
+}
+
+}  // namespace
+}  // namespace griv_e2e

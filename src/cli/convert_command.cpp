@@ -323,7 +323,18 @@ void json_string(Out& out, std::string_view s) {
 class GeoJsonWriter : public Writer {
 public:
     GeoJsonWriter(Out& out, std::vector<Column> cols, int wgs84)
-        : out_(out), cols_(std::move(cols)), wgs84_(wgs84) {}
+        : out_(out), cols_(std::move(cols)), wgs84_(wgs84) {
+        // Each column's `,"name":` once, not escaped again for every row.
+        for (const Column& c : cols_) {
+            std::string key = ",\"";
+            for (char ch : c.name) {
+                if (ch == '"' || ch == '\\') key += '\\';
+                key += ch;
+            }
+            key += "\":";
+            keys_.push_back(std::move(key));
+        }
+    }
     void begin() override { out_.put("{\"type\":\"FeatureCollection\",\"features\":[\n"); }
     void row(std::string_view code, bool has_h, std::span<const Result> results) override {
         if (!first_) out_.put(",\n");
@@ -339,10 +350,9 @@ public:
         }
         out_.put("]},\"properties\":{\"code\":");
         json_string(out_, code);
-        for (const Column& c : cols_) {
-            out_.put(',');
-            json_string(out_, c.name);
-            out_.put(':');
+        for (std::size_t i = 0; i < cols_.size(); ++i) {
+            const Column& c = cols_[i];
+            out_.put(keys_[i]);
             const Result& r = results[static_cast<std::size_t>(c.system)];
             if (c.what == 5) {
                 if (r.mgrs.empty())
@@ -364,6 +374,7 @@ public:
 private:
     Out& out_;
     std::vector<Column> cols_;
+    std::vector<std::string> keys_;
     int wgs84_;
     bool first_ = true;
 };

@@ -29,7 +29,7 @@ cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DGRIV_TSAN=ON -DGRIV_PYTHON=O
 cmake --build build/tsan -j "$jobs" --target test_chains griv test_e2e
 export TSAN_OPTIONS=halt_on_error=1
 build/tsan/test_chains --gtest_filter='Threads.*'
-build/tsan/test_e2e --gtest_filter='Pipeline.*'
+build/tsan/test_e2e --gtest_filter='Pipeline.*:Convert.TwoThreads*'
 unset TSAN_OPTIONS
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DGRIV_SANITIZE=ON >/dev/null

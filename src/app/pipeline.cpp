@@ -1,8 +1,5 @@
 #include "app/pipeline.hpp"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <utility>
 
 #include "app/run_state.hpp"
@@ -18,22 +15,15 @@ void Pipeline::Batch::clear() {
 }
 
 Pipeline::Pipeline(std::span<PointWriter* const> writers, PrintSelection& selection)
-    : writers_(writers), selection_(selection), thread_([this] { run(); }) {
-    current_.points.reserve(BATCH_POINTS);
+    : writers_(writers), selection_(selection) {
+    worker_.current().points.reserve(BATCH_POINTS);
 }
 
-Pipeline::~Pipeline() {
-    {
-        std::lock_guard lock(m_);
-        stop_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-}
+Pipeline::~Pipeline() = default;
 
 void Pipeline::add_text(Kind kind, std::string_view s) {
-    current_.items.push_back({kind, current_.text.size(), s.size()});
-    current_.text.append(s);
+    worker_.current().items.push_back({kind, worker_.current().text.size(), s.size()});
+    worker_.current().text.append(s);
 }
 
 void Pipeline::answer(std::string_view record) { add_text(Kind::Answer, record); }
@@ -41,52 +31,26 @@ void Pipeline::answer(std::string_view record) { add_text(Kind::Answer, record);
 void Pipeline::error_line(std::string_view line) { add_text(Kind::Line, line); }
 
 void Pipeline::selection(const PrintSelection& s) {
-    current_.items.push_back({Kind::Selection, current_.selections.size(), 0});
-    current_.selections.push_back(s);
+    worker_.current().items.push_back({Kind::Selection, worker_.current().selections.size(), 0});
+    worker_.current().selections.push_back(s);
 }
 
 void Pipeline::point(const PointResult& p) {
-    current_.items.push_back({Kind::Point, current_.points.size(), 0});
-    current_.points.push_back(p);
+    worker_.current().items.push_back({Kind::Point, worker_.current().points.size(), 0});
+    worker_.current().points.push_back(p);
     // The drawing's entities, say, formatted here: the two threads' shares of
     // the work come out closer (measured on the batch of all four files).
     for (const PointWriter* w : writers_) {
-        const std::size_t at = current_.text.size();
-        if (w->format_ahead(p, current_.text))
-            current_.ahead.push_back({at, current_.text.size() - at});
+        const std::size_t at = worker_.current().text.size();
+        if (w->format_ahead(p, worker_.current().text))
+            worker_.current().ahead.push_back({at, worker_.current().text.size() - at});
         else
-            current_.ahead.push_back({NONE, 0});
+            worker_.current().ahead.push_back({NONE, 0});
     }
-    if (current_.points.size() >= BATCH_POINTS) hand_over();
+    if (worker_.current().points.size() >= BATCH_POINTS) worker_.hand_over();
 }
 
-void Pipeline::rethrow_failure() {
-    // Under the lock: the writing thread sets it.
-    if (failure_) std::rethrow_exception(failure_);
-}
-
-void Pipeline::hand_over() {
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [this] { return queue_.size() < QUEUED || failure_; });
-    rethrow_failure();
-    Batch next;
-    if (!spare_.empty()) {
-        next = std::move(spare_.back());
-        spare_.pop_back();
-    }
-    queue_.push_back(std::move(current_));
-    current_ = std::move(next);
-    current_.clear();
-    lock.unlock();
-    cv_.notify_all();
-}
-
-void Pipeline::drain() {
-    if (!current_.items.empty()) hand_over();
-    std::unique_lock lock(m_);
-    cv_.wait(lock, [this] { return (queue_.empty() && !busy_) || failure_; });
-    rethrow_failure();
-}
+void Pipeline::drain() { worker_.drain(); }
 
 void Pipeline::write(const Batch& b) {
     for (const Item& it : b.items) {
@@ -112,41 +76,6 @@ void Pipeline::write(const Batch& b) {
         case Kind::Selection: selection_ = b.selections[it.index]; break;
         case Kind::Line: STDERR_LINE(std::string_view(b.text).substr(it.index, it.size)); break;
         }
-    }
-}
-
-void Pipeline::run() {
-    // Signals are for the dialogue thread: a read waiting there must return.
-    sigset_t block;
-    sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &block, nullptr);
-
-    std::unique_lock lock(m_);
-    for (;;) {
-        cv_.wait(lock, [this] { return !queue_.empty() || stop_; });
-        if (queue_.empty()) return;
-        Batch b = std::move(queue_.front());
-        queue_.erase(queue_.begin());
-        busy_ = true;
-        lock.unlock();
-        cv_.notify_all();
-        std::exception_ptr failed;
-        try {
-            write(b);
-        } catch (...) {
-            failed = std::current_exception();
-        }
-        b.clear();
-        lock.lock();
-        busy_ = false;
-        if (failed) {
-            failure_ = failed;
-            queue_.clear();
-        }
-        if (spare_.size() < QUEUED) spare_.push_back(std::move(b));
-        cv_.notify_all();
     }
 }
 

@@ -7,19 +7,16 @@
 // that fails stops the run at the same record.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "chains/point_result.hpp"
 #include "report/print_selection.hpp"
 #include "report/writer.hpp"
+#include "threads/batch_worker.hpp"
 
 namespace griv {
 
@@ -63,27 +60,17 @@ private:
         std::vector<PrintSelection> selections;
         std::string text;
         void clear();
+        bool empty() const { return items.empty(); }
     };
 
     void add_text(Kind kind, std::string_view s);
-    void hand_over();  // the current batch to the writing thread
-    void rethrow_failure();
-    void run();  // the writing thread
-    void write(const Batch& b);
+    void write(const Batch& b);  // on the writing thread
 
     static constexpr std::size_t BATCH_POINTS = 512;
-    static constexpr std::size_t QUEUED = 2;  // batches waiting at most: memory stays flat
 
     std::span<PointWriter* const> writers_;
     PrintSelection& selection_;
-
-    Batch current_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::vector<Batch> queue_, spare_;  // guarded by m_
-    bool busy_ = false, stop_ = false;
-    std::exception_ptr failure_;  // guarded by m_
-    std::thread thread_;
+    BatchWorker<Batch> worker_{[this](const Batch& b) { write(b); }};
 };
 
 }  // namespace griv

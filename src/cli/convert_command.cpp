@@ -7,7 +7,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -27,6 +25,7 @@
 #include "cli/row_reader.hpp"
 #include "geodesy/fixed_field.hpp"
 #include "griv/griv.hpp"
+#include "threads/batch_worker.hpp"
 
 namespace griv::cli {
 namespace {
@@ -384,32 +383,21 @@ private:
 // every row handed over is written; nothing else touches the output until then.
 class BackgroundWriter final : public Writer {
 public:
-    explicit BackgroundWriter(Writer& inner) : inner_(inner), thread_([this] { run(); }) {}
-    ~BackgroundWriter() override {
-        {
-            std::lock_guard lock(m_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
+    explicit BackgroundWriter(Writer& inner) : inner_(inner) {}
     void begin() override { inner_.begin(); }
     void row(std::string_view code, bool has_h, std::span<const Result> results) override {
-        current_.codes.append(code);
-        current_.rows.push_back({code.size(), has_h});
-        current_.results.insert(current_.results.end(), results.begin(), results.end());
-        width_ = results.size();
-        if (current_.rows.size() == BATCH_ROWS) hand_over();
+        Batch& b = worker_.current();
+        b.codes.append(code);
+        b.rows.push_back({code.size(), has_h});
+        b.results.insert(b.results.end(), results.begin(), results.end());
+        b.width = results.size();
+        if (b.rows.size() == BATCH_ROWS) worker_.hand_over();
     }
     void end() override {
         drain();
         inner_.end();
     }
-    void drain() {
-        if (!current_.rows.empty()) hand_over();
-        std::unique_lock lock(m_);
-        cv_.wait(lock, [this] { return queue_.empty() && !busy_; });
-    }
+    void drain() { worker_.drain(); }
 
 private:
     struct Row {
@@ -419,59 +407,29 @@ private:
     struct Batch {
         std::string codes;
         std::vector<Row> rows;
-        std::vector<Result> results;
-    };
-    static constexpr std::size_t BATCH_ROWS = 256, QUEUED = 2;
-
-    void hand_over() {
-        std::unique_lock lock(m_);
-        cv_.wait(lock, [this] { return queue_.size() < QUEUED; });
-        queue_.push_back(std::move(current_));
-        // A written batch again, its memory already in place.
-        if (spare_.empty()) {
-            current_ = Batch{};
-        } else {
-            current_ = std::move(spare_.back());
-            spare_.pop_back();
+        std::vector<Result> results;  // width a row
+        std::size_t width = 0;
+        void clear() {
+            codes.clear();
+            rows.clear();
+            results.clear();
         }
-        lock.unlock();
-        cv_.notify_all();
-    }
-    void run() {
-        std::unique_lock lock(m_);
-        for (;;) {
-            cv_.wait(lock, [this] { return !queue_.empty() || stop_; });
-            if (queue_.empty()) return;
-            Batch b = std::move(queue_.front());
-            queue_.erase(queue_.begin());
-            busy_ = true;
-            lock.unlock();
-            cv_.notify_all();
-            std::size_t at = 0;
-            for (std::size_t i = 0; i < b.rows.size(); ++i) {
-                const std::string_view code(b.codes.data() + at, b.rows[i].code_size);
-                at += b.rows[i].code_size;
-                inner_.row(code, b.rows[i].has_h,
-                           std::span<const Result>(b.results).subspan(i * width_, width_));
-            }
-            b.codes.clear();
-            b.rows.clear();
-            b.results.clear();
-            lock.lock();
-            busy_ = false;
-            if (spare_.size() < QUEUED) spare_.push_back(std::move(b));
-            cv_.notify_all();
+        bool empty() const { return rows.empty(); }
+    };
+    static constexpr std::size_t BATCH_ROWS = 256;
+
+    void write(const Batch& b) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < b.rows.size(); ++i) {
+            const std::string_view code(b.codes.data() + at, b.rows[i].code_size);
+            at += b.rows[i].code_size;
+            inner_.row(code, b.rows[i].has_h,
+                       std::span<const Result>(b.results).subspan(i * b.width, b.width));
         }
     }
 
     Writer& inner_;
-    Batch current_;
-    std::size_t width_ = 0;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::vector<Batch> queue_, spare_;
-    bool busy_ = false, stop_ = false;
-    std::thread thread_;
+    BatchWorker<Batch> worker_{[this](const Batch& b) { write(b); }};
 };
 
 // A progress line on a terminal's standard error: rows, rows per second and,

@@ -155,7 +155,6 @@ void resolve(Slot& s, const std::vector<std::string>& header) {
 
 // ---- output ---------------------------------------------------------------
 
-// Buffered output to a file, or, with no file, text kept until take().
 class Out {
 public:
     explicit Out(std::FILE* f) : f_(f) {}
@@ -168,17 +167,11 @@ public:
         if (buf_.size() >= 1 << 16) flush();
     }
     void flush() {
-        if (f_ == nullptr) return;
         if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size())
             failed_ = true;
         buf_.clear();
     }
-    bool failed() const { return failed_ || (f_ != nullptr && std::ferror(f_) != 0); }
-    // The text kept so far (no file), the buffer emptied.
-    void take(std::string& into) {
-        into.swap(buf_);
-        buf_.clear();
-    }
+    bool failed() const { return failed_ || std::ferror(f_) != 0; }
 
 private:
     std::FILE* f_;
@@ -328,9 +321,8 @@ void json_string(Out& out, std::string_view s) {
 
 class GeoJsonWriter : public Writer {
 public:
-    // first: whether its first row is the output's first feature.
-    GeoJsonWriter(Out& out, std::vector<Column> cols, int wgs84, bool first = true)
-        : out_(out), cols_(std::move(cols)), wgs84_(wgs84), first_(first) {
+    GeoJsonWriter(Out& out, std::vector<Column> cols, int wgs84)
+        : out_(out), cols_(std::move(cols)), wgs84_(wgs84) {
         // Each column's `,"name":` once, not escaped again for every row.
         for (const Column& c : cols_) {
             std::string key = ",\"";
@@ -383,42 +375,29 @@ private:
     std::vector<Column> cols_;
     std::vector<std::string> keys_;
     int wgs84_;
-    bool first_;
+    bool first_ = true;
 };
 
 // Rows formatted and written on a second thread, in their order, in batches:
 // the reading and converting thread goes on meanwhile. drain() waits until
 // every row handed over is written; nothing else touches the output until then.
-// Every second batch of rows is formatted on this thread by `ahead` (a
-// second writer of the same format, writing into `ahead_text`), so that the
-// two threads share the formatting; the writing thread formats the others
-// and writes all, in order.
 class BackgroundWriter final : public Writer {
 public:
-    BackgroundWriter(Writer& inner, Out& out, Writer& ahead, Out& ahead_text)
-        : inner_(inner), out_(out), ahead_(ahead), ahead_text_(ahead_text) {}
+    explicit BackgroundWriter(Writer& inner) : inner_(inner) {}
     void begin() override { inner_.begin(); }
     void row(std::string_view code, bool has_h, std::span<const Result> results) override {
         Batch& b = worker_.current();
-        if (odd_) {
-            ahead_.row(code, has_h, results);
-            ++b.formatted;
-        } else {
-            b.codes.append(code);
-            b.rows.push_back({code.size(), has_h});
-            b.results.insert(b.results.end(), results.begin(), results.end());
-            b.width = results.size();
-        }
-        if (b.size() == BATCH_ROWS) hand_over();
+        b.codes.append(code);
+        b.rows.push_back({code.size(), has_h});
+        b.results.insert(b.results.end(), results.begin(), results.end());
+        b.width = results.size();
+        if (b.rows.size() == BATCH_ROWS) worker_.hand_over();
     }
     void end() override {
         drain();
         inner_.end();
     }
-    void drain() {
-        if (!worker_.current().empty()) hand_over();
-        worker_.drain();
-    }
+    void drain() { worker_.drain(); }
 
 private:
     struct Row {
@@ -430,27 +409,16 @@ private:
         std::vector<Row> rows;
         std::vector<Result> results;  // width a row
         std::size_t width = 0;
-        std::string text;           // rows formatted ahead
-        std::size_t formatted = 0;  // how many
         void clear() {
             codes.clear();
             rows.clear();
             results.clear();
-            text.clear();
-            formatted = 0;
         }
-        std::size_t size() const { return rows.size() + formatted; }
-        bool empty() const { return size() == 0; }
+        bool empty() const { return rows.empty(); }
     };
     static constexpr std::size_t BATCH_ROWS = 256;
 
-    void hand_over() {
-        if (odd_) ahead_text_.take(worker_.current().text);
-        odd_ = !odd_;
-        worker_.hand_over();
-    }
     void write(const Batch& b) {
-        out_.put(b.text);
         std::size_t at = 0;
         for (std::size_t i = 0; i < b.rows.size(); ++i) {
             const std::string_view code(b.codes.data() + at, b.rows[i].code_size);
@@ -461,10 +429,6 @@ private:
     }
 
     Writer& inner_;
-    Out& out_;
-    Writer& ahead_;
-    Out& ahead_text_;
-    bool odd_ = false;
     BatchWorker<Batch> worker_{[this](const Batch& b) { write(b); }};
 };
 
@@ -806,25 +770,16 @@ int convert_stream(const ConvertOptions& o) {
     std::optional<CsvWriter> csv;
     std::optional<GeoJsonWriter> json;
     Writer* w = nullptr;
-    const int wgs84 = find_system("wgs84")->index;
     if (o.format == "csv")
         w = &csv.emplace(out, cols, o.decimal_comma);
     else
-        w = &json.emplace(out, cols, wgs84);
+        w = &json.emplace(out, cols, find_system("wgs84")->index);
     // With a second processor the rows are written on a thread of their own
-    // (GRIV_THREADS=1 keeps one thread); half of them are formatted here.
-    Out ahead_text(nullptr);
-    std::optional<CsvWriter> csv_ahead;
-    std::optional<GeoJsonWriter> json_ahead;
+    // (GRIV_THREADS=1 keeps one thread).
     std::optional<BackgroundWriter> background;
     const char* threads = std::getenv("GRIV_THREADS");
-    if (std::thread::hardware_concurrency() > 1 && !(threads && std::string_view(threads) == "1")) {
-        Writer& ahead =
-            o.format == "csv"
-                ? static_cast<Writer&>(csv_ahead.emplace(ahead_text, cols, o.decimal_comma))
-                : json_ahead.emplace(ahead_text, cols, wgs84, false);
-        w = &background.emplace(*w, out, ahead, ahead_text);
-    }
+    if (std::thread::hardware_concurrency() > 1 && !(threads && std::string_view(threads) == "1"))
+        w = &background.emplace(*w);
     w->begin();
 
     long converted = 0, rejected = 0, number = 0;

@@ -40,14 +40,25 @@ inline void spit(const std::filesystem::path& p, const std::string& content) {
     std::ofstream(p, std::ios::binary) << content;
 }
 
+// Standard output of a shell command, whatever its exit status; `status`
+// (when given) gets what pclose returns, -1 when it could not run.
+inline std::string command_output(const std::string& cmd, int* status = nullptr) {
+    std::string out;
+    int st = -1;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t k; (k = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, k);
+        st = pclose(f);
+    }
+    if (status != nullptr) *status = st;
+    return out;
+}
+
 // Standard output of a shell command; false when it could not run or failed.
 inline bool run_command(const std::string& cmd, std::string& out) {
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return false;
-    char buf[4096];
-    out.clear();
-    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
-    return pclose(pipe) == 0;
+    int status = -1;
+    out = command_output(cmd, &status);
+    return status == 0;
 }
 
 }  // namespace griv_test

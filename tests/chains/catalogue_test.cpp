@@ -17,6 +17,7 @@
 #include "geodesy/cassini.hpp"
 #include "geodesy/ellipsoid.hpp"
 #include "geodesy/gauss.hpp"
+#include "test_files.hpp"
 
 namespace griv {
 namespace {
@@ -25,15 +26,7 @@ namespace {
 // Grids and ellipsoids against PROJ's EPSG definitions, read at test time with
 // `projinfo EPSG:<code> -o PROJJSON -q` (installed PROJ database).
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    if (FILE* f = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t k; (k = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, k);
-        pclose(f);
-    }
-    return out;
-}
+std::string run(const std::string& cmd) { return griv_test::command_output(cmd); }
 
 std::string projjson(int code) {
     static std::map<int, std::string> answers;

@@ -21,6 +21,7 @@
 
 #include "chains/convert.hpp"
 #include "geodesy/angles.hpp"
+#include "test_files.hpp"
 
 namespace griv {
 namespace {
@@ -52,15 +53,7 @@ bool onMainland(double lon, double lat) {
     return inside;
 }
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    if (FILE* f = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t k; (k = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, k);
-        pclose(f);
-    }
-    return out;
-}
+std::string run(const std::string& cmd) { return griv_test::command_output(cmd); }
 
 double sexagesimal(double deg) {
     const double s = std::fabs(deg) * 3600.0;

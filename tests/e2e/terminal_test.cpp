@@ -15,15 +15,7 @@ namespace {
 
 bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
-std::string capture(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
+std::string capture(const std::string& cmd) { return griv_test::command_output(cmd); }
 
 std::size_t count(const std::string& s, const std::string& what) {
     std::size_t n = 0;

@@ -17,6 +17,7 @@
 #include "geodesy/angles.hpp"
 #include "geodesy/ellipsoid.hpp"
 #include "geodesy_cases.hpp"
+#include "test_files.hpp"
 
 namespace griv {
 namespace {
@@ -35,15 +36,7 @@ TEST(Conversioni, OriginGoesToTheTranslation) {
     }
 }
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    if (FILE* f = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        for (std::size_t k; (k = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, k);
-        pclose(f);
-    }
-    return out;
-}
+std::string run(const std::string& cmd) { return griv_test::command_output(cmd); }
 
 // Each shift applied to points of Italy (and to a point on each axis) against
 // PROJ's seven-parameter Helmert step, run through `cct`, in the coordinate

@@ -49,6 +49,34 @@ void BM_FixedField_PUT_F(benchmark::State& st) {
 }
 BENCHMARK(BM_FixedField_PUT_F);
 
+// The same fields with the format known when compiling, as the record
+// writers call them.
+template <int W, int D>
+void put_all(const std::vector<double>& values, double magnitude, char* out) {
+    for (double x : values) {
+        griv::put_field<W, D>(out, x * magnitude);
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+void BM_FixedField_put_field(benchmark::State& st) {
+    const std::vector<double> values = unit_values();
+    char out[64];
+    for (auto _ : st) {
+        put_all<10, 2>(values, 4.9e6, out);
+        put_all<11, 3>(values, 4.2e6, out);
+        put_all<12, 3>(values, 2.5e6, out);
+        put_all<8, 3>(values, 2500.0, out);
+        put_all<6, 3>(values, 60.0, out);
+        put_all<8, 5>(values, 1.0, out);
+        put_all<11, 2>(values, 3e5, out);
+        put_all<12, 2>(values, 3e5, out);
+    }
+    st.SetItemsProcessed(st.iterations() *
+                         static_cast<std::int64_t>(values.size() * std::size(FORMATS)));
+}
+BENCHMARK(BM_FixedField_put_field);
+
 void BM_FixedField_FIXED_TEXT(benchmark::State& st) {
     const std::vector<double> values = unit_values();
     char out[64];

@@ -36,18 +36,20 @@ void Pipeline::selection(const PrintSelection& s) {
 }
 
 void Pipeline::point(const PointResult& p) {
-    worker_.current().items.push_back({Kind::Point, worker_.current().points.size(), 0});
-    worker_.current().points.push_back(p);
-    // The drawing's entities, say, formatted here: the two threads' shares of
-    // the work come out closer (measured on the batch of all four files).
+    Batch& b = worker_.current();
+    b.items.push_back({Kind::Point, b.points.size(), 0});
+    b.points.push_back(p);
+    // The writers that can format a point ahead do it here, for whole
+    // batches, while the writing thread is the slower one: the two threads'
+    // shares of the work even out on any machine, whatever the outputs.
     for (const PointWriter* w : writers_) {
-        const std::size_t at = worker_.current().text.size();
-        if (w->format_ahead(p, worker_.current().text))
-            worker_.current().ahead.push_back({at, worker_.current().text.size() - at});
+        const std::size_t at = b.text.size();
+        if (format_here_ && w->format_ahead(p, b.text))
+            b.ahead.push_back({at, b.text.size() - at});
         else
-            worker_.current().ahead.push_back({NONE, 0});
+            b.ahead.push_back({NONE, 0});
     }
-    if (worker_.current().points.size() >= BATCH_POINTS) worker_.hand_over();
+    if (b.points.size() >= BATCH_POINTS) format_here_ = worker_.hand_over();
 }
 
 void Pipeline::drain() { worker_.drain(); }

@@ -70,6 +70,9 @@ private:
 
     std::span<PointWriter* const> writers_;
     PrintSelection& selection_;
+    // The points of the batch being filled are formatted ahead here, on the
+    // dialogue thread: set while the writing thread is the slower one.
+    bool format_here_ = false;
     BatchWorker<Batch> worker_{[this](const Batch& b) { write(b); }};
 };
 

@@ -80,7 +80,7 @@ char* PUT_R2G(char* dst, double x) {
     two_digits(t + 4, g.M);
     t[6] = '\'';
     // Seconds in F6.3, its leading blank (seconds below 10) shown as a zero.
-    PUT_F(t + 7, g.S, 6, 3);
+    put_field<6, 3>(t + 7, g.S);
     for (int i = 7; i < 13; ++i)
         if (t[i] == ' ') t[i] = '0';
     t[13] = '"';

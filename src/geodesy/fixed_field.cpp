@@ -8,13 +8,12 @@
 
 namespace griv {
 
+using namespace fixed_field_detail;
+
 namespace {
 
 constexpr double POW10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 constexpr int FAST_MAX_DECIMALS = 9;
-// Below 2^50 the product |v|*10^d is off the exact one by at most 1/16.
-constexpr double FAST_LIMIT = 1e15;
-constexpr double ERR_BOUND = 0.0625;
 
 const char DIGIT_PAIRS[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -75,17 +74,6 @@ char* put_fixed(char* end, std::uint64_t n) {
         *--c = '.';
     }
     return put_number(c, n / scale);
-}
-
-// p = a*s rounded once and n = floor(p), rounded to the nearest integer as
-// the exact product a*s would be, ties to even: the exact error of p (fma) is
-// only needed within ERR_BOUND of a tie.
-inline std::uint64_t round_scaled(double a, double s, double p, std::uint64_t n) {
-    const double t = (p - static_cast<double>(n)) - 0.5;
-    if (t > ERR_BOUND) return n + 1;
-    if (t < -ERR_BOUND) return n;
-    const double err = std::fma(a, s, -p);  // a*s - p, exactly
-    return n + ((t > -err || (t == -err && (n & 1) != 0)) ? 1 : 0);
 }
 
 // Fixed form of |v| with d decimals, rounded as printf rounds the exact
@@ -171,129 +159,19 @@ char* put_wide(char* dst, double v, int w, int d) {
     return place(dst, w, buf, end);
 }
 
-// The eight decimal digits of x < 10^8, leading zeros included, one a byte
-// (values 0-9), the most significant in the lowest byte: two halves of four
-// digits, each split into two pairs, each pair into two digits, all lanes of
-// one 64-bit word at once (the divisions by 100 and 10 as exact multiplies
-// and shifts for the lanes' ranges).
-std::uint64_t eight_digits(std::uint32_t x) {
-    std::uint64_t v = (x / 10000) | (static_cast<std::uint64_t>(x % 10000) << 32);
-    const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007FULL;
-    v = hundreds | ((v - hundreds * 100) << 16);
-    const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000FULL;
-    return tens | ((v - tens * 10) << 8);
-}
-
-// The same for four digits of x < 10^4, in a 32-bit word.
-std::uint32_t four_digits(std::uint32_t x) {
-    const std::uint32_t hundreds = (x * 5243) >> 19;
-    const std::uint32_t v = hundreds | ((x - hundreds * 100) << 16);
-    const std::uint32_t tens = ((v * 103) >> 10) & 0x000F000FU;
-    return tens | ((v - tens * 10) << 8);
-}
-
-constexpr std::uint64_t ASCII_ZEROS = 0x3030303030303030ULL;
-
-// The four digits as text at `at`, the most significant first.
-void put4(char* at, std::uint32_t digits) {
-    const std::uint32_t text = digits + 0x30303030U;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(at, &text, 4);
-    } else {
-        for (int k = 0; k < 4; ++k) at[k] = static_cast<char>(text >> (8 * k));
-    }
-}
-
-// The eight digits as text at `at`, the most significant first.
-void put8(char* at, std::uint64_t digits) {
-    const std::uint64_t text = digits + ASCII_ZEROS;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(at, &text, 8);
-    } else {
-        for (int k = 0; k < 8; ++k) at[k] = static_cast<char>(text >> (8 * k));
-    }
-}
-
-// The field of n / 10^D (n the rounded |v| * 10^D) when its integer part is
-// below 10^8 and the text fits w (<= ROOM) characters: built in a local buffer
-// by eight-digit blocks and fixed-size moves. False, with nothing written,
-// otherwise.
-template <int D>
-bool put_blocks(char* dst, int w, std::uint64_t n, bool negative) {
-    static_assert(D >= 0 && D <= 8);
-    constexpr std::uint64_t scale = [] {
-        std::uint64_t s = 1;
-        for (int k = 0; k < D; ++k) s *= 10;
-        return s;
-    }();
-    if (n >= 100000000ULL * scale) return false;
-    const std::uint32_t ip = static_cast<std::uint32_t>(n / scale);
-    char buf[64];
-    char* const end = buf + sizeof buf;
-    char* c = end;
-    if constexpr (D > 0) {
-        const std::uint32_t f =
-            static_cast<std::uint32_t>(n - static_cast<std::uint64_t>(ip) * scale);
-        // The last D of the digits are the decimals.
-        if constexpr (D <= 4)
-            put4(end - 4, four_digits(f));
-        else
-            put8(end - 8, eight_digits(f));
-        c = end - D;
-        *--c = '.';
-    }
-    if (ip < 10000) {
-        const std::uint32_t digits = four_digits(ip);
-        put4(c - 4, digits);
-        c -= 4 - (digits == 0 ? 3 : std::countr_zero(digits) / 8);
-    } else {
-        const std::uint64_t digits = eight_digits(ip);
-        put8(c - 8, digits);
-        c -= 8 - std::countr_zero(digits) / 8;  // not zero: ip >= 10^4
-    }
-    if (negative) *--c = '-';
-    if (end - c > w) return false;
-    std::memset(c - ROOM, ' ', ROOM);
-    copy_right_justified(dst, w, end);
-    return true;
-}
-
-// The common field: a finite value with at most 8 decimals, |v|*10^d below
-// 10^15, an integer part below 10^8 and a text that fits the field. Rounds
-// exactly as fast_fixed; false, with nothing written, for any other.
-bool put_common(char* dst, double v, int w, int d) {
-    const double a = std::fabs(v);
-    const double s = POW10[d];
-    const double p = a * s;
-    if (!(p < FAST_LIMIT)) return false;  // also infinities and NaN
-    // p < 10^15 < 2^63: the signed conversion is exact and one instruction.
-    const std::uint64_t n =
-        round_scaled(a, s, p, static_cast<std::uint64_t>(static_cast<std::int64_t>(p)));
-    const bool negative = std::signbit(v);
-    switch (d) {
-    case 0: return put_blocks<0>(dst, w, n, negative);
-    case 1: return put_blocks<1>(dst, w, n, negative);
-    case 2: return put_blocks<2>(dst, w, n, negative);
-    case 3: return put_blocks<3>(dst, w, n, negative);
-    case 4: return put_blocks<4>(dst, w, n, negative);
-    case 5: return put_blocks<5>(dst, w, n, negative);
-    case 6: return put_blocks<6>(dst, w, n, negative);
-    case 7: return put_blocks<7>(dst, w, n, negative);
-    case 8: return put_blocks<8>(dst, w, n, negative);
-    default: return false;
-    }
-}
-
 }  // namespace
+
+namespace fixed_field_detail {
+
+std::uint64_t round_near_tie(double a, double s, double p, std::uint64_t n, double t) {
+    const double err = std::fma(a, s, -p);  // a*s - p, exactly
+    return n + ((t > -err || (t == -err && (n & 1) != 0)) ? 1 : 0);
+}
 
 // Both paths round the exact binary value exactly as printf("%.*f") does
 // (ties to even) and write "-0.00" for a negative value that rounds to zero,
 // as printf does; std::to_chars takes the values the integer path cannot.
-namespace {
-
-// Every field put_common does not take; apart, so that the common path
-// saves no registers for it.
-[[gnu::noinline]] char* put_other(char* dst, double v, int w, int d) {
+char* put_other(char* dst, double v, int w, int d) {
     if (!std::isfinite(v) || d < 0) return stars(dst, w);
     if (d <= FAST_MAX_DECIMALS && w <= ROOM) {
         // The fast form has at most 16 digits, a point and a sign; the
@@ -315,11 +193,30 @@ namespace {
     return put_wide(dst, v, w, d);
 }
 
+}  // namespace fixed_field_detail
+
+namespace {
+
+// The in-line path for a format known only when running.
+bool put_common_runtime(char* dst, double v, int w, int d) {
+    switch (d) {
+    case 0: return put_common<0>(dst, v, w);
+    case 1: return put_common<1>(dst, v, w);
+    case 2: return put_common<2>(dst, v, w);
+    case 3: return put_common<3>(dst, v, w);
+    case 4: return put_common<4>(dst, v, w);
+    case 5: return put_common<5>(dst, v, w);
+    case 6: return put_common<6>(dst, v, w);
+    case 7: return put_common<7>(dst, v, w);
+    default: return false;
+    }
+}
+
 }  // namespace
 
 char* PUT_F(char* dst, double v, int w, int d) {
     // Most fields: the digits go straight into place.
-    if (d >= 0 && d <= 8 && w > 0 && w <= ROOM && put_common(dst, v, w, d)) return dst + w;
+    if (w > 0 && w <= ROOM && put_common_runtime(dst, v, w, d)) return dst + w;
     return put_other(dst, v, w, d);
 }
 

@@ -5,7 +5,11 @@
 // when the value does not fit or is not a finite number.
 #pragma once
 
+#include <bit>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace griv {
@@ -16,9 +20,206 @@ void APPEND_F(std::string& out, double v, int w, int d);
 // dst + w. For record writers that size their line once.
 char* PUT_F(char* dst, double v, int w, int d);
 
+// PUT_F for a format known when compiling (1 <= W <= 32, 0 <= D <= 7), the
+// usual values' digits put together in registers in line; the same
+// characters as PUT_F(dst, v, W, D) for every v.
+template <int W, int D>
+char* put_field(char* dst, double v);
+
 // The text std::to_chars(first, last, v, std::chars_format::fixed, d) writes
 // (printf's "%.*f" rounding, no padding), the same result in every case, by
 // the integer path for the common values.
 std::to_chars_result FIXED_TEXT(char* first, char* last, double v, int d);
+
+namespace fixed_field_detail {
+
+// Below 10^15 < 2^50 the integer part of |v|*10^d is exact in 64 bits and
+// the product's fraction keeps at least three bits.
+inline constexpr double FAST_LIMIT = 1e15;
+// p = a*s rounded once is off the exact product by at most half its unit in
+// the last place, which is at most p * 2^-53.
+inline constexpr double HALF_ULP_PER_UNIT = 0x1p-53;
+
+constexpr double power_of_ten(int d) {
+    double s = 1.0;
+    for (int k = 0; k < d; ++k) s *= 10.0;
+    return s;
+}
+
+// Within p's rounding error of a tie: the exact error of p (fma) decides.
+// Apart, so that the usual path neither calls nor saves registers for it.
+[[gnu::noinline]] std::uint64_t round_near_tie(double a, double s, double p, std::uint64_t n,
+                                               double t);
+
+// p = a*s rounded once and n = floor(p), rounded to the nearest integer as
+// the exact product a*s would be, ties to even. t = p - n - 1/2 is exact for
+// p >= 1/4 (and far below a tie otherwise), so t alone decides unless it is
+// within p's rounding error of zero, which only values at or next to a
+// decimal tie are. Up or down is a comparison, not a branch: it goes either
+// way at random.
+[[gnu::always_inline]] inline std::uint64_t round_scaled(double a, double s, double p,
+                                                         std::uint64_t n) {
+    const double t = (p - static_cast<double>(n)) - 0.5;
+    if (std::fabs(t) <= p * HALF_ULP_PER_UNIT) [[unlikely]]
+        return round_near_tie(a, s, p, n, t);
+    return n + static_cast<std::uint64_t>(t > 0.0);
+}
+
+// The eight decimal digits of x < 10^8, leading zeros included, one a byte
+// (values 0-9), the most significant in the lowest byte: two halves of four
+// digits, each split into two pairs, each pair into two digits, all lanes of
+// one 64-bit word at once (the divisions by 100 and 10 as exact multiplies
+// and shifts for the lanes' ranges).
+inline std::uint64_t eight_digits(std::uint32_t x) {
+    std::uint64_t v = (x / 10000) | (static_cast<std::uint64_t>(x % 10000) << 32);
+    const std::uint64_t hundreds = ((v * 10486) >> 20) & 0x0000007F0000007FULL;
+    v = hundreds | ((v - hundreds * 100) << 16);
+    const std::uint64_t tens = ((v * 103) >> 10) & 0x000F000F000F000FULL;
+    return tens | ((v - tens * 10) << 8);
+}
+
+// The same for four digits of x < 10^4, in a 32-bit word.
+inline std::uint32_t four_digits(std::uint32_t x) {
+    const std::uint32_t hundreds = (x * 5243) >> 19;
+    const std::uint32_t v = hundreds | ((x - hundreds * 100) << 16);
+    const std::uint32_t tens = ((v * 103) >> 10) & 0x000F000FU;
+    return tens | ((v - tens * 10) << 8);
+}
+
+constexpr std::uint64_t ASCII_ZEROS = 0x3030303030303030ULL;
+
+constexpr std::uint64_t SPACES = 0x2020202020202020ULL;
+
+// The first `count` bytes (the lowest addresses) of a little-endian word.
+constexpr std::uint64_t low_bytes(int count) {
+    return count >= 8 ? ~0ULL : (1ULL << (8 * count)) - 1;
+}
+
+// A word's bytes in memory order, whatever the machine's byte order.
+inline void store8(char* at, std::uint64_t text) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &text, 8);
+    } else {
+        for (int k = 0; k < 8; ++k) at[k] = static_cast<char>(text >> (8 * k));
+    }
+}
+
+inline void store4(char* at, std::uint32_t text) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &text, 4);
+    } else {
+        for (int k = 0; k < 4; ++k) at[k] = static_cast<char>(text >> (8 * k));
+    }
+}
+
+// The last w characters (w <= 16) of the 16 in `lo` then `hi` (the first in
+// the lowest byte of lo) written at dst, by stores straight from the
+// registers: a text put together in memory and read back in wider pieces
+// waits for every small store before it to land.
+inline void store_right(char* dst, int w, std::uint64_t lo, std::uint64_t hi) {
+    if (w >= 8) {
+        const int skip = 16 - w;  // characters of lo left out, 0 to 8
+        const std::uint64_t first = skip == 0   ? lo
+                                    : skip == 8 ? hi
+                                                : (lo >> (8 * skip)) | (hi << (64 - 8 * skip));
+        store8(dst, first);
+        store8(dst + w - 8, hi);
+    } else if (w >= 4) {
+        store4(dst, static_cast<std::uint32_t>(hi >> (8 * (8 - w))));
+        store4(dst + w - 4, static_cast<std::uint32_t>(hi >> 32));
+    } else {
+        for (int k = 0; k < w; ++k) dst[k] = static_cast<char>(hi >> (8 * (8 - w + k)));
+    }
+}
+
+// The field of n / 10^D (n the rounded |v| * 10^D) when its integer part is
+// below 10^8, its text (sign included) fits 16 characters and w of them
+// (w <= 16): put together in two words, right-justified, and stored. False,
+// with nothing written, otherwise.
+template <int D>
+[[gnu::always_inline]] inline bool put_blocks(char* dst, int w, std::uint64_t n, bool negative) {
+    static_assert(D >= 0 && D <= 7);
+    constexpr std::uint64_t scale = [] {
+        std::uint64_t s = 1;
+        for (int k = 0; k < D; ++k) s *= 10;
+        return s;
+    }();
+    if (n >= 100000000ULL * scale) return false;
+    const std::uint32_t ip = static_cast<std::uint32_t>(n / scale);
+    // The integer part in eight characters, leading zeros as blanks (one
+    // digit at least), the sign before the first digit.
+    const std::uint64_t digits =
+        ip < 10000 ? static_cast<std::uint64_t>(four_digits(ip)) << 32 : eight_digits(ip);
+    const int blanks = digits == 0 ? 7 : std::countr_zero(digits) / 8;
+    if (negative && blanks == 0) return false;
+    const int length = 8 - blanks + (negative ? 1 : 0) + (D > 0 ? D + 1 : 0);
+    if (length > w) return false;
+    const std::uint64_t blank = low_bytes(blanks);
+    std::uint64_t whole = ((digits + ASCII_ZEROS) & ~blank) | (SPACES & blank);
+    if (negative) {
+        const int at = 8 * (blanks - 1);
+        whole = (whole & ~(0xFFULL << at)) | (std::uint64_t{'-'} << at);
+    }
+    std::uint64_t lo = SPACES;
+    std::uint64_t hi = whole;
+    if constexpr (D > 0) {
+        // The point and the D decimals (leading zeros kept) end the field.
+        constexpr int tail = D + 1;
+        const std::uint32_t f =
+            static_cast<std::uint32_t>(n - static_cast<std::uint64_t>(ip) * scale);
+        std::uint64_t decimals;
+        if constexpr (D <= 4)
+            decimals =
+                (static_cast<std::uint64_t>(four_digits(f)) + (ASCII_ZEROS & low_bytes(4))) >>
+                (8 * (4 - D));
+        else
+            decimals = (eight_digits(f) + ASCII_ZEROS) >> (8 * (8 - D));
+        const std::uint64_t point_and_decimals = std::uint64_t{'.'} | (decimals << 8);
+        if constexpr (tail == 8) {
+            hi = point_and_decimals;
+            lo = whole;
+        } else {
+            hi = (whole >> (8 * tail)) | (point_and_decimals << (8 * (8 - tail)));
+            lo = (SPACES & low_bytes(8 - tail)) | (whole << (8 * (8 - tail)));
+        }
+    }
+    if (w > 16) {
+        std::memset(dst, ' ', static_cast<std::size_t>(w - 16));
+        store8(dst + w - 16, lo);
+        store8(dst + w - 8, hi);
+    } else {
+        store_right(dst, w, lo, hi);
+    }
+    return true;
+}
+
+// Every field the in-line path does not take: out of range, not finite,
+// too wide, more decimals, or the zero before the point to drop.
+[[gnu::noinline]] char* put_other(char* dst, double v, int w, int d);
+
+// The common field: a finite value with at most 7 decimals, |v|*10^d below
+// 10^15, an integer part below 10^8 and a text that fits the field; false,
+// with nothing written, for any other.
+template <int D>
+[[gnu::always_inline]] inline bool put_common(char* dst, double v, int w) {
+    constexpr double s = power_of_ten(D);
+    const double a = std::fabs(v);
+    const double p = a * s;
+    if (!(p < FAST_LIMIT)) return false;  // also infinities and NaN
+    // p < 10^15 < 2^63: the signed conversion is exact and one instruction.
+    const std::uint64_t n =
+        round_scaled(a, s, p, static_cast<std::uint64_t>(static_cast<std::int64_t>(p)));
+    return put_blocks<D>(dst, w, n, std::signbit(v));
+}
+
+}  // namespace fixed_field_detail
+
+template <int W, int D>
+inline char* put_field(char* dst, double v) {
+    static_assert(W >= 1 && W <= 32 && D >= 0 && D <= 7);
+    if (fixed_field_detail::put_common<D>(dst, v, W)) [[likely]]
+        return dst + W;
+    return fixed_field_detail::put_other(dst, v, W, D);
+}
 
 }  // namespace griv

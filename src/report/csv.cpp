@@ -45,9 +45,10 @@ constexpr std::size_t COLUMNS_LEN = [] {
     return n;
 }();
 
-char* put_field(char* c, double v, int w, int d) {
+template <int W, int D>
+char* put_column(char* c, double v) {
     *c++ = ',';
-    return PUT_F(c, v, w, d);
+    return put_field<W, D>(c, v);
 }
 
 // The classic table's columns, in catalogue order: sexagesimal longitude,
@@ -64,26 +65,26 @@ void append_columns(std::string& out, const PointResult& p) {
         const double* v = p.at[i].v;
         switch (row.kind) {
         case Kind::Geographic:
-            c = put_field(c, SESSANG(v[0]), 11, 3);
-            c = put_field(c, SESSANG(v[1]), 11, 3);
-            c = put_field(c, v[2], 8, 3);
+            c = put_column<11, 3>(c, SESSANG(v[0]));
+            c = put_column<11, 3>(c, SESSANG(v[1]));
+            c = put_column<8, 3>(c, v[2]);
             break;
         case Kind::Grid:
-            c = put_field(c, v[0], 10, 2);
-            c = put_field(c, v[1], 10, 2);
-            c = put_field(c, SESSANG(v[2]), 11, 3);
+            c = put_column<10, 2>(c, v[0]);
+            c = put_column<10, 2>(c, v[1]);
+            c = put_column<11, 3>(c, SESSANG(v[2]));
             break;
         case Kind::Cadastral:
-            c = put_field(c, v[0], 12, 2);
-            c = put_field(c, v[1], 12, 2);
+            c = put_column<12, 2>(c, v[0]);
+            c = put_column<12, 2>(c, v[1]);
             break;
         case Kind::Mgrs: break;
         }
     }
     for (int i = 0; i < SYSTEM_COUNT; ++i) {
         if (!SYSTEMS[i].classicCsv || SYSTEMS[i].kind != Kind::Geographic) continue;
-        c = put_field(c, DSANG(p.at[i].v[0]), 11, 3);
-        c = put_field(c, DSANG(p.at[i].v[1]), 11, 3);
+        c = put_column<11, 3>(c, DSANG(p.at[i].v[0]));
+        c = put_column<11, 3>(c, DSANG(p.at[i].v[1]));
     }
 }
 

@@ -16,4 +16,14 @@ void CsvWriter::point(const PointResult& p) {
     out_.put(buf_);
 }
 
+bool CsvWriter::format_ahead(const PointResult& p, std::string& text) const {
+    CSV_ROW(text, p);
+    return true;
+}
+
+void CsvWriter::point_formatted(const PointResult&, std::string_view text) {
+    if (!out_.on()) return;
+    out_.put(text);
+}
+
 }  // namespace griv

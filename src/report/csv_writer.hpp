@@ -13,6 +13,8 @@ public:
 
     void begin() override;
     void point(const PointResult& p) override;
+    bool format_ahead(const PointResult& p, std::string& text) const override;
+    void point_formatted(const PointResult& p, std::string_view text) override;
 
 private:
     Sink& out_;

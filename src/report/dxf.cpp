@@ -58,7 +58,7 @@ void append_layer(std::string& out, char kind, std::string_view label) {
 
 void append_f12_3(std::string& out, double v) {
     char field[13];
-    PUT_F(field, v, 12, 3);
+    put_field<12, 3>(field, v);
     field[12] = '\n';
     out.append(field, sizeof field);
 }

@@ -145,20 +145,20 @@ void REPORT_LINES(std::string& out, const PointResult& p, const PrintSelection& 
             c = put_label(c, LAT_LABEL);
             c = PUT_R2G(c, v[1]);
             c = put_label(c, Q_LABEL);
-            c = PUT_F(c, v[2], 8, 3);
+            c = put_field<8, 3>(c, v[2]);
             *c = '\n';
             break;
         }
         case Kind::Grid: {
             char* c = grow(out, GRID_LEN);
             c = put_row_label(c, i, 19);
-            c = PUT_F(c, v[0], 10, 2);
+            c = put_field<10, 2>(c, v[0]);
             c = put_label(c, N_LABEL);
-            c = PUT_F(c, v[1], 10, 2);
+            c = put_field<10, 2>(c, v[1]);
             c = put_label(c, GAMMA_LABEL);
             c = PUT_R2G(c, v[2]);
             c = put_label(c, TAU_LABEL);
-            c = PUT_F(c, v[3], 8, 5);
+            c = put_field<8, 5>(c, v[3]);
             *c = '\n';
             break;
         }
@@ -166,9 +166,9 @@ void REPORT_LINES(std::string& out, const PointResult& p, const PrintSelection& 
         case Kind::Cadastral: {
             char* c = grow(out, CAD_LEN);
             c = put_row_label(c, i, 36);
-            c = PUT_F(c, v[0], 11, 2);
+            c = put_field<11, 2>(c, v[0]);
             c = put_label(c, Y_LABEL);
-            c = PUT_F(c, v[1], 11, 2);
+            c = put_field<11, 2>(c, v[1]);
             *c = '\n';
             break;
         }

@@ -1,11 +1,12 @@
 // A second thread that works through batches in the order they are handed
 // over. The handing thread fills current(); hand_over() passes it on (waiting
 // while QUEUED batches are still waiting, so memory stays flat) and gives back
-// an emptied batch whose memory is already in place; drain() waits until all
-// is done. A failure on the worker ends its work and is thrown on the handing
-// thread at its next hand_over() or drain(), as if it had happened there.
-// SIGINT and SIGTERM are blocked on the worker: they belong to the thread
-// that reads.
+// an emptied batch whose memory is already in place; it tells whether the
+// worker was still busy with an earlier batch, that is, whether the worker is
+// the slower of the two, so that the handing thread can take on more of the
+// work. drain() waits until all is done. A failure on the worker ends its work and is thrown on the
+// handing thread at its next hand_over() or drain(), as if it had happened there. SIGINT and
+// SIGTERM are blocked on the worker: they belong to the thread that reads.
 #pragma once
 
 #include <pthread.h>
@@ -43,10 +44,11 @@ public:
 
     Batch& current() { return current_; }
 
-    void hand_over() {
+    bool hand_over() {
         std::unique_lock lock(m_);
         cv_.wait(lock, [this] { return queue_.size() < QUEUED || failure_; });
         if (failure_) std::rethrow_exception(failure_);
+        const bool behind = busy_;
         queue_.push_back(std::move(current_));
         if (spare_.empty()) {
             current_ = Batch{};
@@ -56,6 +58,7 @@ public:
         }
         lock.unlock();
         cv_.notify_all();
+        return behind;
     }
 
     void drain() {

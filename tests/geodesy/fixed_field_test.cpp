@@ -34,6 +34,40 @@ std::string reference(double v, int w, int d) {
     return std::string(w - s.size(), ' ') + s;
 }
 
+// The field from the writers' form, the format fixed when compiling.
+template <int W, int D>
+std::string compiled(double v) {
+    char buf[W + 16];
+    std::memset(buf, '#', sizeof buf);
+    char* end = griv::put_field<W, D>(buf, v);
+    EXPECT_EQ(end, buf + W);
+    EXPECT_EQ(buf[W], '#');
+    return std::string(buf, W);
+}
+
+std::string compiled(double v, int w, int d) {
+    switch (w * 100 + d) {
+    case 1605: return compiled<16, 5>(v);
+    case 1203: return compiled<12, 3>(v);
+    case 1202: return compiled<12, 2>(v);
+    case 1103: return compiled<11, 3>(v);
+    case 1102: return compiled<11, 2>(v);
+    case 1002: return compiled<10, 2>(v);
+    case 803: return compiled<8, 3>(v);
+    case 805: return compiled<8, 5>(v);
+    case 603: return compiled<6, 3>(v);
+    case 2400: return compiled<24, 0>(v);
+    case 2401: return compiled<24, 1>(v);
+    case 2402: return compiled<24, 2>(v);
+    case 2403: return compiled<24, 3>(v);
+    case 2404: return compiled<24, 4>(v);
+    case 2405: return compiled<24, 5>(v);
+    case 2406: return compiled<24, 6>(v);
+    case 2407: return compiled<24, 7>(v);
+    default: ADD_FAILURE() << "no compiled form F" << w << "." << d; return {};
+    }
+}
+
 struct Case {
     double v;
     int w, d;
@@ -112,7 +146,8 @@ TEST(AppendF, AppendsBehindExistingText) {
 TEST(AppendF, AgreesWithSnprintfOnRandomValues) {
     const struct {
         int w, d;
-    } formats[] = {{16, 5}, {12, 3}, {12, 2}, {11, 3}, {11, 2}, {10, 2}, {8, 3}, {8, 5}};
+    } formats[] = {{16, 5}, {12, 3}, {12, 2}, {11, 3}, {11, 2},
+                   {10, 2}, {8, 3},  {8, 5},  {6, 3},  {24, 7}};
     std::mt19937_64 gen(20240611);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::uniform_int_distribution<std::uint64_t> bits;
@@ -139,11 +174,13 @@ TEST(AppendF, AgreesWithSnprintfOnRandomValues) {
             }
             }
             if (i % 3 == 0) v = -v;
-            std::string got = F(v, f.w, f.d), want = reference(v, f.w, f.d);
-            if (got != want) {
-                ++mismatches;
-                ADD_FAILURE() << std::hexfloat << v << ": got \"" << got << "\" want \"" << want
-                              << "\"";
+            const std::string want = reference(v, f.w, f.d);
+            for (const std::string& got : {F(v, f.w, f.d), compiled(v, f.w, f.d)}) {
+                if (got != want) {
+                    ++mismatches;
+                    ADD_FAILURE() << std::hexfloat << v << ": got \"" << got << "\" want \"" << want
+                                  << "\"";
+                }
             }
         }
     }
@@ -166,7 +203,9 @@ TEST(AppendF, AgreesWithSnprintfNearTies) {
             for (int k = i % 7 - 3; k < 0; ++k) v = std::nextafter(v, -HUGE_VAL);
             if (i % 2) v = -v;
             const int w = 24;
-            std::string got = F(v, w, d), want = reference(v, w, d);
+            const std::string want = reference(v, w, d);
+            std::string got = F(v, w, d);
+            if (got == want && d <= 7) got = compiled(v, w, d);
             if (got != want) {
                 ++mismatches;
                 ADD_FAILURE() << std::hexfloat << v << " F" << w << "." << d << ": got \"" << got

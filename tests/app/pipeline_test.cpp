@@ -1,0 +1,95 @@
+// The batch pipeline hands the points' records to the writing thread in their
+// order, each formatted either there or ahead on the handing thread (while
+// the writing thread is the slower one): the writer gets the same records in
+// the same order whichever thread formatted them.
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/pipeline.hpp"
+
+namespace griv {
+namespace {
+
+// A record of the point: a tag and its code on a line.
+std::string line(char tag, std::string_view code) {
+    std::string s(1, tag);
+    s += ' ';
+    s += code;
+    s += '\n';
+    return s;
+}
+
+std::string records_of(const PointResult& p) { return line('P', p.CODICE); }
+
+// A writer whose heading takes `pause` on the writing thread.
+class Recorder final : public PointWriter {
+public:
+    std::string out;
+    int formatted_ahead = 0, formatted_here = 0;
+    std::chrono::microseconds pause{0};
+
+    void heading(const PointResult& p) override {
+        if (pause.count() > 0) std::this_thread::sleep_for(pause);
+        out += line('H', p.CODICE);
+    }
+    void point(const PointResult& p) override {
+        ++formatted_here;
+        out += records_of(p);
+    }
+    bool format_ahead(const PointResult& p, std::string& text) const override {
+        text += records_of(p);
+        return true;
+    }
+    void point_formatted(const PointResult&, std::string_view text) override {
+        ++formatted_ahead;
+        out += text;
+    }
+    void answer(std::string_view a) override { out += line('A', a); }
+};
+
+TEST(Pipeline, SameRecordsInOrderWhicheverThreadFormatsThem) {
+    Recorder rec;
+    PointWriter* writers[] = {&rec};
+    PrintSelection selection{};
+    Pipeline pipe(writers, selection);
+    std::string expected;
+    PointResult p{};
+    auto send = [&](int i) {
+        p.CODICE = std::to_string(i);
+        p.CODICE.insert(p.CODICE.begin(), 'G');
+        pipe.point(p);
+        expected += line('H', p.CODICE);
+        expected += records_of(p);
+    };
+
+    // A slow writer: it is still busy when the next batches come.
+    rec.pause = std::chrono::microseconds(20);
+    pipe.answer("first");
+    expected += line('A', "first");
+    for (int i = 0; i < 1600; ++i) send(i);
+    pipe.drain();
+    EXPECT_GT(rec.formatted_ahead, 0);
+
+    // A slow reader: the writer waits for each batch and formats it itself.
+    rec.pause = std::chrono::microseconds(0);
+    const int ahead_before = rec.formatted_ahead;
+    for (int i = 1600; i < 4600; ++i) {
+        if (i % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(1500));
+        send(i);
+    }
+    pipe.answer("last");
+    expected += line('A', "last");
+    pipe.drain();
+    EXPECT_GT(rec.formatted_here, 1000);
+    EXPECT_EQ(rec.formatted_ahead + rec.formatted_here, 4600);
+    EXPECT_LT(rec.formatted_ahead - ahead_before, 1024);  // the batch under way at most
+    EXPECT_EQ(rec.out, expected);
+}
+
+}  // namespace
+}  // namespace griv

@@ -8,7 +8,7 @@ namespace griv {
 
 void Pipeline::Batch::clear() {
     items.clear();
-    points.clear();
+    used = 0;
     ahead.clear();
     selections.clear();
     text.clear();
@@ -37,8 +37,12 @@ void Pipeline::selection(const PrintSelection& s) {
 
 void Pipeline::point(const PointResult& p) {
     Batch& b = worker_.current();
-    b.items.push_back({Kind::Point, b.points.size(), 0});
-    b.points.push_back(p);
+    b.items.push_back({Kind::Point, b.used, 0});
+    if (b.used < b.points.size())
+        b.points[b.used] = p;  // no allocation: the slot's strings have room
+    else
+        b.points.push_back(p);
+    ++b.used;
     // The writers that can format a point ahead do it here, for whole
     // batches, while the writing thread is the slower one: the two threads'
     // shares of the work even out on any machine, whatever the outputs.
@@ -49,7 +53,7 @@ void Pipeline::point(const PointResult& p) {
         else
             b.ahead.push_back({NONE, 0});
     }
-    if (b.points.size() >= BATCH_POINTS) format_here_ = worker_.hand_over();
+    if (b.used >= BATCH_POINTS) format_here_ = worker_.hand_over();
 }
 
 void Pipeline::drain() { worker_.drain(); }

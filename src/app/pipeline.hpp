@@ -55,7 +55,10 @@ private:
     static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
     struct Batch {
         std::vector<Item> items;
+        // points[0, used): this batch's points; the slots after them keep
+        // their strings' memory for the next batch that reuses the batch.
         std::vector<PointResult> points;
+        std::size_t used = 0;
         std::vector<Ahead> ahead;
         std::vector<PrintSelection> selections;
         std::string text;

@@ -7,6 +7,7 @@
 #include "geodesy/angles.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -49,6 +50,21 @@ void two_digits(char* out, double v) {
     out[1] = static_cast<char>('0' + i % 10);
 }
 
+// Seconds as split gives them (0 <= s < 59.999) in F6.3 with its leading
+// blank shown as a zero, SS.SSS: s rounded to thousandths as printf rounds.
+void put_seconds(char* at, double s) {
+    const double p = s * 1000.0;
+    const auto n = static_cast<unsigned>(fixed_field_detail::round_scaled(
+        s, 1000.0, p, static_cast<std::uint64_t>(static_cast<std::int64_t>(p))));
+    const unsigned whole = n / 1000, thousandths = n % 1000;
+    at[0] = static_cast<char>('0' + whole / 10);
+    at[1] = static_cast<char>('0' + whole % 10);
+    at[2] = '.';
+    at[3] = static_cast<char>('0' + thousandths / 100);
+    at[4] = static_cast<char>('0' + thousandths / 10 % 10);
+    at[5] = static_cast<char>('0' + thousandths % 10);
+}
+
 }  // namespace
 
 double RADIAN(double v) {
@@ -79,10 +95,7 @@ char* PUT_R2G(char* dst, double x) {
     t[3] = '^';
     two_digits(t + 4, g.M);
     t[6] = '\'';
-    // Seconds in F6.3, its leading blank (seconds below 10) shown as a zero.
-    put_field<6, 3>(t + 7, g.S);
-    for (int i = 7; i < 13; ++i)
-        if (t[i] == ' ') t[i] = '0';
+    put_seconds(t + 7, g.S);
     t[13] = '"';
     return dst + R2G_WIDTH;
 }

@@ -1,9 +1,11 @@
 #include "report/report_lines.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "geodesy/angles.hpp"
 #include "geodesy/fixed_field.hpp"
+#include "grid/mgrs_tables.hpp"
 #include "report/print_selection.hpp"
 
 namespace griv {
@@ -118,39 +120,48 @@ char* put_row_label(char* at, int system, std::size_t width) {
 constexpr std::size_t GEO_LEN = 34 + 14 + 5 + 14 + 3 + 8 + 1;
 constexpr std::size_t GRID_LEN = 19 + 10 + 3 + 10 + 7 + 14 + 5 + 8 + 1;
 constexpr std::size_t CAD_LEN = 36 + 11 + 3 + 11 + 1;
+constexpr std::size_t MGRS_LEN = 36 + MGRS_REF_WIDTH + 1;
 static_assert(sizeof LAT_LABEL - 1 == 5 && sizeof Q_LABEL - 1 == 3 && sizeof N_LABEL - 1 == 3 &&
               sizeof GAMMA_LABEL - 1 == 7 && sizeof TAU_LABEL - 1 == 5 && sizeof Y_LABEL - 1 == 3);
 
-// Grows out by n characters and returns where they start.
-char* grow(std::string& out, std::size_t n) {
-    const std::size_t at = out.size();
-    out.resize(at + n);
-    return out.data() + at;
+constexpr std::size_t record_length(Kind kind) {
+    switch (kind) {
+    case Kind::Geographic: return GEO_LEN;
+    case Kind::Grid: return GRID_LEN;
+    case Kind::Cadastral: return CAD_LEN;
+    case Kind::Mgrs: return MGRS_LEN;
+    }
+    return 0;
+}
+
+bool printed(int system, const PrintSelection& sel) {
+    return SYSTEMS[system].reportLabel != nullptr && sel.PRINT[system];
 }
 
 }  // namespace
 
-// The records SCRIVIG, SCRIVIP, SCRIVIU and SCRIVIC write, each sized once
-// and filled in place.
+// The records SCRIVIG, SCRIVIP, SCRIVIU and SCRIVIC write, sized together
+// once and filled in place.
 void REPORT_LINES(std::string& out, const PointResult& p, const PrintSelection& sel) {
+    std::size_t length = 0;
+    for (int i = 0; i < SYSTEM_COUNT; ++i)
+        if (printed(i, sel)) length += record_length(SYSTEMS[i].kind);
+    const std::size_t at = out.size();
+    out.resize(at + length);
+    char* c = out.data() + at;
     for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        const SystemRow& row = SYSTEMS[i];
-        if (row.reportLabel == nullptr || !sel.PRINT[i]) continue;
+        if (!printed(i, sel)) continue;
         const double* v = p.at[i].v;
-        switch (row.kind) {
-        case Kind::Geographic: {
-            char* c = grow(out, GEO_LEN);
+        switch (SYSTEMS[i].kind) {
+        case Kind::Geographic:
             c = put_row_label(c, i, 34);
             c = PUT_R2G(c, v[0]);
             c = put_label(c, LAT_LABEL);
             c = PUT_R2G(c, v[1]);
             c = put_label(c, Q_LABEL);
             c = put_field<8, 3>(c, v[2]);
-            *c = '\n';
             break;
-        }
-        case Kind::Grid: {
-            char* c = grow(out, GRID_LEN);
+        case Kind::Grid:
             c = put_row_label(c, i, 19);
             c = put_field<10, 2>(c, v[0]);
             c = put_label(c, N_LABEL);
@@ -159,20 +170,23 @@ void REPORT_LINES(std::string& out, const PointResult& p, const PrintSelection& 
             c = PUT_R2G(c, v[2]);
             c = put_label(c, TAU_LABEL);
             c = put_field<8, 5>(c, v[3]);
-            *c = '\n';
+            break;
+        case Kind::Mgrs: {
+            c = put_row_label(c, i, 36);
+            const std::size_t n = std::min(p.MGRS_ED50.size(), MGRS_REF_WIDTH);
+            std::memcpy(c, p.MGRS_ED50.data(), n);
+            std::memset(c + n, ' ', MGRS_REF_WIDTH - n);
+            c += MGRS_REF_WIDTH;
             break;
         }
-        case Kind::Mgrs: SCRIVIU(out, row.reportLabel, p.MGRS_ED50); break;
-        case Kind::Cadastral: {
-            char* c = grow(out, CAD_LEN);
+        case Kind::Cadastral:
             c = put_row_label(c, i, 36);
             c = put_field<11, 2>(c, v[0]);
             c = put_label(c, Y_LABEL);
             c = put_field<11, 2>(c, v[1]);
-            *c = '\n';
             break;
         }
-        }
+        *c++ = '\n';
     }
 }
 

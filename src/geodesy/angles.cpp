@@ -65,13 +65,24 @@ void put_seconds(char* at, double s) {
     at[5] = static_cast<char>('0' + thousandths % 10);
 }
 
+// std::fmod(a, m) for a >= 0 and a whole m > 0, by one division: below
+// 2^52 the quotient a/m truncates to the true one or one more, a - q*m is
+// then exact (Sterbenz), and one more m mends the second case exactly; so
+// the result is fmod's, which is always exact.
+double remainder_of(double a, double m) {
+    if (!(a < 0x1p52)) return std::fmod(a, m);  // huge, infinite or NaN
+    const double q = std::trunc(a / m);
+    const double r = a - q * m;
+    return r < 0.0 ? r + m : r;
+}
+
 }  // namespace
 
 double RADIAN(double v) {
     double a = std::fabs(v);
     double D = std::trunc(a / 10000.0);
-    double M = std::trunc(std::fmod(a, 10000.0) / 100.0);
-    double S = std::fmod(a, 100.0);
+    double M = std::trunc(remainder_of(a, 10000.0) / 100.0);
+    double S = remainder_of(a, 100.0);
     double r = ((D + M / 60.0) + S / 3600.0) * PI / 180.0;
     return v < 0 ? -r : r;
 }

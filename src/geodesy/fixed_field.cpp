@@ -208,6 +208,8 @@ bool put_common_runtime(char* dst, double v, int w, int d) {
     case 5: return put_common<5>(dst, v, w);
     case 6: return put_common<6>(dst, v, w);
     case 7: return put_common<7>(dst, v, w);
+    case 8: return put_common<8>(dst, v, w);
+    case 9: return put_common<9>(dst, v, w);
     default: return false;
     }
 }
@@ -220,17 +222,45 @@ char* PUT_F(char* dst, double v, int w, int d) {
     return put_other(dst, v, w, d);
 }
 
+namespace {
+
+// The text of a finite v with D decimals when text16 takes it: stored at
+// first; returns its end, or nullptr with nothing written.
+template <int D>
+char* fixed_text(char* first, double v) {
+    constexpr double s = power_of_ten(D);
+    const double a = std::fabs(v);
+    const double p = a * s;
+    if (!(p < FAST_LIMIT)) return nullptr;
+    const std::uint64_t n =
+        round_scaled(a, s, p, static_cast<std::uint64_t>(static_cast<std::int64_t>(p)));
+    const Text16 t = text16<D>(n, std::signbit(v));
+    if (t.length == 0) return nullptr;
+    store_right(first, t.length, t.lo, t.hi);
+    return first + t.length;
+}
+
+char* fixed_text_runtime(char* first, double v, int d) {
+    switch (d) {
+    case 0: return fixed_text<0>(first, v);
+    case 1: return fixed_text<1>(first, v);
+    case 2: return fixed_text<2>(first, v);
+    case 3: return fixed_text<3>(first, v);
+    case 4: return fixed_text<4>(first, v);
+    case 5: return fixed_text<5>(first, v);
+    case 6: return fixed_text<6>(first, v);
+    case 7: return fixed_text<7>(first, v);
+    case 8: return fixed_text<8>(first, v);
+    case 9: return fixed_text<9>(first, v);
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
 std::to_chars_result FIXED_TEXT(char* first, char* last, double v, int d) {
-    if (std::isfinite(v) && d >= 0 && d <= FAST_MAX_DECIMALS && last - first >= ROOM) {
-        char buf[ROOM];
-        char* const end = buf + ROOM;
-        char* start = fast_fixed(std::fabs(v), d, end);
-        if (start) {
-            if (std::signbit(v)) *--start = '-';
-            const std::size_t n = static_cast<std::size_t>(end - start);
-            std::memcpy(first, start, n);
-            return {first + n, std::errc{}};
-        }
+    if (last - first >= ROOM) {
+        if (char* end = fixed_text_runtime(first, v, d)) return {end, std::errc{}};
     }
     return std::to_chars(first, last, v, std::chars_format::fixed, d);
 }

@@ -20,7 +20,7 @@ void APPEND_F(std::string& out, double v, int w, int d);
 // dst + w. For record writers that size their line once.
 char* PUT_F(char* dst, double v, int w, int d);
 
-// PUT_F for a format known when compiling (1 <= W <= 32, 0 <= D <= 7), the
+// PUT_F for a format known when compiling (1 <= W <= 32, 0 <= D <= 9), the
 // usual values' digits put together in registers in line; the same
 // characters as PUT_F(dst, v, W, D) for every v.
 template <int W, int D>
@@ -112,8 +112,8 @@ inline void store4(char* at, std::uint32_t text) {
     }
 }
 
-// The last w characters (w <= 16) of the 16 in `lo` then `hi` (the first in
-// the lowest byte of lo) written at dst, by stores straight from the
+// The last w characters (1 <= w <= 16) of the 16 in `lo` then `hi` (the
+// first in the lowest byte of lo) written at dst, by stores straight from the
 // registers: a text put together in memory and read back in wider pieces
 // waits for every small store before it to land.
 inline void store_right(char* dst, int w, std::uint64_t lo, std::uint64_t hi) {
@@ -132,63 +132,90 @@ inline void store_right(char* dst, int w, std::uint64_t lo, std::uint64_t hi) {
     }
 }
 
-// The field of n / 10^D (n the rounded |v| * 10^D) when its integer part is
-// below 10^8, its text (sign included) fits 16 characters and w of them
-// (w <= 16): put together in two words, right-justified, and stored. False,
-// with nothing written, otherwise.
+// The text of n / 10^D (n the rounded |v| * 10^D, `negative` its sign) put
+// together in two words, right-aligned in 16 characters with blanks before
+// it, the first character in the lowest byte of lo: the integer part (one
+// digit at least), the point and D decimals. Its length, or 0 when the
+// integer part reaches 10^8 or the text does not fit 16 characters.
+struct Text16 {
+    std::uint64_t lo, hi;
+    int length;
+};
+
 template <int D>
-[[gnu::always_inline]] inline bool put_blocks(char* dst, int w, std::uint64_t n, bool negative) {
-    static_assert(D >= 0 && D <= 7);
+[[gnu::always_inline]] inline Text16 text16(std::uint64_t n, bool negative) {
+    static_assert(D >= 0 && D <= 9);
     constexpr std::uint64_t scale = [] {
         std::uint64_t s = 1;
         for (int k = 0; k < D; ++k) s *= 10;
         return s;
     }();
-    if (n >= 100000000ULL * scale) return false;
+    // Point and decimals take the last `tail` characters; the integer part,
+    // built in eight, keeps `room` of them.
+    constexpr int tail = D > 0 ? D + 1 : 0;
+    constexpr int room = tail <= 8 ? 8 : 16 - tail;
+    if (n >= 100000000ULL * scale) return {0, 0, 0};
     const std::uint32_t ip = static_cast<std::uint32_t>(n / scale);
     // The integer part in eight characters, leading zeros as blanks (one
     // digit at least), the sign before the first digit.
     const std::uint64_t digits =
         ip < 10000 ? static_cast<std::uint64_t>(four_digits(ip)) << 32 : eight_digits(ip);
     const int blanks = digits == 0 ? 7 : std::countr_zero(digits) / 8;
-    if (negative && blanks == 0) return false;
-    const int length = 8 - blanks + (negative ? 1 : 0) + (D > 0 ? D + 1 : 0);
-    if (length > w) return false;
+    const int whole_length = 8 - blanks + (negative ? 1 : 0);
+    if (whole_length > room) return {0, 0, 0};
     const std::uint64_t blank = low_bytes(blanks);
     std::uint64_t whole = ((digits + ASCII_ZEROS) & ~blank) | (SPACES & blank);
     if (negative) {
         const int at = 8 * (blanks - 1);
         whole = (whole & ~(0xFFULL << at)) | (std::uint64_t{'-'} << at);
     }
-    std::uint64_t lo = SPACES;
-    std::uint64_t hi = whole;
-    if constexpr (D > 0) {
-        // The point and the D decimals (leading zeros kept) end the field.
-        constexpr int tail = D + 1;
+    const int length = whole_length + tail;
+    if constexpr (D == 0) {
+        return {SPACES, whole, length};
+    } else {
         const std::uint32_t f =
             static_cast<std::uint32_t>(n - static_cast<std::uint64_t>(ip) * scale);
-        std::uint64_t decimals;
-        if constexpr (D <= 4)
-            decimals =
-                (static_cast<std::uint64_t>(four_digits(f)) + (ASCII_ZEROS & low_bytes(4))) >>
-                (8 * (4 - D));
-        else
-            decimals = (eight_digits(f) + ASCII_ZEROS) >> (8 * (8 - D));
-        const std::uint64_t point_and_decimals = std::uint64_t{'.'} | (decimals << 8);
-        if constexpr (tail == 8) {
-            hi = point_and_decimals;
-            lo = whole;
+        constexpr std::uint64_t point = '.';
+        if constexpr (D <= 7) {
+            // The decimals, leading zeros kept, in the lowest D bytes.
+            std::uint64_t decimals;
+            if constexpr (D <= 4)
+                decimals =
+                    (static_cast<std::uint64_t>(four_digits(f)) + (ASCII_ZEROS & low_bytes(4))) >>
+                    (8 * (4 - D));
+            else
+                decimals = (eight_digits(f) + ASCII_ZEROS) >> (8 * (8 - D));
+            const std::uint64_t point_and_decimals = point | (decimals << 8);
+            if constexpr (tail == 8)
+                return {whole, point_and_decimals, length};
+            else
+                return {(SPACES & low_bytes(8 - tail)) | (whole << (8 * (8 - tail))),
+                        (whole >> (8 * tail)) | (point_and_decimals << (8 * (8 - tail))), length};
+        } else if constexpr (D == 8) {
+            // The integer part's first character (a blank) gives way to the point.
+            return {(whole >> 8) | (point << 56), eight_digits(f) + ASCII_ZEROS, length};
         } else {
-            hi = (whole >> (8 * tail)) | (point_and_decimals << (8 * (8 - tail)));
-            lo = (SPACES & low_bytes(8 - tail)) | (whole << (8 * (8 - tail)));
+            // D == 9: the first decimal ends lo, the other eight fill hi.
+            const std::uint64_t first8 = eight_digits(f / 10) + ASCII_ZEROS;
+            const std::uint64_t last = '0' + f % 10;
+            return {(whole >> 16) | (point << 48) | ((first8 & 0xFF) << 56),
+                    (first8 >> 8) | (last << 56), length};
         }
     }
+}
+
+// The field of n / 10^D in w characters (w <= 32) at dst when text16 takes
+// it and it fits; false, with nothing written, otherwise.
+template <int D>
+[[gnu::always_inline]] inline bool put_blocks(char* dst, int w, std::uint64_t n, bool negative) {
+    const Text16 t = text16<D>(n, negative);
+    if (t.length == 0 || t.length > w) return false;
     if (w > 16) {
         std::memset(dst, ' ', static_cast<std::size_t>(w - 16));
-        store8(dst + w - 16, lo);
-        store8(dst + w - 8, hi);
+        store8(dst + w - 16, t.lo);
+        store8(dst + w - 8, t.hi);
     } else {
-        store_right(dst, w, lo, hi);
+        store_right(dst, w, t.lo, t.hi);
     }
     return true;
 }
@@ -197,7 +224,7 @@ template <int D>
 // too wide, more decimals, or the zero before the point to drop.
 [[gnu::noinline]] char* put_other(char* dst, double v, int w, int d);
 
-// The common field: a finite value with at most 7 decimals, |v|*10^d below
+// The common field: a finite value with at most 9 decimals, |v|*10^d below
 // 10^15, an integer part below 10^8 and a text that fits the field; false,
 // with nothing written, for any other.
 template <int D>
@@ -216,7 +243,7 @@ template <int D>
 
 template <int W, int D>
 inline char* put_field(char* dst, double v) {
-    static_assert(W >= 1 && W <= 32 && D >= 0 && D <= 7);
+    static_assert(W >= 1 && W <= 32 && D >= 0 && D <= 9);
     if (fixed_field_detail::put_common<D>(dst, v, W)) [[likely]]
         return dst + W;
     return fixed_field_detail::put_other(dst, v, W, D);

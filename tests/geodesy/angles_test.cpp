@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace griv {
 namespace {
@@ -50,6 +51,44 @@ TEST(Angles, RadianOfZeroAndNegativeZeroIsPositiveZero) {
         EXPECT_EQ(RADIAN(v), 0.0);
         EXPECT_FALSE(std::signbit(RADIAN(v)));
     }
+}
+
+// The fields of the packed number come out exactly as std::fmod splits them
+// (the results the golden files were made with), also just below a multiple
+// of 100 or 10000, for huge values and for values that are not numbers.
+TEST(Angles, RadianSplitsFieldsExactlyAsFmod) {
+    auto with_fmod = [](double v) {
+        const double a = std::fabs(v);
+        const double D = std::trunc(a / 10000.0);
+        const double M = std::trunc(std::fmod(a, 10000.0) / 100.0);
+        const double S = std::fmod(a, 100.0);
+        const double r = ((D + M / 60.0) + S / 3600.0) * PI / 180.0;
+        return v < 0 ? -r : r;
+    };
+    std::vector<double> values = {9999.999999999998,
+                                  10000.0,
+                                  199.99999999999997,
+                                  100.0,
+                                  0x1p52 - 0.5,
+                                  0x1p52,
+                                  1e300,
+                                  HUGE_VAL,
+                                  1e-310,
+                                  0.0};
+    std::mt19937_64 gen(3);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 200000; ++i) {
+        const double whole = std::floor(unit(gen) * std::pow(10.0, 1 + i % 13));
+        double v = whole + std::floor(unit(gen) * 1000.0) / 1000.0;
+        if (i % 3 == 0) v = std::nextafter(std::ceil(v / 100.0) * 100.0, 0.0);
+        values.push_back(i % 2 ? -v : v);
+    }
+    for (double v : values) {
+        const double got = RADIAN(v), want = with_fmod(v);
+        ASSERT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << std::hexfloat << v;
+        ASSERT_EQ(std::signbit(got), std::signbit(want)) << std::hexfloat << v;
+    }
+    EXPECT_TRUE(std::isnan(RADIAN(std::nan(""))));
 }
 
 // SESSANG(RADIAN(v)) == v up to the last digits, for seconds below 59.999.

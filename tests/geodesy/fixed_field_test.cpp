@@ -2,6 +2,7 @@
 // dropped leading zero and the asterisks of a value that does not fit.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -234,6 +235,42 @@ TEST(FixedField, InPlaceFieldKeepsItsWidth) {
                 for (int k = 8 + w; k < 64; ++k)
                     ASSERT_EQ(buf[k], '#') << v << " F" << w << "." << d;
                 EXPECT_EQ(std::string(buf + 8, w), F(v, w, d)) << v << " F" << w << "." << d;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The unpadded text equals std::to_chars's fixed form for every number of
+// decimals up to 12: random magnitudes, decimal ties and their neighbours,
+// both signs, zero, and values too wide for the integer path.
+TEST(FixedText, AgreesWithToChars) {
+    std::mt19937_64 gen(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int mismatches = 0;
+    for (int d = 0; d <= 12 && mismatches < 10; ++d) {
+        const double scale = std::pow(10.0, d);
+        for (int i = 0; i < 30000 && mismatches < 10; ++i) {
+            double v = std::pow(10.0, unit(gen) * 20.0 - 6.0);
+            if (i % 3 == 1) {  // a tie of the last decimal, or a few ulps off it
+                v = (std::floor(v * scale) + 0.5) / scale;
+                for (int k = i % 7 - 3; k > 0; --k) v = std::nextafter(v, HUGE_VAL);
+                for (int k = i % 7 - 3; k < 0; ++k) v = std::nextafter(v, -HUGE_VAL);
+            }
+            if (i % 5 == 0) v = 0.0;
+            if (i % 2) v = -v;
+            char a[400], b[400];
+            const auto ra = griv::FIXED_TEXT(a, a + sizeof a, v, d);
+            const auto rb = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, d);
+            ASSERT_EQ(ra.ec, rb.ec);
+            const std::string got(a, ra.ptr), want(b, rb.ptr);
+            if (got != want) {
+                ++mismatches;
+                ADD_FAILURE() << std::hexfloat << v << " d=" << d << ": got \"" << got
+                              << "\" want \"" << want << "\"";
             }
         }
     }

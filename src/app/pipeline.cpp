@@ -15,7 +15,7 @@ void Pipeline::Batch::clear() {
 }
 
 Pipeline::Pipeline(std::span<PointWriter* const> writers, PrintSelection& selection)
-    : writers_(writers), selection_(selection) {
+    : writers_(writers), selection_(selection), selection_here_(selection) {
     worker_.current().points.reserve(BATCH_POINTS);
 }
 
@@ -31,6 +31,7 @@ void Pipeline::answer(std::string_view record) { add_text(Kind::Answer, record);
 void Pipeline::error_line(std::string_view line) { add_text(Kind::Line, line); }
 
 void Pipeline::selection(const PrintSelection& s) {
+    selection_here_ = s;
     worker_.current().items.push_back({Kind::Selection, worker_.current().selections.size(), 0});
     worker_.current().selections.push_back(s);
 }
@@ -46,9 +47,10 @@ void Pipeline::point(const PointResult& p) {
     // The writers that can format a point ahead do it here, for whole
     // batches, while the writing thread is the slower one: the two threads'
     // shares of the work even out on any machine, whatever the outputs.
+    PointFields fields(p);
     for (const PointWriter* w : writers_) {
         const std::size_t at = b.text.size();
-        if (format_here_ && w->format_ahead(p, b.text))
+        if (format_here_ && w->format_ahead(fields, selection_here_, b.text))
             b.ahead.push_back({at, b.text.size() - at});
         else
             b.ahead.push_back({NONE, 0});
@@ -70,12 +72,13 @@ void Pipeline::write(const Batch& b) {
             const PointResult& p = b.points[it.index];
             for (PointWriter* w : writers_) w->heading(p);
             const Ahead* ahead = b.ahead.data() + it.index * writers_.size();
+            PointFields fields(p);
             for (std::size_t k = 0; k < writers_.size(); ++k) {
                 if (ahead[k].offset == NONE)
-                    writers_[k]->point(p);
+                    writers_[k]->point(fields);
                 else
                     writers_[k]->point_formatted(
-                        p, std::string_view(b.text).substr(ahead[k].offset, ahead[k].size));
+                        std::string_view(b.text).substr(ahead[k].offset, ahead[k].size));
             }
             break;
         }

@@ -76,6 +76,8 @@ private:
     // The points of the batch being filled are formatted ahead here, on the
     // dialogue thread: set while the writing thread is the slower one.
     bool format_here_ = false;
+    // The print selection of the points handed over from now on.
+    PrintSelection selection_here_;
     BatchWorker<Batch> worker_{[this](const Batch& b) { write(b); }};
 };
 

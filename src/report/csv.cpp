@@ -55,7 +55,8 @@ char* put_column(char* c, double v) {
 // latitude and height of each geographic system, east, north and sexagesimal
 // convergence of each grid, X and Y of each cadastral system, then decimal
 // degrees of the geographic systems' longitude and latitude.
-void append_columns(std::string& out, const PointResult& p) {
+void append_columns(std::string& out, PointFields& fields) {
+    const PointResult& p = fields.result();
     const std::size_t at = out.size();
     out.resize(at + COLUMNS_LEN);
     char* c = out.data() + at;
@@ -67,16 +68,21 @@ void append_columns(std::string& out, const PointResult& p) {
         case Kind::Geographic:
             c = put_column<11, 3>(c, SESSANG(v[0]));
             c = put_column<11, 3>(c, SESSANG(v[1]));
-            c = put_column<8, 3>(c, v[2]);
+            *c++ = ',';
+            c = fields.put<8, 3>(c, i, 2);
             break;
         case Kind::Grid:
-            c = put_column<10, 2>(c, v[0]);
-            c = put_column<10, 2>(c, v[1]);
+            *c++ = ',';
+            c = fields.put<10, 2>(c, i, 0);
+            *c++ = ',';
+            c = fields.put<10, 2>(c, i, 1);
             c = put_column<11, 3>(c, SESSANG(v[2]));
             break;
         case Kind::Cadastral:
-            c = put_column<12, 2>(c, v[0]);
-            c = put_column<12, 2>(c, v[1]);
+            *c++ = ',';
+            c = fields.put_wider<11, 2>(c, i, 0);
+            *c++ = ',';
+            c = fields.put_wider<11, 2>(c, i, 1);
             break;
         case Kind::Mgrs: break;
         }
@@ -110,10 +116,15 @@ void append_codice(std::string& out, const std::string& codice) {
 
 }  // namespace
 
-void CSV_ROW(std::string& out, const PointResult& p) {
-    append_codice(out, p.CODICE);
-    append_columns(out, p);
+void CSV_ROW(std::string& out, PointFields& fields) {
+    append_codice(out, fields.result().CODICE);
+    append_columns(out, fields);
     out.append(",\n");
+}
+
+void CSV_ROW(std::string& out, const PointResult& p) {
+    PointFields fields(p);
+    CSV_ROW(out, fields);
 }
 
 }  // namespace griv

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "chains/point_result.hpp"
+#include "report/point_fields.hpp"
 
 namespace griv {
 
@@ -14,5 +15,7 @@ extern const char CSV_HEADER[];  // 647 characters, no line feed
 // field (its 64 characters between double-quote marks, inner marks doubled),
 // so that the row keeps its 47 fields; every other code as it is.
 void CSV_ROW(std::string& out, const PointResult& p);
+// The same, with the fields it shares with the report taken from `fields`.
+void CSV_ROW(std::string& out, PointFields& fields);
 
 }  // namespace griv

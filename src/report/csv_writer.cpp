@@ -9,19 +9,19 @@ void CsvWriter::begin() {
     out_.put("\n");
 }
 
-void CsvWriter::point(const PointResult& p) {
+void CsvWriter::point(PointFields& fields) {
     if (!out_.on()) return;
     buf_.clear();
-    CSV_ROW(buf_, p);
+    CSV_ROW(buf_, fields);
     out_.put(buf_);
 }
 
-bool CsvWriter::format_ahead(const PointResult& p, std::string& text) const {
-    CSV_ROW(text, p);
+bool CsvWriter::format_ahead(PointFields& fields, const PrintSelection&, std::string& text) const {
+    CSV_ROW(text, fields);
     return true;
 }
 
-void CsvWriter::point_formatted(const PointResult&, std::string_view text) {
+void CsvWriter::point_formatted(std::string_view text) {
     if (!out_.on()) return;
     out_.put(text);
 }

@@ -12,9 +12,9 @@ public:
     explicit CsvWriter(Sink& out) : out_(out) {}
 
     void begin() override;
-    void point(const PointResult& p) override;
-    bool format_ahead(const PointResult& p, std::string& text) const override;
-    void point_formatted(const PointResult& p, std::string_view text) override;
+    void point(PointFields& fields) override;
+    bool format_ahead(PointFields& fields, const PrintSelection&, std::string& text) const override;
+    void point_formatted(std::string_view text) override;
 
 private:
     Sink& out_;

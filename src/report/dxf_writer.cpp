@@ -6,19 +6,19 @@ namespace griv {
 
 void DxfWriter::begin() { out_.put(DXF_OPENING); }
 
-void DxfWriter::point(const PointResult& p) {
+void DxfWriter::point(PointFields& fields) {
     if (!out_.on()) return;
     buf_.clear();
-    DXF_ENTITIES(buf_, p);
+    DXF_ENTITIES(buf_, fields.result());
     out_.put(buf_);
 }
 
-bool DxfWriter::format_ahead(const PointResult& p, std::string& text) const {
-    DXF_ENTITIES(text, p);
+bool DxfWriter::format_ahead(PointFields& fields, const PrintSelection&, std::string& text) const {
+    DXF_ENTITIES(text, fields.result());
     return true;
 }
 
-void DxfWriter::point_formatted(const PointResult&, std::string_view text) {
+void DxfWriter::point_formatted(std::string_view text) {
     if (!out_.on()) return;
     out_.put(text);
 }

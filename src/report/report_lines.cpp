@@ -143,6 +143,12 @@ bool printed(int system, const PrintSelection& sel) {
 // The records SCRIVIG, SCRIVIP, SCRIVIU and SCRIVIC write, sized together
 // once and filled in place.
 void REPORT_LINES(std::string& out, const PointResult& p, const PrintSelection& sel) {
+    PointFields fields(p);
+    REPORT_LINES(out, fields, sel);
+}
+
+void REPORT_LINES(std::string& out, PointFields& fields, const PrintSelection& sel) {
+    const PointResult& p = fields.result();
     std::size_t length = 0;
     for (int i = 0; i < SYSTEM_COUNT; ++i)
         if (printed(i, sel)) length += record_length(SYSTEMS[i].kind);
@@ -159,13 +165,13 @@ void REPORT_LINES(std::string& out, const PointResult& p, const PrintSelection& 
             c = put_label(c, LAT_LABEL);
             c = PUT_R2G(c, v[1]);
             c = put_label(c, Q_LABEL);
-            c = put_field<8, 3>(c, v[2]);
+            c = fields.put<8, 3>(c, i, 2);
             break;
         case Kind::Grid:
             c = put_row_label(c, i, 19);
-            c = put_field<10, 2>(c, v[0]);
+            c = fields.put<10, 2>(c, i, 0);
             c = put_label(c, N_LABEL);
-            c = put_field<10, 2>(c, v[1]);
+            c = fields.put<10, 2>(c, i, 1);
             c = put_label(c, GAMMA_LABEL);
             c = PUT_R2G(c, v[2]);
             c = put_label(c, TAU_LABEL);
@@ -181,9 +187,9 @@ void REPORT_LINES(std::string& out, const PointResult& p, const PrintSelection& 
         }
         case Kind::Cadastral:
             c = put_row_label(c, i, 36);
-            c = put_field<11, 2>(c, v[0]);
+            c = fields.put<11, 2>(c, i, 0);
             c = put_label(c, Y_LABEL);
-            c = put_field<11, 2>(c, v[1]);
+            c = fields.put<11, 2>(c, i, 1);
             break;
         }
         *c++ = '\n';

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chains/point_result.hpp"
+#include "report/point_fields.hpp"
 
 namespace griv {
 
@@ -22,6 +23,8 @@ void SCRIVIC(std::string& out, const char* label36, double X, const char* yLabel
 void REPORT_HEADING(std::string& out, const PointResult& p);
 // The selected system lines of the point, in report order.
 void REPORT_LINES(std::string& out, const PointResult& p, const PrintSelection& sel);
+// The same, with the fields it shares with the CSV row taken from `fields`.
+void REPORT_LINES(std::string& out, PointFields& fields, const PrintSelection& sel);
 // REPORT_HEADING then REPORT_LINES.
 void REPORT_RECORDS(std::string& out, const PointResult& p, const PrintSelection& sel);
 

@@ -4,7 +4,7 @@
 
 namespace griv {
 
-void ReportWriter::put(const std::string& records) {
+void ReportWriter::put(std::string_view records) {
     console_.put(records);
     txt_.put(records);
 }
@@ -16,11 +16,19 @@ void ReportWriter::heading(const PointResult& p) {
     put(buf_);
 }
 
-void ReportWriter::point(const PointResult& p) {
+void ReportWriter::point(PointFields& fields) {
     if (!console_.on() && !txt_.on()) return;
     buf_.clear();
-    REPORT_LINES(buf_, p, selection_);
+    REPORT_LINES(buf_, fields, selection_);
     put(buf_);
 }
+
+bool ReportWriter::format_ahead(PointFields& fields, const PrintSelection& selection,
+                                std::string& text) const {
+    REPORT_LINES(text, fields, selection);
+    return true;
+}
+
+void ReportWriter::point_formatted(std::string_view text) { put(text); }
 
 }  // namespace griv

@@ -9,17 +9,21 @@
 namespace griv {
 
 // The heading and the selected system lines, formatted once and written to
-// both outputs; nothing is formatted while both are off.
+// both outputs; nothing is formatted here while both are off. The lines may
+// be formatted ahead (the heading, short, never is).
 class ReportWriter final : public PointWriter {
 public:
     ReportWriter(Sink& console, Sink& txt, const PrintSelection& selection)
         : console_(console), txt_(txt), selection_(selection) {}
 
     void heading(const PointResult& p) override;
-    void point(const PointResult& p) override;
+    void point(PointFields& fields) override;
+    bool format_ahead(PointFields& fields, const PrintSelection& selection,
+                      std::string& text) const override;
+    void point_formatted(std::string_view text) override;
 
 private:
-    void put(const std::string& records);
+    void put(std::string_view records);
 
     Sink& console_;
     Sink& txt_;

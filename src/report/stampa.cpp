@@ -4,7 +4,8 @@ namespace griv {
 
 void STAMPA(std::span<PointWriter* const> writers, const PointResult& p) {
     for (PointWriter* w : writers) w->heading(p);
-    for (PointWriter* w : writers) w->point(p);
+    PointFields fields(p);
+    for (PointWriter* w : writers) w->point(fields);
 }
 
 }  // namespace griv

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "chains/point_result.hpp"
+#include "report/point_fields.hpp"
+#include "report/print_selection.hpp"
 
 namespace griv {
 
@@ -27,14 +29,17 @@ struct PointWriter {
     virtual void begin() {}
     // Records that head a point, before any writer writes the point itself.
     virtual void heading(const PointResult&) {}
-    // The records of one converted point.
-    virtual void point(const PointResult&) {}
-    // A writer whose point records depend on the point alone may format them
-    // ahead, on another thread: appends them to `text` and returns true; the
-    // point then comes to point_formatted with that text instead of to point.
-    // Reads no state of the writer.
-    virtual bool format_ahead(const PointResult&, std::string&) const { return false; }
-    virtual void point_formatted(const PointResult& p, std::string_view) { point(p); }
+    // The records of one converted point; `fields` holds the point and the
+    // number fields its writers share.
+    virtual void point(PointFields&) {}
+    // A writer whose point records depend on the point and the print
+    // selection alone may format them ahead, on another thread: appends them
+    // to `text` and returns true; they then come to point_formatted instead
+    // of the point to point. Reads no state of the writer.
+    virtual bool format_ahead(PointFields&, const PrintSelection&, std::string&) const {
+        return false;
+    }
+    virtual void point_formatted(std::string_view) {}
     // One answer as it was read, in its echoed form.
     virtual void answer(std::string_view) {}
     // Closing records, before the writer's output is closed.

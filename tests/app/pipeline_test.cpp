@@ -37,15 +37,16 @@ public:
         if (pause.count() > 0) std::this_thread::sleep_for(pause);
         out += line('H', p.CODICE);
     }
-    void point(const PointResult& p) override {
+    void point(PointFields& fields) override {
         ++formatted_here;
-        out += records_of(p);
+        out += records_of(fields.result());
     }
-    bool format_ahead(const PointResult& p, std::string& text) const override {
-        text += records_of(p);
+    bool format_ahead(PointFields& fields, const PrintSelection&,
+                      std::string& text) const override {
+        text += records_of(fields.result());
         return true;
     }
-    void point_formatted(const PointResult&, std::string_view text) override {
+    void point_formatted(std::string_view text) override {
         ++formatted_ahead;
         out += text;
     }

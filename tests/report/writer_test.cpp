@@ -3,10 +3,12 @@
 // outputs exactly what its formatter makes, nothing while they are off.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "geodesy/fixed_field.hpp"
 #include "report/csv.hpp"
 #include "report/csv_writer.hpp"
 #include "report/dxf.hpp"
@@ -40,8 +42,8 @@ struct Recorder final : PointWriter {
     void heading(const PointResult& p) override {
         calls.push_back(name + " heading " + p.CODICE.substr(0, 3));
     }
-    void point(const PointResult& p) override {
-        calls.push_back(name + " point " + p.CODICE.substr(0, 3));
+    void point(griv::PointFields& fields) override {
+        calls.push_back(name + " point " + fields.result().CODICE.substr(0, 3));
     }
 };
 
@@ -111,6 +113,68 @@ TEST(Writers, SwitchedOffOutputsTakeNothing) {
     griv::REPORT_RECORDS(records, p, sel);
     EXPECT_EQ(txt.text, records);
     EXPECT_EQ(console.text, "");
+}
+
+// Splits a CSV row or header at its commas (no quoted fields here).
+std::vector<std::string> fields_of(const std::string& row) {
+    std::vector<std::string> out(1);
+    for (char c : row) {
+        if (c == ',')
+            out.emplace_back();
+        else if (c != '\n')
+            out.back() += c;
+    }
+    return out;
+}
+
+std::string fixed(double v, int w, int d) {
+    std::string s(static_cast<std::size_t>(w), '?');
+    griv::PUT_F(s.data(), v, w, d);
+    return s;
+}
+
+// The number fields the CSV row and the report lines share are formatted
+// once: whichever of the two comes first, both come out as each does alone,
+// and the CSV's own formats hold, also where its wider cadastral field cannot
+// be the report's with a blank in front (no blank to spare, asterisks, the
+// zero before the point).
+TEST(Writers, SharedFieldsLeaveEveryRecordAsItIsAlone) {
+    const double values[] = {4635971.08, -250285.66, -1234567.89, 99999999.99,   -12345678.9, 1e12,
+                             -0.004,     0.005,      -0.5,        123456789.125, std::nan("")};
+    const std::vector<std::string> header = fields_of(griv::CSV_HEADER);
+    griv::PrintSelection sel;  // every line printed
+    for (double v : values) {
+        PointResult p = griv_test::sample_point();
+        for (auto& s : p.at)
+            for (double& x : s.v) x = v;
+        std::string csv_alone, report_alone;
+        griv::CSV_ROW(csv_alone, p);
+        griv::REPORT_LINES(report_alone, p, sel);
+        const std::vector<std::string> row = fields_of(csv_alone);
+        ASSERT_GE(row.size(), header.size());
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            const std::string& h = header[i];
+            std::string want;
+            if (h.find("_Cat_") != std::string::npos)
+                want = fixed(v, 12, 2);
+            else if (h.rfind(" Est_", 0) == 0 || h.rfind(" Nord_", 0) == 0)
+                want = fixed(v, 10, 2);
+            else if (h.rfind(" Q_", 0) == 0)
+                want = fixed(v, 8, 3);
+            if (!want.empty()) {
+                EXPECT_EQ(row[i], want) << v << " " << h;
+            }
+        }
+        for (bool csv_first : {true, false}) {
+            griv::PointFields fields(p);
+            std::string csv, report;
+            if (csv_first) griv::CSV_ROW(csv, fields);
+            griv::REPORT_LINES(report, fields, sel);
+            if (!csv_first) griv::CSV_ROW(csv, fields);
+            EXPECT_EQ(csv, csv_alone) << v << (csv_first ? " csv first" : " report first");
+            EXPECT_EQ(report, report_alone) << v << (csv_first ? " csv first" : " report first");
+        }
+    }
 }
 
 }  // namespace

@@ -17,15 +17,7 @@ namespace griv {
 
 const double PI = 4.0 * std::atan(1.0);
 
-namespace {
-
-// Whole degrees and minutes of a non-negative angle with seconds carried at
-// 59.999, so that a three-decimal field never shows 60.000.
-struct Sexagesimal {
-    double D, M, S;
-};
-
-Sexagesimal split(double x) {
+Sexagesimal split_angle(double x) {
     double d = std::fabs(x) * 180.0 / PI;
     double m = (d - std::trunc(d)) * 60.0;
     double s = (m - std::trunc(m)) * 60.0;
@@ -39,6 +31,8 @@ Sexagesimal split(double x) {
     }
     return {std::trunc(d), std::trunc(m), s};
 }
+
+namespace {
 
 void two_digits(char* out, double v) {
     if (!(v < 100.0)) {
@@ -87,21 +81,23 @@ double RADIAN(double v) {
     return v < 0 ? -r : r;
 }
 
-double SESSANG(double x) {
-    Sexagesimal g = split(x);
+double SESSANG(double x) { return SESSANG(x, split_angle(x)); }
+
+double SESSANG(double x, const Sexagesimal& g) {
     return SEG(x) * ((g.M * 100.0 + g.D * 10000.0) + g.S);
 }
 
 double DSANG(double x) { return SEG(x) * (std::fabs(x) * 180.0 / PI); }
 
-char* PUT_R2G(char* dst, double x) {
+char* PUT_R2G(char* dst, double x) { return PUT_R2G(dst, x, split_angle(x)); }
+
+char* PUT_R2G(char* dst, double x, const Sexagesimal& g) {
     char* t = dst;
     t[0] = SG(x);
     if (!std::isfinite(x)) {
         std::memcpy(t + 1, "**^**'******\"", 13);
         return dst + R2G_WIDTH;
     }
-    Sexagesimal g = split(x);
     two_digits(t + 1, g.D);
     t[3] = '^';
     two_digits(t + 4, g.M);

@@ -66,8 +66,8 @@ void append_columns(std::string& out, PointFields& fields) {
         const double* v = p.at[i].v;
         switch (row.kind) {
         case Kind::Geographic:
-            c = put_column<11, 3>(c, SESSANG(v[0]));
-            c = put_column<11, 3>(c, SESSANG(v[1]));
+            c = put_column<11, 3>(c, SESSANG(v[0], fields.angle(i, 0)));
+            c = put_column<11, 3>(c, SESSANG(v[1], fields.angle(i, 1)));
             *c++ = ',';
             c = fields.put<8, 3>(c, i, 2);
             break;
@@ -76,7 +76,7 @@ void append_columns(std::string& out, PointFields& fields) {
             c = fields.put<10, 2>(c, i, 0);
             *c++ = ',';
             c = fields.put<10, 2>(c, i, 1);
-            c = put_column<11, 3>(c, SESSANG(v[2]));
+            c = put_column<11, 3>(c, SESSANG(v[2], fields.angle(i, 2)));
             break;
         case Kind::Cadastral:
             *c++ = ',';

@@ -1,5 +1,7 @@
 // The number fields that more than one record of a point prints alike,
-// formatted once: the report lines and the CSV row both show each grid's east
+// formatted once, and the angles both show split once (the report's text and
+// the CSV's sexagesimal number of each geographic longitude and latitude and
+// of each grid convergence): the report lines and the CSV row both show each grid's east
 // and north in F10.2, the geographic heights in F8.3 and the cadastral X and
 // Y (F11.2 in the report; the CSV's F12.2 is the same text with one more
 // blank whenever the F11.2 one has a blank to spare).
@@ -9,6 +11,7 @@
 #include <cstring>
 
 #include "chains/point_result.hpp"
+#include "geodesy/angles.hpp"
 #include "geodesy/fixed_field.hpp"
 
 namespace griv {
@@ -43,6 +46,16 @@ public:
         return dst + W + 1;
     }
 
+    // Value k of system i, an angle, split into degrees, minutes and seconds.
+    const Sexagesimal& angle(int system, int k) {
+        const auto bit = static_cast<std::uint8_t>(1u << (VALUES + k));
+        if (!(done_[system] & bit)) {
+            angles_[system][k] = split_angle(p_.at[system].v[k]);
+            done_[system] |= bit;
+        }
+        return angles_[system][k];
+    }
+
 private:
     static constexpr int ROOM = 11;
     static constexpr int VALUES = 3;
@@ -61,6 +74,7 @@ private:
     const PointResult& p_;
     std::uint8_t done_[SYSTEM_COUNT] = {};
     char text_[SYSTEM_COUNT][VALUES][ROOM];
+    Sexagesimal angles_[SYSTEM_COUNT][VALUES];
 };
 
 }  // namespace griv

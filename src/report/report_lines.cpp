@@ -161,9 +161,9 @@ void REPORT_LINES(std::string& out, PointFields& fields, const PrintSelection& s
         switch (SYSTEMS[i].kind) {
         case Kind::Geographic:
             c = put_row_label(c, i, 34);
-            c = PUT_R2G(c, v[0]);
+            c = PUT_R2G(c, v[0], fields.angle(i, 0));
             c = put_label(c, LAT_LABEL);
-            c = PUT_R2G(c, v[1]);
+            c = PUT_R2G(c, v[1], fields.angle(i, 1));
             c = put_label(c, Q_LABEL);
             c = fields.put<8, 3>(c, i, 2);
             break;
@@ -173,7 +173,7 @@ void REPORT_LINES(std::string& out, PointFields& fields, const PrintSelection& s
             c = put_label(c, N_LABEL);
             c = fields.put<10, 2>(c, i, 1);
             c = put_label(c, GAMMA_LABEL);
-            c = PUT_R2G(c, v[2]);
+            c = PUT_R2G(c, v[2], fields.angle(i, 2));
             c = put_label(c, TAU_LABEL);
             c = put_field<8, 5>(c, v[3]);
             break;

@@ -56,12 +56,15 @@ void append_layer(std::string& out, char kind, std::string_view label) {
     out.push_back('\n');
 }
 
-void append_f12_3(std::string& out, double v) {
-    char field[13];
-    put_field<12, 3>(field, v);
-    field[12] = '\n';
-    out.append(field, sizeof field);
-}
+// An F12.3 field and its line feed.
+struct Field12 {
+    char text[13];
+    explicit Field12(double v) {
+        put_field<12, 3>(text, v);
+        text[12] = '\n';
+    }
+    std::string_view view() const { return {text, sizeof text}; }
+};
 
 }  // namespace
 
@@ -70,28 +73,32 @@ void DXF_ENTITIES(std::string& out, const PointResult& p) {
     const double len = static_cast<double>(label.size());
     const double x = p.at[DRAWING].v[0] - (len * TEXT_HEIGHT) / 2.0;
     const double y = p.at[DRAWING].v[1] + TEXT_HEIGHT / 2.0;
+    // Both entities stand at the point's height; the text's size and angle
+    // are the same for every point.
+    const Field12 height(p.at[HEIGHT].v[2]);
+    static const Field12 text_height(TEXT_HEIGHT), text_angle(0.0);
 
     out.append("0\nPOINT\n8\n");
     append_layer(out, 'P', label);
     out.append("62\n1\n10\n");
-    append_f12_3(out, p.at[DRAWING].v[0]);
+    out.append(Field12(p.at[DRAWING].v[0]).view());
     out.append("20\n");
-    append_f12_3(out, p.at[DRAWING].v[1]);
+    out.append(Field12(p.at[DRAWING].v[1]).view());
     out.append("30\n");
-    append_f12_3(out, p.at[HEIGHT].v[2]);
+    out.append(height.view());
 
     out.append("0\nTEXT\n8\n");
     append_layer(out, 'T', label);
     out.append("62\n1\n10\n");
-    append_f12_3(out, x);
+    out.append(Field12(x).view());
     out.append("20\n");
-    append_f12_3(out, y);
+    out.append(Field12(y).view());
     out.append("30\n");
-    append_f12_3(out, p.at[HEIGHT].v[2]);
+    out.append(height.view());
     out.append("40\n");
-    append_f12_3(out, TEXT_HEIGHT);
+    out.append(text_height.view());
     out.append("50\n");
-    append_f12_3(out, 0.0);
+    out.append(text_angle.view());
     out.append("1\n");
     out.append(label);
     out.push_back('\n');

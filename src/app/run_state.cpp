@@ -270,10 +270,12 @@ std::string printable(std::string_view s) {
 
 Answer READ_NUMBER(RunState& rs, double& v) {
     v = 0;
-    std::string field;
+    std::string& field = rs.FIELD;
     if (!READ_RAW(rs, NUMBER_FIELD, field)) return Answer::End;
     if (PARSE_NUMBER(field, v)) {
-        ECHO(rs, ECHO_NUMBER(v));
+        char echo[NUMBER_FIELD];
+        PUT_ECHO_NUMBER(echo, v);
+        ECHO(rs, std::string_view(echo, NUMBER_FIELD));
         return Answer::Ok;
     }
     v = 0;

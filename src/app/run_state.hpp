@@ -90,6 +90,7 @@ struct RunState final : Console {
     OutFile LOG_FILE{"GRIV.LOG", -1, {}};
     AnswerSource ANSWERS;
     char MENU_CHOICE = ' ';
+    std::string FIELD;  // the numeric answer being read; its memory reused
     PrintSelection PRINT;
 
     // The writers and the outputs they write to. STAMPA gives every writer

@@ -21,6 +21,7 @@ constexpr std::int64_t OVERFLOW_POWER = 310;
 constexpr std::int64_t UNDERFLOW_POWER = -330;
 constexpr std::int64_t EXPONENT_CAP = 1'000'000'000'000;
 constexpr int ECHO_WIDTH = 16, ECHO_DECIMALS = 5;
+static_assert(ECHO_WIDTH == NUMBER_FIELD);
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -122,13 +123,12 @@ bool PARSE_NUMBER(std::string_view field, double& v) {
     return true;
 }
 
-std::string ECHO_NUMBER(double v) {
-    std::string out;
-    APPEND_F(out, v, ECHO_WIDTH, ECHO_DECIMALS);
-    if (out[0] != '*' || !std::isfinite(v)) return out;
-    // Too wide for F16.5: the most digits of an exponent form that fit, so
-    // that a replayed log still reads a number here. Rounding up may pass the
-    // largest double; the digits are then cut instead of rounded.
+namespace {
+
+// The echo of a value too wide for F16.5: the most digits of an exponent form
+// that fit, so that a replayed log still reads a number here. Rounding up may
+// pass the largest double; the digits are then cut instead of rounded.
+std::string wide_echo(double v) {
     for (int digits = ECHO_WIDTH; digits >= 0; --digits) {
         char text[64];
         const int n = std::snprintf(text, sizeof text, "%*.*E", ECHO_WIDTH, digits, v);
@@ -143,7 +143,22 @@ std::string ECHO_NUMBER(double v) {
         echo.insert(0, ECHO_WIDTH - echo.size(), ' ');
         return echo;
     }
-    return out;
+    return std::string(ECHO_WIDTH, '*');
+}
+
+}  // namespace
+
+void PUT_ECHO_NUMBER(char* dst, double v) {
+    put_field<ECHO_WIDTH, ECHO_DECIMALS>(dst, v);
+    if (dst[0] != '*' || !std::isfinite(v)) return;
+    const std::string wide = wide_echo(v);
+    std::memcpy(dst, wide.data(), ECHO_WIDTH);
+}
+
+std::string ECHO_NUMBER(double v) {
+    char text[ECHO_WIDTH];
+    PUT_ECHO_NUMBER(text, v);
+    return std::string(text, ECHO_WIDTH);
 }
 
 }  // namespace griv

@@ -18,5 +18,7 @@ bool PARSE_NUMBER(std::string_view field, double& v);
 // with as many digits as fit in 16 characters ("1.0000000000E+10"), so that
 // it reads back. Sixteen asterisks only for a value that is not finite.
 std::string ECHO_NUMBER(double v);
+// The same NUMBER_FIELD characters written at dst.
+void PUT_ECHO_NUMBER(char* dst, double v);
 
 }  // namespace griv

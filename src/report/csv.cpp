@@ -1,5 +1,6 @@
 #include "report/csv.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "geodesy/angles.hpp"
@@ -100,7 +101,10 @@ void append_codice(std::string& out, const std::string& codice) {
     std::string_view c(codice);
     if (c.size() > CODE_WIDTH) c = c.substr(0, CODE_WIDTH);
     const std::size_t pad = CODE_WIDTH - c.size();
-    if (c.find_first_of(",\"") == std::string_view::npos) {
+    // One pass over the code (find_first_of would search the set once a character).
+    const bool plain =
+        std::none_of(c.begin(), c.end(), [](char ch) { return ch == ',' || ch == '"'; });
+    if (plain) {
         out.append(c);
         out.append(pad, ' ');
         return;

@@ -69,7 +69,7 @@ private:
     void add_text(Kind kind, std::string_view s);
     void write(const Batch& b);  // on the writing thread
 
-    static constexpr std::size_t BATCH_POINTS = 512;
+    static constexpr std::size_t BATCH_POINTS = 256;
 
     std::span<PointWriter* const> writers_;
     PrintSelection& selection_;

@@ -1,0 +1,185 @@
+// The output side of griv convert: the columns a run shows, the two row
+// formats (CSV records, GeoJSON features) and the buffered writing of the
+// rows, in their order, on the converting thread or on a second one.
+//
+// A format is a pure function of one row: row() appends the row's text and
+// reads nothing that changes, so either thread may call it. What goes between
+// two rows (GeoJSON's ",\n") is the format's separator(), which RowOutput puts
+// there because it knows whether a row came before.
+//
+// RowOutput takes a row in two steps: slot() is the storage the row's results
+// are converted into, add() takes the row so converted, with its code. The
+// slots are reused row after row and batch after batch, so the MGRS texts keep
+// their memory and no result is copied. With a writing thread the rows go to
+// it in batches; while it is the slower of the two threads, whole batches are
+// formatted ahead on the converting thread instead, so the two share the work
+// on any machine. The bytes are the same whichever thread formats a row, and
+// the same with one thread or two.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "griv/griv.hpp"
+#include "threads/batch_worker.hpp"
+
+namespace griv::cli {
+
+// One output column: its name, the system it shows and which of the system's
+// values, with how many decimals.
+struct Column {
+    enum What : std::uint8_t { C1, C2, H, Convergence, Scale, MgrsText };
+    std::string name;
+    int system;
+    What what;
+    int decimals;
+};
+
+// The columns of the targets, in their order: each system's values in the
+// order of the library's column_suffixes (an MGRS system's one column is
+// named by its key), 9 decimals for degrees and the scale factor, 4 for metres.
+std::vector<Column> columns_of(const std::vector<SystemId>& targets);
+
+class RowFormat {
+public:
+    virtual ~RowFormat() = default;
+    // The text before the first row and after the last.
+    virtual void begin(std::string& text) const = 0;
+    virtual void end(std::string& text) const = 0;
+    // Appends the text of one row; results[i] for systems()[i].
+    virtual void row(std::string& text, std::string_view code, bool has_h,
+                     std::span<const Result> results) const = 0;
+    // What goes between two rows.
+    virtual std::string_view separator() const = 0;
+};
+
+// A header line, then one line a row ending CRLF; the code and MGRS texts
+// quoted when they hold the separator, a quote or a line end. With
+// decimal_comma the fields are separated by ';' and decimals by ','.
+// A value that is not a number is an empty field.
+class CsvFormat final : public RowFormat {
+public:
+    CsvFormat(std::vector<Column> cols, bool decimal_comma);
+    void begin(std::string& text) const override;
+    void end(std::string& text) const override;
+    void row(std::string& text, std::string_view code, bool has_h,
+             std::span<const Result> results) const override;
+    std::string_view separator() const override { return {}; }
+
+private:
+    void put_text(std::string& text, std::string_view s) const;
+    std::vector<Column> cols_;
+    bool comma_;
+};
+
+// A FeatureCollection, a Point feature a row, one a line: the geometry is the
+// position in the system `wgs84` (longitude, latitude, and the height when the
+// row had one), the properties the code and the columns; a value that is not
+// a number, or an empty MGRS text, is null.
+class GeoJsonFormat final : public RowFormat {
+public:
+    GeoJsonFormat(std::vector<Column> cols, int wgs84);
+    void begin(std::string& text) const override;
+    void end(std::string& text) const override;
+    void row(std::string& text, std::string_view code, bool has_h,
+             std::span<const Result> results) const override;
+    std::string_view separator() const override { return ",\n"; }
+
+private:
+    std::vector<Column> cols_;
+    std::vector<std::string> keys_;  // each column's `,"name":`, escaped once
+    int wgs84_;
+};
+
+// The rows of a run to an open file, in the order they are added.
+class RowOutput {
+public:
+    // threaded: format and write on a second thread. early_writeback: `f` is
+    // a regular file written from its start, whose pages are handed to the
+    // disk as they fill, so that a final fsync has little left to wait for.
+    RowOutput(std::FILE* f, const RowFormat& format, bool threaded, bool early_writeback);
+    ~RowOutput();
+    RowOutput(const RowOutput&) = delete;
+    RowOutput& operator=(const RowOutput&) = delete;
+
+    // The format's text before the rows; once, before the first row.
+    void begin();
+    // Where the next row's results are to be converted: one result a system,
+    // as convert_all fills them. What is left there by a row that was not
+    // added is overwritten by the next.
+    std::span<Result> slot();
+    // Takes the row whose results are in slot().
+    void add(std::string_view code, bool has_h);
+    // Every row added so far handed to the file's stream (fwrite).
+    void flush();
+    // The format's text after the rows, then flush().
+    void end();
+    // Whether a write failed.
+    bool failed() const;
+
+private:
+    // The file with its buffer; used by one thread at a time.
+    class Sink {
+    public:
+        Sink(std::FILE* f, bool early_writeback) : f_(f), early_writeback_(early_writeback) {}
+        // Text appended here is written by the next flush() or when it fills.
+        std::string& buffer() { return buf_; }
+        void flush_when_full() {
+            if (buf_.size() >= BUFFER) flush();
+        }
+        void put(std::string_view s);
+        void flush();
+        bool failed() const;
+
+    private:
+        static constexpr std::size_t BUFFER = std::size_t{1} << 16;
+        void write(const char* p, std::size_t n);
+        std::FILE* f_;
+        std::string buf_;
+        bool failed_ = false;
+        bool early_writeback_;
+        std::uint64_t written_ = 0, handed_ = 0;  // bytes; handed_ to the disk
+    };
+
+    struct Row {
+        std::size_t code_size;
+        bool has_h;
+    };
+    struct Batch {
+        // results[i * width, (i + 1) * width): row i of [0, used); the slots
+        // after them keep their memory for the batches that reuse this one.
+        std::vector<Result> results;
+        std::size_t used = 0;
+        // Formatted here (text) or on the writing thread (codes and rows).
+        bool ahead = false;
+        bool after_rows = false;  // a row came before this batch's first
+        std::string text;
+        std::string codes;
+        std::vector<Row> rows;
+        void clear();
+        bool empty() const { return used == 0; }
+    };
+    static constexpr std::size_t BATCH_ROWS = 256;
+
+    void format_row(std::string& text, bool first, std::string_view code, bool has_h,
+                    std::span<const Result> results) const;
+    void write(const Batch& b);  // on the writing thread
+
+    const RowFormat& format_;
+    const std::size_t width_;
+    Sink sink_;
+    std::vector<Result> one_;  // the slot, on one thread
+    std::uint64_t rows_ = 0;   // rows added
+    // The batch being filled is formatted here: set while the writing thread
+    // is the slower one.
+    bool format_here_ = false;
+    std::optional<BatchWorker<Batch>> worker_;  // last: its thread uses the rest
+};
+
+}  // namespace griv::cli

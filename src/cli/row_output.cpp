@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "geodesy/fixed_field.hpp"
@@ -42,43 +43,79 @@ double value_of(const Result& r, Column::What what) {
     }
 }
 
-void put_fixed(std::string& text, double v, int decimals, bool comma) {
-    char buf[64];
-    const auto r = FIXED_TEXT(buf, buf + sizeof buf, v, decimals);
-    if (comma) std::replace(buf, r.ptr, '.', ',');
-    text.append(buf, r.ptr);
+// The room a number's text is given: any finite double with 9 decimals fits.
+constexpr std::size_t NUMBER_ROOM = 352;
+
+char* put(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
 }
 
-bool json_plain(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
+char* put_fixed(char* p, double v, int decimals, bool comma) {
+    const auto r = FIXED_TEXT(p, p + NUMBER_ROOM, v, decimals);
+    if (comma) std::replace(p, r.ptr, '.', ',');
+    return r.ptr;
+}
 
-void json_string(std::string& text, std::string_view s) {
-    text += '"';
-    if (std::all_of(s.begin(), s.end(),
-                    [](char c) { return json_plain(static_cast<unsigned char>(c)); })) {
-        text.append(s);
-        text += '"';
-        return;
+bool json_plain(char c) { return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\'; }
+
+// The room of a text as a JSON string, quotes included: 6 characters at most a byte.
+std::size_t json_room(std::string_view s) { return 2 + 6 * s.size(); }
+
+char* put_json_string(char* p, std::string_view s) {
+    *p++ = '"';
+    if (std::all_of(s.begin(), s.end(), json_plain)) {
+        p = put(p, s);
+        *p++ = '"';
+        return p;
     }
+    constexpr char HEX[] = "0123456789abcdef";
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': text.append("\\\""); break;
-        case '\\': text.append("\\\\"); break;
-        case '\n': text.append("\\n"); break;
-        case '\r': text.append("\\r"); break;
-        case '\t': text.append("\\t"); break;
+        case '"': p = put(p, "\\\""); break;
+        case '\\': p = put(p, "\\\\"); break;
+        case '\n': p = put(p, "\\n"); break;
+        case '\r': p = put(p, "\\r"); break;
+        case '\t': p = put(p, "\\t"); break;
         default:
             if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                text.append(buf);
+                p = put(p, "\\u00");
+                *p++ = HEX[c >> 4];
+                *p++ = HEX[c & 15];
             } else {
-                text += ch;
+                *p++ = ch;
             }
         }
     }
-    text += '"';
+    *p++ = '"';
+    return p;
 }
+
+// The room of a CSV field's text, quoted with its quotes doubled.
+std::size_t csv_room(std::string_view s) { return 2 + 2 * s.size(); }
+
+char* put_csv_text(char* p, std::string_view s, bool comma) {
+    if (s.find_first_of(comma ? ";\"\r\n" : ",\"\r\n") == std::string_view::npos) return put(p, s);
+    *p++ = '"';
+    for (const char c : s) {
+        if (c == '"') *p++ = '"';
+        *p++ = c;
+    }
+    *p++ = '"';
+    return p;
+}
+
+std::vector<int> mgrs_systems(const std::vector<Column>& cols) {
+    std::vector<int> out;
+    for (const Column& c : cols)
+        if (c.what == Column::MgrsText) out.push_back(c.system);
+    return out;
+}
+
+constexpr std::string_view FEATURE_START =
+    "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
+constexpr std::string_view PROPERTIES_START = "]},\"properties\":{\"code\":";
 
 }  // namespace
 
@@ -100,57 +137,64 @@ std::vector<Column> columns_of(const std::vector<SystemId>& targets) {
     return cols;
 }
 
+void Text::grow(std::size_t n) {
+    const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{4096}});
+    auto data = std::make_unique<char[]>(capacity);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
 // ---- CSV ------------------------------------------------------------------
 
 CsvFormat::CsvFormat(std::vector<Column> cols, bool decimal_comma)
-    : cols_(std::move(cols)), comma_(decimal_comma) {}
+    : cols_(std::move(cols)),
+      mgrs_(mgrs_systems(cols_)),
+      room_(cols_.size() * (1 + NUMBER_ROOM) + 2),
+      comma_(decimal_comma) {}
 
-void CsvFormat::put_text(std::string& text, std::string_view s) const {
-    if (s.find_first_of(comma_ ? ";\"\r\n" : ",\"\r\n") == std::string_view::npos) {
-        text.append(s);
-        return;
-    }
-    text += '"';
-    for (const char c : s) {
-        if (c == '"') text += '"';
-        text += c;
-    }
-    text += '"';
-}
-
-void CsvFormat::begin(std::string& text) const {
+void CsvFormat::begin(Text& text) const {
     const char sep = comma_ ? ';' : ',';
-    put_text(text, "code");
+    std::size_t room = csv_room("code") + 2;
+    for (const Column& c : cols_) room += 1 + csv_room(c.name);
+    char* p = text.room(room);
+    p = put_csv_text(p, "code", comma_);
     for (const Column& c : cols_) {
-        text += sep;
-        put_text(text, c.name);
+        *p++ = sep;
+        p = put_csv_text(p, c.name, comma_);
     }
-    text.append("\r\n");
+    p = put(p, "\r\n");
+    text.commit(p);
 }
 
-void CsvFormat::end(std::string&) const {}
+void CsvFormat::end(Text&) const {}
 
-void CsvFormat::row(std::string& text, std::string_view code, bool,
+void CsvFormat::row(Text& text, std::string_view code, bool,
                     std::span<const Result> results) const {
+    std::size_t room = room_ + csv_room(code);
+    for (const int s : mgrs_) room += csv_room(results[static_cast<std::size_t>(s)].mgrs);
+    char* p = text.room(room);
     const char sep = comma_ ? ';' : ',';
-    put_text(text, code);
+    p = put_csv_text(p, code, comma_);
     for (const Column& c : cols_) {
-        text += sep;
+        *p++ = sep;
         const Result& r = results[static_cast<std::size_t>(c.system)];
         if (c.what == Column::MgrsText) {
-            put_text(text, r.mgrs);
+            p = put_csv_text(p, r.mgrs, comma_);
             continue;
         }
         const double v = value_of(r, c.what);
-        if (std::isfinite(v)) put_fixed(text, v, c.decimals, comma_);
+        if (std::isfinite(v)) p = put_fixed(p, v, c.decimals, comma_);
     }
-    text.append("\r\n");
+    p = put(p, "\r\n");
+    text.commit(p);
 }
 
 // ---- GeoJSON --------------------------------------------------------------
 
 GeoJsonFormat::GeoJsonFormat(std::vector<Column> cols, int wgs84)
-    : cols_(std::move(cols)), wgs84_(wgs84) {
+    : cols_(std::move(cols)), mgrs_(mgrs_systems(cols_)), wgs84_(wgs84) {
+    room_ = FEATURE_START.size() + 3 * (1 + NUMBER_ROOM) + PROPERTIES_START.size() + 2;
     for (const Column& c : cols_) {
         std::string key = ",\"";
         for (const char ch : c.name) {
@@ -158,47 +202,46 @@ GeoJsonFormat::GeoJsonFormat(std::vector<Column> cols, int wgs84)
             key += ch;
         }
         key += "\":";
+        room_ += key.size() + NUMBER_ROOM;
         keys_.push_back(std::move(key));
     }
 }
 
-void GeoJsonFormat::begin(std::string& text) const {
+void GeoJsonFormat::begin(Text& text) const {
     text.append("{\"type\":\"FeatureCollection\",\"features\":[\n");
 }
 
-void GeoJsonFormat::end(std::string& text) const { text.append("\n]}\n"); }
+void GeoJsonFormat::end(Text& text) const { text.append("\n]}\n"); }
 
-void GeoJsonFormat::row(std::string& text, std::string_view code, bool has_h,
+void GeoJsonFormat::row(Text& text, std::string_view code, bool has_h,
                         std::span<const Result> results) const {
+    std::size_t room = room_ + json_room(code);
+    for (const int s : mgrs_) room += json_room(results[static_cast<std::size_t>(s)].mgrs);
+    char* p = text.room(room);
     const Result& w = results[static_cast<std::size_t>(wgs84_)];
-    text.append("{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
-    put_fixed(text, w.coord.c2, 9, false);
-    text += ',';
-    put_fixed(text, w.coord.c1, 9, false);
+    p = put(p, FEATURE_START);
+    p = put_fixed(p, w.coord.c2, 9, false);
+    *p++ = ',';
+    p = put_fixed(p, w.coord.c1, 9, false);
     if (has_h) {
-        text += ',';
-        put_fixed(text, w.coord.h, 4, false);
+        *p++ = ',';
+        p = put_fixed(p, w.coord.h, 4, false);
     }
-    text.append("]},\"properties\":{\"code\":");
-    json_string(text, code);
+    p = put(p, PROPERTIES_START);
+    p = put_json_string(p, code);
     for (std::size_t i = 0; i < cols_.size(); ++i) {
         const Column& c = cols_[i];
-        text.append(keys_[i]);
+        p = put(p, keys_[i]);
         const Result& r = results[static_cast<std::size_t>(c.system)];
         if (c.what == Column::MgrsText) {
-            if (r.mgrs.empty())
-                text.append("null");
-            else
-                json_string(text, r.mgrs);
+            p = r.mgrs.empty() ? put(p, "null") : put_json_string(p, r.mgrs);
             continue;
         }
         const double v = value_of(r, c.what);
-        if (std::isfinite(v))
-            put_fixed(text, v, c.decimals, false);
-        else
-            text.append("null");
+        p = std::isfinite(v) ? put_fixed(p, v, c.decimals, false) : put(p, "null");
     }
-    text.append("}}");
+    p = put(p, "}}");
+    text.commit(p);
 }
 
 // ---- writing --------------------------------------------------------------
@@ -264,7 +307,7 @@ std::span<Result> RowOutput::slot() {
     return std::span<Result>(b.results).subspan(at, width_);
 }
 
-void RowOutput::format_row(std::string& text, bool first, std::string_view code, bool has_h,
+void RowOutput::format_row(Text& text, bool first, std::string_view code, bool has_h,
                            std::span<const Result> results) const {
     if (!first) text.append(format_.separator());
     format_.row(text, code, has_h, results);
@@ -296,7 +339,7 @@ void RowOutput::add(std::string_view code, bool has_h) {
 
 void RowOutput::write(const Batch& b) {
     if (b.ahead) {
-        sink_.put(b.text);
+        sink_.put(b.text.view());
         return;
     }
     std::size_t at = 0;

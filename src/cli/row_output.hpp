@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,14 +48,40 @@ struct Column {
 // named by its key), 9 decimals for degrees and the scale factor, 4 for metres.
 std::vector<Column> columns_of(const std::vector<SystemId>& targets);
 
+// Text put together a row at a time, without a pass that clears memory first:
+// room(n) gives where the next n characters at most go, commit() takes what
+// was written up to the pointer it is given.
+class Text {
+public:
+    char* room(std::size_t n) {
+        if (capacity_ - size_ < n || !data_) grow(n);
+        return data_.get() + size_;
+    }
+    void commit(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+    void append(std::string_view s) {
+        char* p = room(s.size());
+        std::memcpy(p, s.data(), s.size());
+        size_ += s.size();
+    }
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+    void clear() { size_ = 0; }
+
+private:
+    void grow(std::size_t n);
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
 class RowFormat {
 public:
     virtual ~RowFormat() = default;
     // The text before the first row and after the last.
-    virtual void begin(std::string& text) const = 0;
-    virtual void end(std::string& text) const = 0;
+    virtual void begin(Text& text) const = 0;
+    virtual void end(Text& text) const = 0;
     // Appends the text of one row; results[i] for systems()[i].
-    virtual void row(std::string& text, std::string_view code, bool has_h,
+    virtual void row(Text& text, std::string_view code, bool has_h,
                      std::span<const Result> results) const = 0;
     // What goes between two rows.
     virtual std::string_view separator() const = 0;
@@ -66,15 +94,16 @@ public:
 class CsvFormat final : public RowFormat {
 public:
     CsvFormat(std::vector<Column> cols, bool decimal_comma);
-    void begin(std::string& text) const override;
-    void end(std::string& text) const override;
-    void row(std::string& text, std::string_view code, bool has_h,
+    void begin(Text& text) const override;
+    void end(Text& text) const override;
+    void row(Text& text, std::string_view code, bool has_h,
              std::span<const Result> results) const override;
     std::string_view separator() const override { return {}; }
 
 private:
-    void put_text(std::string& text, std::string_view s) const;
     std::vector<Column> cols_;
+    std::vector<int> mgrs_;  // the systems of the MGRS columns
+    std::size_t room_;       // a row's room but for its code and MGRS texts
     bool comma_;
 };
 
@@ -85,15 +114,17 @@ private:
 class GeoJsonFormat final : public RowFormat {
 public:
     GeoJsonFormat(std::vector<Column> cols, int wgs84);
-    void begin(std::string& text) const override;
-    void end(std::string& text) const override;
-    void row(std::string& text, std::string_view code, bool has_h,
+    void begin(Text& text) const override;
+    void end(Text& text) const override;
+    void row(Text& text, std::string_view code, bool has_h,
              std::span<const Result> results) const override;
     std::string_view separator() const override { return ",\n"; }
 
 private:
     std::vector<Column> cols_;
     std::vector<std::string> keys_;  // each column's `,"name":`, escaped once
+    std::vector<int> mgrs_;          // the systems of the MGRS columns
+    std::size_t room_;               // a row's room but for its code and MGRS texts
     int wgs84_;
 };
 
@@ -129,7 +160,7 @@ private:
     public:
         Sink(std::FILE* f, bool early_writeback) : f_(f), early_writeback_(early_writeback) {}
         // Text appended here is written by the next flush() or when it fills.
-        std::string& buffer() { return buf_; }
+        Text& buffer() { return buf_; }
         void flush_when_full() {
             if (buf_.size() >= BUFFER) flush();
         }
@@ -141,7 +172,7 @@ private:
         static constexpr std::size_t BUFFER = std::size_t{1} << 16;
         void write(const char* p, std::size_t n);
         std::FILE* f_;
-        std::string buf_;
+        Text buf_;
         bool failed_ = false;
         bool early_writeback_;
         std::uint64_t written_ = 0, handed_ = 0;  // bytes; handed_ to the disk
@@ -159,7 +190,7 @@ private:
         // Formatted here (text) or on the writing thread (codes and rows).
         bool ahead = false;
         bool after_rows = false;  // a row came before this batch's first
-        std::string text;
+        Text text;
         std::string codes;
         std::vector<Row> rows;
         void clear();
@@ -167,7 +198,7 @@ private:
     };
     static constexpr std::size_t BATCH_ROWS = 256;
 
-    void format_row(std::string& text, bool first, std::string_view code, bool has_h,
+    void format_row(Text& text, bool first, std::string_view code, bool has_h,
                     std::span<const Result> results) const;
     void write(const Batch& b);  // on the writing thread
 

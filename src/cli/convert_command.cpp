@@ -211,11 +211,16 @@ public:
         form_ = o.angles == "dms"      ? AngleForm::Dms
                 : o.angles == "packed" ? AngleForm::Packed
                                        : AngleForm::Decimal;
+        // A point read from numbers that passed the checks below converts
+        // without fail (finite, latitude within 90 degrees, digits 1 to 5):
+        // its conversion may wait and run on either thread.
+        defers_ = kind_ != Kind::Mgrs && o.mgrs_digits >= 1 && o.mgrs_digits <= MGRS_DIGITS_MAX;
     }
 
-    // Reads the point of a record into `out`, one result a system (as
-    // convert_all fills them; only the wanted systems are set); a rejection
-    // when unusable.
+    // Reads the point of a record; a rejection when unusable. When defers(),
+    // the point is left in point() for convert_point(); else it is converted
+    // here, into `out`, one result a system (as convert_all fills them; only
+    // the wanted systems are set).
     std::optional<Rejection> convert(const std::vector<std::string>& f, const Layout& l,
                                      bool& has_h, std::span<Result> out) {
         const int n = static_cast<int>(f.size());
@@ -291,7 +296,7 @@ public:
                 }
             }
             taken_ = c;
-            convert_some(from_, c, wanted_, out, o_.mgrs_digits);
+            if (!defers_) convert_some(from_, c, wanted_, out, o_.mgrs_digits);
         } catch (const Error& e) {
             std::string why = e.what();
             if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
@@ -329,6 +334,14 @@ public:
 
     void set_delimiter(Delimiter d) { delimiter_ = d; }
 
+    bool defers() const { return defers_; }
+    // The point of the last usable record.
+    const Coordinates& point() const { return taken_; }
+    // The results of a point convert() left; reads nothing convert() changes.
+    void convert_point(const Coordinates& c, std::span<Result> out) const {
+        convert_some(from_, c, wanted_, out, o_.mgrs_digits);
+    }
+
     // The answers the dialogue takes for the point just converted, after its
     // code: the numbers in the order it asks them (an empty height line when
     // the row had none), or the MGRS reference alone.
@@ -365,6 +378,7 @@ private:
     AngleForm form_ = AngleForm::Decimal;
     Delimiter delimiter_ = Delimiter::Unknown;
     std::vector<SystemId> wanted_;
+    bool defers_ = false;
     // What convert() took from the last usable row.
     Coordinates taken_;
     std::string_view lat_text_, lon_text_, ref_text_;
@@ -497,7 +511,10 @@ int convert_stream(const ConvertOptions& o) {
     const char* threads = std::getenv("GRIV_THREADS");
     const bool threaded =
         std::thread::hardware_concurrency() > 1 && !(threads && std::string_view(threads) == "1");
-    RowOutput out(sink, *format, threaded, !o.output.empty());
+    RowOutput out(
+        sink, *format,
+        [&conv](const Coordinates& c, std::span<Result> r) { conv.convert_point(c, r); }, threaded,
+        !o.output.empty());
     out.begin();
 
     long converted = 0, rejected = 0, number = 0;
@@ -553,7 +570,10 @@ int convert_stream(const ConvertOptions& o) {
             }
             continue;
         }
-        out.add(code, has_h);
+        if (conv.defers())
+            out.add(code, has_h, conv.point());
+        else
+            out.add(code, has_h);
         if (classic_on) {
             classic.line(code_line);
             conv.classic_answers(has_h, classic);

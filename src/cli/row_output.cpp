@@ -281,14 +281,19 @@ bool RowOutput::Sink::failed() const { return failed_ || std::ferror(f_) != 0; }
 
 void RowOutput::Batch::clear() {
     used = 0;
-    ahead = after_rows = false;
+    share = Share::Converted;
+    after_rows = false;
     text.clear();
     codes.clear();
     rows.clear();
 }
 
-RowOutput::RowOutput(std::FILE* f, const RowFormat& format, bool threaded, bool early_writeback)
-    : format_(format), width_(systems().size()), sink_(f, early_writeback) {
+RowOutput::RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, bool threaded,
+                     bool early_writeback)
+    : format_(format),
+      convert_(std::move(convert)),
+      width_(systems().size()),
+      sink_(f, early_writeback) {
     if (threaded)
         worker_.emplace([this](const Batch& b) { write(b); });
     else
@@ -302,9 +307,8 @@ void RowOutput::begin() { format_.begin(sink_.buffer()); }
 std::span<Result> RowOutput::slot() {
     if (!worker_) return one_;
     Batch& b = worker_->current();
-    const std::size_t at = b.used * width_;
-    if (b.results.size() < at + width_) b.results.resize(at + width_);
-    return std::span<Result>(b.results).subspan(at, width_);
+    if (b.results.size() < (b.used + 1) * width_) b.results.resize((b.used + 1) * width_);
+    return slot_of(b, b.used);
 }
 
 void RowOutput::format_row(Text& text, bool first, std::string_view code, bool has_h,
@@ -313,41 +317,59 @@ void RowOutput::format_row(Text& text, bool first, std::string_view code, bool h
     format_.row(text, code, has_h, results);
 }
 
-void RowOutput::add(std::string_view code, bool has_h) {
+void RowOutput::add(std::string_view code, bool has_h) { take(code, has_h, nullptr); }
+
+void RowOutput::add(std::string_view code, bool has_h, const Coordinates& point) {
+    take(code, has_h, &point);
+}
+
+void RowOutput::take(std::string_view code, bool has_h, const Coordinates* point) {
+    const std::span<Result> results = slot();
     if (!worker_) {
-        format_row(sink_.buffer(), rows_ == 0, code, has_h, one_);
+        if (point) convert_(*point, results);
+        format_row(sink_.buffer(), rows_ == 0, code, has_h, results);
         ++rows_;
         sink_.flush_when_full();
         return;
     }
     Batch& b = worker_->current();
     if (b.used == 0) {
-        b.ahead = format_here_;
+        b.share = share_;
         b.after_rows = rows_ > 0;
     }
-    if (b.ahead) {
-        format_row(b.text, rows_ == 0, code, has_h,
-                   std::span<const Result>(b.results).subspan(b.used * width_, width_));
+    const bool pending = point && b.share == Share::Read;
+    if (point && !pending) convert_(*point, results);
+    if (b.share == Share::Formatted) {
+        format_row(b.text, rows_ == 0, code, has_h, results);
     } else {
         b.codes.append(code);
-        b.rows.push_back({code.size(), has_h});
+        b.rows.push_back({code.size(), pending ? *point : Coordinates{}, has_h, pending});
     }
     ++b.used;
     ++rows_;
-    if (b.used == BATCH_ROWS) format_here_ = worker_->hand_over();
+    if (b.used == BATCH_ROWS) {
+        // One step more while the writing thread is still busy, one less when not.
+        const bool behind = worker_->hand_over();
+        if (behind && share_ != Share::Formatted)
+            share_ = share_ == Share::Read ? Share::Converted : Share::Formatted;
+        else if (!behind && share_ != Share::Read)
+            share_ = share_ == Share::Formatted ? Share::Converted : Share::Read;
+    }
 }
 
 void RowOutput::write(const Batch& b) {
-    if (b.ahead) {
+    if (b.share == Share::Formatted) {
         sink_.put(b.text.view());
         return;
     }
     std::size_t at = 0;
     for (std::size_t i = 0; i < b.used; ++i) {
-        const std::string_view code(b.codes.data() + at, b.rows[i].code_size);
-        at += b.rows[i].code_size;
-        format_row(sink_.buffer(), i == 0 && !b.after_rows, code, b.rows[i].has_h,
-                   std::span<const Result>(b.results).subspan(i * width_, width_));
+        const Row& row = b.rows[i];
+        const std::string_view code(b.codes.data() + at, row.code_size);
+        at += row.code_size;
+        const std::span<Result> results = slot_of(b, i);
+        if (row.pending) convert_(row.point, results);
+        format_row(sink_.buffer(), i == 0 && !b.after_rows, code, row.has_h, results);
         sink_.flush_when_full();
     }
 }

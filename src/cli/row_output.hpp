@@ -8,19 +8,26 @@
 // there because it knows whether a row came before.
 //
 // RowOutput takes a row in two steps: slot() is the storage the row's results
-// are converted into, add() takes the row so converted, with its code. The
-// slots are reused row after row and batch after batch, so the MGRS texts keep
-// their memory and no result is copied. With a writing thread the rows go to
-// it in batches; while it is the slower of the two threads, whole batches are
-// formatted ahead on the converting thread instead, so the two share the work
-// on any machine. The bytes are the same whichever thread formats a row, and
-// the same with one thread or two.
+// are converted into, add() takes the row with its code, either converted
+// there already or with the point it is to be converted from. The slots are
+// reused row after row and batch after batch, so the MGRS texts keep their
+// memory and no result is copied.
+//
+// With a writing thread the rows go to it in batches of a few hundred. How
+// much of a batch the converting thread does itself follows which of the two
+// threads is the slower: it hands its batches over only read, or converted,
+// or converted and formatted, one step more each time the writing thread is
+// still busy with an earlier batch, one step less each time it is not. So the
+// two share the work on any machine, whatever the format and the columns.
+// The bytes are the same whichever thread converts or formats a row, and the
+// same with one thread or two.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -134,7 +141,10 @@ public:
     // threaded: format and write on a second thread. early_writeback: `f` is
     // a regular file written from its start, whose pages are handed to the
     // disk as they fill, so that a final fsync has little left to wait for.
-    RowOutput(std::FILE* f, const RowFormat& format, bool threaded, bool early_writeback);
+    // convert: the results of a point, into a slot; called on either thread.
+    using Conversion = std::function<void(const Coordinates&, std::span<Result>)>;
+    RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, bool threaded,
+              bool early_writeback);
     ~RowOutput();
     RowOutput(const RowOutput&) = delete;
     RowOutput& operator=(const RowOutput&) = delete;
@@ -147,6 +157,8 @@ public:
     std::span<Result> slot();
     // Takes the row whose results are in slot().
     void add(std::string_view code, bool has_h);
+    // Takes the row whose results are still to be converted from `point`.
+    void add(std::string_view code, bool has_h, const Coordinates& point);
     // Every row added so far handed to the file's stream (fwrite).
     void flush();
     // The format's text after the rows, then flush().
@@ -178,38 +190,48 @@ private:
         std::uint64_t written_ = 0, handed_ = 0;  // bytes; handed_ to the disk
     };
 
+    // What the converting thread does with the rows of a batch before it
+    // hands it over; the writing thread does the rest.
+    enum class Share : std::uint8_t { Read, Converted, Formatted };
     struct Row {
         std::size_t code_size;
+        Coordinates point;  // when pending
         bool has_h;
+        bool pending;  // its results still to be converted from point
     };
     struct Batch {
         // results[i * width, (i + 1) * width): row i of [0, used); the slots
         // after them keep their memory for the batches that reuse this one.
-        std::vector<Result> results;
+        // The writing thread converts the pending rows in place: the batch is
+        // its own while it has it.
+        mutable std::vector<Result> results;
         std::size_t used = 0;
-        // Formatted here (text) or on the writing thread (codes and rows).
-        bool ahead = false;
+        Share share = Share::Converted;
         bool after_rows = false;  // a row came before this batch's first
-        Text text;
-        std::string codes;
-        std::vector<Row> rows;
+        Text text;                // Formatted: the rows' text
+        std::string codes;        // else the codes, one after another,
+        std::vector<Row> rows;    // and the rows
         void clear();
         bool empty() const { return used == 0; }
     };
     static constexpr std::size_t BATCH_ROWS = 256;
 
+    void take(std::string_view code, bool has_h, const Coordinates* point);
+    std::span<Result> slot_of(const Batch& b, std::size_t row) const {
+        return std::span<Result>(b.results).subspan(row * width_, width_);
+    }
     void format_row(Text& text, bool first, std::string_view code, bool has_h,
                     std::span<const Result> results) const;
     void write(const Batch& b);  // on the writing thread
 
     const RowFormat& format_;
+    const Conversion convert_;
     const std::size_t width_;
     Sink sink_;
     std::vector<Result> one_;  // the slot, on one thread
     std::uint64_t rows_ = 0;   // rows added
-    // The batch being filled is formatted here: set while the writing thread
-    // is the slower one.
-    bool format_here_ = false;
+    // The share of the batch being filled.
+    Share share_ = Share::Converted;
     std::optional<BatchWorker<Batch>> worker_;  // last: its thread uses the rest
 };
 

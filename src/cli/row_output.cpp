@@ -1,10 +1,17 @@
 #include "cli/row_output.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "geodesy/fixed_field.hpp"
@@ -246,21 +253,102 @@ void GeoJsonFormat::row(Text& text, std::string_view code, bool has_h,
 
 // ---- writing --------------------------------------------------------------
 
+// The written part of a file on its way to the disk while the run goes on.
+// With a thread: an fdatasync each time STEP more bytes were written, on a
+// descriptor of its own, so that it may go on whatever the writing side does
+// with its stream. Without: a sync_file_range that starts the pages'
+// writeback and returns at once.
+class RowOutput::Writeback {
+public:
+    Writeback(std::FILE* f, bool thread) : fd_(::dup(::fileno(f))) {
+        if (fd_ >= 0 && thread) thread_ = std::thread([this] { run(); });
+    }
+    ~Writeback() {
+        stop();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Writeback(const Writeback&) = delete;
+    Writeback& operator=(const Writeback&) = delete;
+
+    // `total` bytes written to the file so far.
+    void written(std::uint64_t total) {
+        if (fd_ < 0 || total - handed_ < STEP) return;
+        if (thread_.joinable()) {
+            {
+                std::lock_guard lock(m_);
+                total_ = total;
+            }
+            cv_.notify_one();
+        } else {
+#ifdef __linux__
+            // A hint: it reports no write error the final fsync would miss.
+            (void)::sync_file_range(fd_, static_cast<off64_t>(handed_),
+                                    static_cast<off64_t>(total - handed_), SYNC_FILE_RANGE_WRITE);
+#endif
+        }
+        handed_ = total;
+    }
+    // Waits for a sync under way; no more after it.
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    // A sync failed: an error the file's final fsync may no longer report.
+    bool failed() const { return failed_.load(); }
+
+private:
+    static constexpr std::uint64_t STEP = std::uint64_t{8} << 20;
+
+    void run() {
+        // The signals belong to the thread that reads, as on the writing thread.
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGINT);
+        sigaddset(&block, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &block, nullptr);
+        std::unique_lock lock(m_);
+        std::uint64_t synced = 0;
+        for (;;) {
+            cv_.wait(lock, [&] { return stop_ || total_ > synced; });
+            if (stop_) return;
+            const std::uint64_t target = total_;
+            lock.unlock();
+            if (::fdatasync(fd_) != 0) failed_ = true;
+            lock.lock();
+            synced = target;
+        }
+    }
+
+    const int fd_;
+    std::uint64_t handed_ = 0;  // bytes, on the writing side
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::uint64_t total_ = 0;  // guarded by m_
+    bool stop_ = false;        // guarded by m_
+    std::atomic<bool> failed_{false};
+    std::thread thread_;  // last: starts once the rest is built
+};
+
+RowOutput::Sink::Sink(std::FILE* f, bool early_writeback, bool sync_thread) : f_(f) {
+    if (early_writeback) writeback_ = std::make_unique<Writeback>(f, sync_thread);
+}
+
+RowOutput::Sink::~Sink() = default;
+
 void RowOutput::Sink::write(const char* p, std::size_t n) {
     if (n == 0) return;
     if (std::fwrite(p, 1, n, f_) != n) failed_ = true;
     written_ += n;
-#ifdef __linux__
-    // Every few megabytes the pages written so far go to the disk, without
-    // waiting for them.
-    constexpr std::uint64_t STEP = std::uint64_t{8} << 20;
-    if (early_writeback_ && written_ - handed_ >= STEP) {
-        if (std::fflush(f_) != 0) failed_ = true;
-        ::sync_file_range(::fileno(f_), static_cast<off64_t>(handed_),
-                          static_cast<off64_t>(written_ - handed_), SYNC_FILE_RANGE_WRITE);
-        handed_ = written_;
-    }
-#endif
+    if (writeback_) writeback_->written(written_);
+}
+
+void RowOutput::Sink::stop_writeback() {
+    if (writeback_) writeback_->stop();
 }
 
 void RowOutput::Sink::put(std::string_view s) {
@@ -277,7 +365,9 @@ void RowOutput::Sink::flush() {
     buf_.clear();
 }
 
-bool RowOutput::Sink::failed() const { return failed_ || std::ferror(f_) != 0; }
+bool RowOutput::Sink::failed() const {
+    return failed_ || std::ferror(f_) != 0 || (writeback_ && writeback_->failed());
+}
 
 void RowOutput::Batch::clear() {
     used = 0;
@@ -293,7 +383,7 @@ RowOutput::RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, 
     : format_(format),
       convert_(std::move(convert)),
       width_(systems().size()),
-      sink_(f, early_writeback) {
+      sink_(f, early_writeback, threaded) {
     if (threaded)
         worker_.emplace([this](const Batch& b) { write(b); });
     else
@@ -383,6 +473,7 @@ void RowOutput::end() {
     if (worker_) worker_->drain();
     format_.end(sink_.buffer());
     sink_.flush();
+    sink_.stop_writeback();
 }
 
 bool RowOutput::failed() const { return sink_.failed(); }

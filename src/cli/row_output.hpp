@@ -139,8 +139,11 @@ private:
 class RowOutput {
 public:
     // threaded: format and write on a second thread. early_writeback: `f` is
-    // a regular file written from its start, whose pages are handed to the
-    // disk as they fill, so that a final fsync has little left to wait for.
+    // a regular file written from its start, whose pages go to the disk as
+    // they fill, so that a final fsync has little left to wait for: with a
+    // writing thread, a third one (waiting on the disk, hardly using the
+    // processor) syncs the file's data every few megabytes; else the pages'
+    // writeback is started without waiting for it.
     // convert: the results of a point, into a slot; called on either thread.
     using Conversion = std::function<void(const Coordinates&, std::span<Result>)>;
     RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, bool threaded,
@@ -161,16 +164,21 @@ public:
     void add(std::string_view code, bool has_h, const Coordinates& point);
     // Every row added so far handed to the file's stream (fwrite).
     void flush();
-    // The format's text after the rows, then flush().
+    // The format's text after the rows, then flush(); the file's syncs
+    // during the run are over when it returns.
     void end();
-    // Whether a write failed.
+    // Whether a write, or a sync of the file during the run, failed.
     bool failed() const;
 
 private:
+    class Writeback;
     // The file with its buffer; used by one thread at a time.
     class Sink {
     public:
-        Sink(std::FILE* f, bool early_writeback) : f_(f), early_writeback_(early_writeback) {}
+        Sink(std::FILE* f, bool early_writeback, bool sync_thread);
+        ~Sink();
+        Sink(const Sink&) = delete;
+        Sink& operator=(const Sink&) = delete;
         // Text appended here is written by the next flush() or when it fills.
         Text& buffer() { return buf_; }
         void flush_when_full() {
@@ -178,6 +186,7 @@ private:
         }
         void put(std::string_view s);
         void flush();
+        void stop_writeback();
         bool failed() const;
 
     private:
@@ -186,8 +195,8 @@ private:
         std::FILE* f_;
         Text buf_;
         bool failed_ = false;
-        bool early_writeback_;
-        std::uint64_t written_ = 0, handed_ = 0;  // bytes; handed_ to the disk
+        std::uint64_t written_ = 0;             // bytes
+        std::unique_ptr<Writeback> writeback_;  // with early_writeback
     };
 
     // What the converting thread does with the rows of a batch before it

@@ -92,10 +92,12 @@ std::string contents(std::FILE* f) {
 
 // Writes the points: every seventh converted before it is added, the others
 // added with their point; flush() after row `flush_at`, as before a rejected
-// row's message. slow_reader: a pause before each row of the middle third;
-// slow_writer: the format's pause on the writing thread in the first third.
+// row's message. slow_reader: a pause before each row of the second half;
+// slow_writer: the format's pause on the writing thread in the first half;
+// early_writeback: the file synced during the run.
 std::string write(const RowFormat& format, const std::vector<SystemId>& targets, bool threaded,
-                  Threads& threads, bool slow_reader = false, bool slow_writer = false) {
+                  Threads& threads, bool slow_reader = false, bool slow_writer = false,
+                  int count = 3000, bool early_writeback = false) {
     std::FILE* f = std::tmpfile();
     EXPECT_NE(f, nullptr);
     const std::vector<SystemId> w = wanted(targets);
@@ -104,14 +106,14 @@ std::string write(const RowFormat& format, const std::vector<SystemId>& targets,
         convert_some(WGS84, c, w, out);
     };
     Observed observed(format, threads);
-    const std::vector<Point> ps = points(3000);
+    const std::vector<Point> ps = points(count);
     {
-        RowOutput out(f, observed, convert, threaded, false);
+        RowOutput out(f, observed, convert, threaded, early_writeback);
         out.begin();
         for (std::size_t i = 0; i < ps.size(); ++i) {
-            const std::size_t third = ps.size() / 3;
-            observed.pause_writer = slow_writer && i < third;
-            if (slow_reader && i >= third && i < 2 * third)
+            const std::size_t half = ps.size() / 2;
+            observed.pause_writer = slow_writer && i < half;
+            if (slow_reader && i >= half)
                 std::this_thread::sleep_for(std::chrono::microseconds(30));
             if (i % 7 == 0) {
                 convert(ps[i].c, out.slot());
@@ -146,11 +148,12 @@ TEST(RowOutput, TwoThreadsWriteTheBytesOfOneWhicheverThreadConvertsAndFormats) {
          {static_cast<const RowFormat*>(&json), static_cast<const RowFormat*>(&csv),
           static_cast<const RowFormat*>(&csv_comma)}) {
         Threads one;
-        const std::string expected = write(*format, TARGETS, false, one);
+        // Some twenty batches, half of them each way.
+        const std::string expected = write(*format, TARGETS, false, one, false, false, 4800);
         EXPECT_EQ(one.converted_there + one.formatted_there, 0);
 
         Threads two;
-        const std::string got = write(*format, TARGETS, true, two, true, true);
+        const std::string got = write(*format, TARGETS, true, two, true, true, 4800);
         EXPECT_TRUE(got == expected);
         EXPECT_EQ(got.size(), expected.size());
         // Each thread converted and formatted some of the rows.
@@ -158,7 +161,7 @@ TEST(RowOutput, TwoThreadsWriteTheBytesOfOneWhicheverThreadConvertsAndFormats) {
         EXPECT_GT(two.converted_there, 0);
         EXPECT_GT(two.formatted_here, 0);
         EXPECT_GT(two.formatted_there, 0);
-        EXPECT_EQ(two.formatted_here + two.formatted_there, 3000);
+        EXPECT_EQ(two.formatted_here + two.formatted_there, 4800);
     }
 }
 
@@ -184,6 +187,21 @@ TEST(RowOutput, GeoJsonFeaturesSeparatedOnlyBetweenRows) {
         EXPECT_EQ(occurrences(s, "}},\n{\"type\":\"Feature\""), 2999u);
         EXPECT_EQ(s.substr(s.size() - 6), "}}\n]}\n");
     }
+}
+
+// A file synced during the run (every few megabytes, on a thread of its own
+// beside the writing one, or by writeback hints on one thread) gets the same
+// bytes.
+TEST(RowOutput, FileSyncedDuringTheRunGetsTheSameBytes) {
+    std::vector<SystemId> all;
+    for (std::size_t i = 0; i < systems().size(); ++i)
+        all.push_back(SystemId{static_cast<std::uint8_t>(i)});
+    const GeoJsonFormat json(columns_of(all), WGS84.index);
+    Threads plain, synced_two, synced_one;
+    const std::string expected = write(json, all, false, plain, false, false, 10000);
+    ASSERT_GT(expected.size(), std::size_t{16} << 20);  // two syncs and more
+    EXPECT_TRUE(write(json, all, true, synced_two, false, false, 10000, true) == expected);
+    EXPECT_TRUE(write(json, all, false, synced_one, false, false, 10000, true) == expected);
 }
 
 }  // namespace

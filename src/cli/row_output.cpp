@@ -201,6 +201,7 @@ void CsvFormat::row(Text& text, std::string_view code, bool,
 
 GeoJsonFormat::GeoJsonFormat(std::vector<Column> cols, int wgs84)
     : cols_(std::move(cols)), mgrs_(mgrs_systems(cols_)), wgs84_(wgs84) {
+    static_assert(NUMBER_ROOM >= Key::BLOCK, "a key's block may overrun into its value's room");
     room_ = FEATURE_START.size() + 3 * (1 + NUMBER_ROOM) + PROPERTIES_START.size() + 2;
     for (const Column& c : cols_) {
         std::string key = ",\"";
@@ -210,7 +211,9 @@ GeoJsonFormat::GeoJsonFormat(std::vector<Column> cols, int wgs84)
         }
         key += "\":";
         room_ += key.size() + NUMBER_ROOM;
-        keys_.push_back(std::move(key));
+        Key k{std::move(key), {}};
+        std::memcpy(k.block, k.text.data(), std::min(k.text.size(), Key::BLOCK));
+        keys_.push_back(std::move(k));
     }
 }
 
@@ -238,7 +241,13 @@ void GeoJsonFormat::row(Text& text, std::string_view code, bool has_h,
     p = put_json_string(p, code);
     for (std::size_t i = 0; i < cols_.size(); ++i) {
         const Column& c = cols_[i];
-        p = put(p, keys_[i]);
+        const Key& key = keys_[i];
+        if (key.text.size() <= Key::BLOCK) {
+            std::memcpy(p, key.block, Key::BLOCK);
+            p += key.text.size();
+        } else {
+            p = put(p, key.text);
+        }
         const Result& r = results[static_cast<std::size_t>(c.system)];
         if (c.what == Column::MgrsText) {
             p = r.mgrs.empty() ? put(p, "null") : put_json_string(p, r.mgrs);

@@ -129,9 +129,17 @@ public:
 
 private:
     std::vector<Column> cols_;
-    std::vector<std::string> keys_;  // each column's `,"name":`, escaped once
-    std::vector<int> mgrs_;          // the systems of the MGRS columns
-    std::size_t room_;               // a row's room but for its code and MGRS texts
+    // Each column's `,"name":`, escaped once; a short one also in a block of
+    // fixed size, copied whole (the room of the value after it covers the
+    // excess) by two moves instead of a call.
+    struct Key {
+        static constexpr std::size_t BLOCK = 32;
+        std::string text;
+        char block[BLOCK];
+    };
+    std::vector<Key> keys_;
+    std::vector<int> mgrs_;  // the systems of the MGRS columns
+    std::size_t room_;       // a row's room but for its code and MGRS texts
     int wgs84_;
 };
 

@@ -22,10 +22,9 @@
 #include <vector>
 
 #include "cli/classic_files.hpp"
+#include "cli/row_output.hpp"
 #include "cli/row_reader.hpp"
-#include "geodesy/fixed_field.hpp"
 #include "griv/griv.hpp"
-#include "threads/batch_worker.hpp"
 
 namespace griv::cli {
 namespace {
@@ -153,285 +152,6 @@ void resolve(Slot& s, const std::vector<std::string>& header) {
     throw UsageError{"no column named \"" + s.name + "\" in the header"};
 }
 
-// ---- output ---------------------------------------------------------------
-
-class Out {
-public:
-    explicit Out(std::FILE* f) : f_(f) {}
-    void put(std::string_view s) {
-        if (buf_.size() + s.size() > 1 << 16) flush();
-        buf_.append(s);
-    }
-    void put(char c) {
-        buf_.push_back(c);
-        if (buf_.size() >= 1 << 16) flush();
-    }
-    void flush() {
-        if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), f_) != buf_.size())
-            failed_ = true;
-        buf_.clear();
-    }
-    bool failed() const { return failed_ || std::ferror(f_) != 0; }
-
-private:
-    std::FILE* f_;
-    std::string buf_;
-    bool failed_ = false;
-};
-
-void put_fixed(Out& out, double v, int decimals, bool comma) {
-    char buf[64];
-    const auto r = FIXED_TEXT(buf, buf + sizeof buf, v, decimals);
-    if (comma)
-        for (char* p = buf; p != r.ptr; ++p)
-            if (*p == '.') *p = ',';
-    out.put(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
-}
-
-struct Column {
-    std::string name;
-    int system;
-    int what;  // 0 c1, 1 c2, 2 h, 3 convergence, 4 scale, 5 MGRS text
-    int decimals;
-};
-
-// Which value each column of a kind holds, in the order of the library's
-// column_suffixes, and its decimals: 9 for degrees and the scale factor, 4 for
-// metres.
-struct ColumnValue {
-    int what, decimals;
-};
-constexpr ColumnValue GEOGRAPHIC_VALUES[] = {{0, 9}, {1, 9}, {2, 4}};
-constexpr ColumnValue GRID_VALUES[] = {{0, 4}, {1, 4}, {3, 9}, {4, 9}};
-constexpr ColumnValue CADASTRAL_VALUES[] = {{0, 4}, {1, 4}};
-
-std::span<const ColumnValue> values_of(Kind kind) {
-    switch (kind) {
-    case Kind::Geographic: return GEOGRAPHIC_VALUES;
-    case Kind::Grid: return GRID_VALUES;
-    case Kind::Cadastral: return CADASTRAL_VALUES;
-    case Kind::Mgrs: break;
-    }
-    return {};
-}
-
-std::vector<Column> columns_of(const std::vector<SystemId>& targets) {
-    std::vector<Column> cols;
-    for (SystemId t : targets) {
-        const SystemInfo& in = info(t);
-        const std::string key(in.key);
-        if (in.kind == Kind::Mgrs) {
-            cols.push_back({key, t.index, 5, 0});
-            continue;
-        }
-        const std::span<const std::string_view> names = column_suffixes(in.kind);
-        const std::span<const ColumnValue> values = values_of(in.kind);
-        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
-            cols.push_back(
-                {key + "_" + std::string(names[i]), t.index, values[i].what, values[i].decimals});
-    }
-    return cols;
-}
-
-double value_of(const Result& r, int what) {
-    switch (what) {
-    case 0: return r.coord.c1;
-    case 1: return r.coord.c2;
-    case 2: return r.coord.h;
-    case 3: return r.convergence;
-    default: return r.scale;
-    }
-}
-
-struct Writer {
-    virtual ~Writer() = default;
-    virtual void begin() = 0;
-    virtual void row(std::string_view code, bool has_h, std::span<const Result> results) = 0;
-    virtual void end() = 0;
-};
-
-class CsvWriter : public Writer {
-public:
-    CsvWriter(Out& out, std::vector<Column> cols, bool comma)
-        : out_(out), cols_(std::move(cols)), comma_(comma) {}
-    void begin() override {
-        text("code");
-        for (const Column& c : cols_) {
-            out_.put(sep());
-            text(c.name);
-        }
-        out_.put("\r\n");
-    }
-    void row(std::string_view code, bool, std::span<const Result> results) override {
-        text(code);
-        for (const Column& c : cols_) {
-            out_.put(sep());
-            const Result& r = results[static_cast<std::size_t>(c.system)];
-            if (c.what == 5) {
-                text(r.mgrs);
-                continue;
-            }
-            const double v = value_of(r, c.what);
-            if (std::isfinite(v)) put_fixed(out_, v, c.decimals, comma_);
-        }
-        out_.put("\r\n");
-    }
-    void end() override {}
-
-private:
-    char sep() const { return comma_ ? ';' : ','; }
-    void text(std::string_view s) {
-        if (s.find_first_of(comma_ ? ";\"\r\n" : ",\"\r\n") == std::string_view::npos) {
-            out_.put(s);
-            return;
-        }
-        out_.put('"');
-        for (char c : s) {
-            if (c == '"') out_.put('"');
-            out_.put(c);
-        }
-        out_.put('"');
-    }
-    Out& out_;
-    std::vector<Column> cols_;
-    bool comma_;
-};
-
-void json_string(Out& out, std::string_view s) {
-    out.put('"');
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out.put("\\\""); break;
-        case '\\': out.put("\\\\"); break;
-        case '\n': out.put("\\n"); break;
-        case '\r': out.put("\\r"); break;
-        case '\t': out.put("\\t"); break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out.put(buf);
-            } else {
-                out.put(static_cast<char>(c));
-            }
-        }
-    }
-    out.put('"');
-}
-
-class GeoJsonWriter : public Writer {
-public:
-    GeoJsonWriter(Out& out, std::vector<Column> cols, int wgs84)
-        : out_(out), cols_(std::move(cols)), wgs84_(wgs84) {
-        // Each column's `,"name":` once, not escaped again for every row.
-        for (const Column& c : cols_) {
-            std::string key = ",\"";
-            for (char ch : c.name) {
-                if (ch == '"' || ch == '\\') key += '\\';
-                key += ch;
-            }
-            key += "\":";
-            keys_.push_back(std::move(key));
-        }
-    }
-    void begin() override { out_.put("{\"type\":\"FeatureCollection\",\"features\":[\n"); }
-    void row(std::string_view code, bool has_h, std::span<const Result> results) override {
-        if (!first_) out_.put(",\n");
-        first_ = false;
-        const Result& w = results[static_cast<std::size_t>(wgs84_)];
-        out_.put("{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
-        put_fixed(out_, w.coord.c2, 9, false);
-        out_.put(',');
-        put_fixed(out_, w.coord.c1, 9, false);
-        if (has_h) {
-            out_.put(',');
-            put_fixed(out_, w.coord.h, 4, false);
-        }
-        out_.put("]},\"properties\":{\"code\":");
-        json_string(out_, code);
-        for (std::size_t i = 0; i < cols_.size(); ++i) {
-            const Column& c = cols_[i];
-            out_.put(keys_[i]);
-            const Result& r = results[static_cast<std::size_t>(c.system)];
-            if (c.what == 5) {
-                if (r.mgrs.empty())
-                    out_.put("null");
-                else
-                    json_string(out_, r.mgrs);
-                continue;
-            }
-            const double v = value_of(r, c.what);
-            if (std::isfinite(v))
-                put_fixed(out_, v, c.decimals, false);
-            else
-                out_.put("null");
-        }
-        out_.put("}}");
-    }
-    void end() override { out_.put("\n]}\n"); }
-
-private:
-    Out& out_;
-    std::vector<Column> cols_;
-    std::vector<std::string> keys_;
-    int wgs84_;
-    bool first_ = true;
-};
-
-// Rows formatted and written on a second thread, in their order, in batches:
-// the reading and converting thread goes on meanwhile. drain() waits until
-// every row handed over is written; nothing else touches the output until then.
-class BackgroundWriter final : public Writer {
-public:
-    explicit BackgroundWriter(Writer& inner) : inner_(inner) {}
-    void begin() override { inner_.begin(); }
-    void row(std::string_view code, bool has_h, std::span<const Result> results) override {
-        Batch& b = worker_.current();
-        b.codes.append(code);
-        b.rows.push_back({code.size(), has_h});
-        b.results.insert(b.results.end(), results.begin(), results.end());
-        b.width = results.size();
-        if (b.rows.size() == BATCH_ROWS) worker_.hand_over();
-    }
-    void end() override {
-        drain();
-        inner_.end();
-    }
-    void drain() { worker_.drain(); }
-
-private:
-    struct Row {
-        std::size_t code_size;
-        bool has_h;
-    };
-    struct Batch {
-        std::string codes;
-        std::vector<Row> rows;
-        std::vector<Result> results;  // width a row
-        std::size_t width = 0;
-        void clear() {
-            codes.clear();
-            rows.clear();
-            results.clear();
-        }
-        bool empty() const { return rows.empty(); }
-    };
-    static constexpr std::size_t BATCH_ROWS = 256;
-
-    void write(const Batch& b) {
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < b.rows.size(); ++i) {
-            const std::string_view code(b.codes.data() + at, b.rows[i].code_size);
-            at += b.rows[i].code_size;
-            inner_.row(code, b.rows[i].has_h,
-                       std::span<const Result>(b.results).subspan(i * b.width, b.width));
-        }
-    }
-
-    Writer& inner_;
-    BatchWorker<Batch> worker_{[this](const Batch& b) { write(b); }};
-};
-
 // A progress line on a terminal's standard error: rows, rows per second and,
 // when the input's size is known, percentage and time left; shown from the
 // first thousand rows on, refreshed every quarter of a second.
@@ -491,12 +211,18 @@ public:
         form_ = o.angles == "dms"      ? AngleForm::Dms
                 : o.angles == "packed" ? AngleForm::Packed
                                        : AngleForm::Decimal;
-        results_.resize(systems().size());
+        // A point read from numbers that passed the checks below converts
+        // without fail (finite, latitude within 90 degrees, digits 1 to 5):
+        // its conversion may wait and run on either thread.
+        defers_ = kind_ != Kind::Mgrs && o.mgrs_digits >= 1 && o.mgrs_digits <= MGRS_DIGITS_MAX;
     }
 
-    // Reads the point of a record into results_; a rejection when unusable.
+    // Reads the point of a record; a rejection when unusable. When defers(),
+    // the point is left in point() for convert_point(); else it is converted
+    // here, into `out`, one result a system (as convert_all fills them; only
+    // the wanted systems are set).
     std::optional<Rejection> convert(const std::vector<std::string>& f, const Layout& l,
-                                     bool& has_h) {
+                                     bool& has_h, std::span<Result> out) {
         const int n = static_cast<int>(f.size());
         if (!l.explicit_columns) {
             const int coords = kind_ == Kind::Mgrs ? 1 : 2;
@@ -529,13 +255,13 @@ public:
                 const std::string& ref = f[static_cast<std::size_t>(i1)];
                 ref_text_ = ref;
                 try {
-                    convert_all(ref, from_, results_, o_.mgrs_digits);
+                    convert_all(ref, from_, out, o_.mgrs_digits);
                     if (h != 0) {
-                        std::string keep = std::move(results_[from_.index].mgrs);
+                        std::string keep = std::move(out[from_.index].mgrs);
                         Coordinates c = from_mgrs(ref, from_);
                         c.h = h;
-                        convert_all(mgrs_datum_system(from_), c, results_, o_.mgrs_digits);
-                        results_[from_.index].mgrs = std::move(keep);
+                        convert_all(mgrs_datum_system(from_), c, out, o_.mgrs_digits);
+                        out[from_.index].mgrs = std::move(keep);
                     }
                 } catch (const Error&) {
                     return Rejection{i1 + 1, "unusable MGRS reference"};
@@ -570,7 +296,7 @@ public:
                 }
             }
             taken_ = c;
-            convert_some(from_, c, wanted_, results_, o_.mgrs_digits);
+            if (!defers_) convert_some(from_, c, wanted_, out, o_.mgrs_digits);
         } catch (const Error& e) {
             std::string why = e.what();
             if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
@@ -606,8 +332,15 @@ public:
         return false;
     }
 
-    std::span<const Result> results() const { return results_; }
     void set_delimiter(Delimiter d) { delimiter_ = d; }
+
+    bool defers() const { return defers_; }
+    // The point of the last usable record.
+    const Coordinates& point() const { return taken_; }
+    // The results of a point convert() left; reads nothing convert() changes.
+    void convert_point(const Coordinates& c, std::span<Result> out) const {
+        convert_some(from_, c, wanted_, out, o_.mgrs_digits);
+    }
 
     // The answers the dialogue takes for the point just converted, after its
     // code: the numbers in the order it asks them (an empty height line when
@@ -645,7 +378,7 @@ private:
     AngleForm form_ = AngleForm::Decimal;
     Delimiter delimiter_ = Delimiter::Unknown;
     std::vector<SystemId> wanted_;
-    std::vector<Result> results_;
+    bool defers_ = false;
     // What convert() took from the last usable row.
     Coordinates taken_;
     std::string_view lat_text_, lon_text_, ref_text_;
@@ -765,22 +498,24 @@ int convert_stream(const ConvertOptions& o) {
         out_file.open(o.output);
         sink = out_file.f;
     }
-    Out out(sink);
     const std::vector<Column> cols = columns_of(targets);
-    std::optional<CsvWriter> csv;
-    std::optional<GeoJsonWriter> json;
-    Writer* w = nullptr;
+    std::optional<CsvFormat> csv;
+    std::optional<GeoJsonFormat> json;
+    const RowFormat* format = nullptr;
     if (o.format == "csv")
-        w = &csv.emplace(out, cols, o.decimal_comma);
+        format = &csv.emplace(cols, o.decimal_comma);
     else
-        w = &json.emplace(out, cols, find_system("wgs84")->index);
+        format = &json.emplace(cols, find_system("wgs84")->index);
     // With a second processor the rows are written on a thread of their own
     // (GRIV_THREADS=1 keeps one thread).
-    std::optional<BackgroundWriter> background;
     const char* threads = std::getenv("GRIV_THREADS");
-    if (std::thread::hardware_concurrency() > 1 && !(threads && std::string_view(threads) == "1"))
-        w = &background.emplace(*w);
-    w->begin();
+    const bool threaded =
+        std::thread::hardware_concurrency() > 1 && !(threads && std::string_view(threads) == "1");
+    RowOutput out(
+        sink, *format,
+        [&conv](const Coordinates& c, std::span<Result> r) { conv.convert_point(c, r); }, threaded,
+        !o.output.empty());
+    out.begin();
 
     long converted = 0, rejected = 0, number = 0;
     std::uintmax_t size = 0;
@@ -798,7 +533,7 @@ int convert_stream(const ConvertOptions& o) {
         if (!error.empty())
             bad = Rejection{static_cast<int>(rec.fields.size()), error};
         else
-            bad = conv.convert(rec.fields, layout, has_h);
+            bad = conv.convert(rec.fields, layout, has_h, out.slot());
         std::string_view code;
         if (layout.code.index >= 0) {
             if (!bad) code = rec.fields[static_cast<std::size_t>(layout.code.index)];
@@ -818,7 +553,6 @@ int convert_stream(const ConvertOptions& o) {
         if (bad) {
             ++rejected;
             // The rows before it reach the output before its message.
-            if (background) background->drain();
             progress.clear();
             out.flush();
             std::fprintf(stderr, "%s:%ld:%d: %s\n", label.c_str(), rec.line, bad->column,
@@ -836,7 +570,10 @@ int convert_stream(const ConvertOptions& o) {
             }
             continue;
         }
-        w->row(code, has_h, conv.results());
+        if (conv.defers())
+            out.add(code, has_h, conv.point());
+        else
+            out.add(code, has_h);
         if (classic_on) {
             classic.line(code_line);
             conv.classic_answers(has_h, classic);
@@ -844,8 +581,7 @@ int convert_stream(const ConvertOptions& o) {
         ++converted;
     }
     progress.clear();
-    w->end();
-    out.flush();
+    out.end();
     const bool read_failed = in.bad();
     if (read_failed) {
         if (!o.output.empty()) out_file.discard();

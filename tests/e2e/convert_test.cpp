@@ -535,10 +535,13 @@ TEST(Convert, TwoThreadsGiveTheBytesOfOne) {
                       i % 500);
         in += row;
     }
-    for (const std::vector<std::string>& extra : {std::vector<std::string>{},
-                                                  {"--format", "geojson"},
-                                                  {"--strict"},
-                                                  {"--to", "gb-west,mgrs-wgs84"}}) {
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{},
+          {"--format", "geojson"},
+          {"--strict"},
+          {"--to", "gb-west,mgrs-wgs84"},
+          {"--decimal-comma", "--to", "mgrs-ed50,cat-siena"},
+          {"--format", "geojson", "--to", "mgrs-ed50"}}) {
         std::vector<std::string> a = {"convert", "--from", "wgs84"};
         a.insert(a.end(), extra.begin(), extra.end());
         TempDir one, two;
@@ -552,6 +555,28 @@ TEST(Convert, TwoThreadsGiveTheBytesOfOne) {
         EXPECT_TRUE(r1.out == r2.out) << what;
         EXPECT_NE(r1.err.find(":7:2: latitude beyond 90 degrees"), std::string::npos)
             << what << r1.err;
+    }
+    // From MGRS references, converted as they are read; heights on some rows.
+    const griv::SystemId wgs84 = *griv::find_system("wgs84");
+    const griv::SystemId mgrs = *griv::find_system("mgrs-wgs84");
+    std::string refs = "code,ref,h\n";
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 701 == 5) refs.append("bad").append(std::to_string(i)).append(",33TZZ99,0\n");
+        refs.append("R").append(std::to_string(i)).append(",");
+        refs.append(griv::to_mgrs(wgs84, {37.0 + i * 0.003, 7.0 + i * 0.0035, 0}, mgrs));
+        refs.append(",").append(i % 3 == 0 ? std::string() : std::to_string(i % 500)).append("\n");
+    }
+    for (const char* format : {"csv", "geojson"}) {
+        const std::vector<std::string> a = {"convert", "--from", "mgrs-wgs84", "--format", format};
+        TempDir one, two;
+        ::setenv("GRIV_THREADS", "1", 1);
+        const Outcome r1 = run_args(one, a, refs);
+        ::unsetenv("GRIV_THREADS");
+        const Outcome r2 = run_args(two, a, refs);
+        EXPECT_EQ(r1.status, r2.status) << format;
+        EXPECT_EQ(r1.err, r2.err) << format;
+        EXPECT_TRUE(r1.out == r2.out) << format;
+        EXPECT_NE(r1.err.find("unusable MGRS reference"), std::string::npos) << r1.err;
     }
 }
 

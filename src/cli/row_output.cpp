@@ -1,0 +1,490 @@
+#include "cli/row_output.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "geodesy/fixed_field.hpp"
+
+namespace griv::cli {
+namespace {
+
+// Which value each column of a kind holds, in the order of the library's
+// column_suffixes, and its decimals.
+struct ColumnValue {
+    Column::What what;
+    int decimals;
+};
+constexpr ColumnValue GEOGRAPHIC_VALUES[] = {{Column::C1, 9}, {Column::C2, 9}, {Column::H, 4}};
+constexpr ColumnValue GRID_VALUES[] = {
+    {Column::C1, 4}, {Column::C2, 4}, {Column::Convergence, 9}, {Column::Scale, 9}};
+constexpr ColumnValue CADASTRAL_VALUES[] = {{Column::C1, 4}, {Column::C2, 4}};
+
+std::span<const ColumnValue> values_of(Kind kind) {
+    switch (kind) {
+    case Kind::Geographic: return GEOGRAPHIC_VALUES;
+    case Kind::Grid: return GRID_VALUES;
+    case Kind::Cadastral: return CADASTRAL_VALUES;
+    case Kind::Mgrs: break;
+    }
+    return {};
+}
+
+double value_of(const Result& r, Column::What what) {
+    switch (what) {
+    case Column::C1: return r.coord.c1;
+    case Column::C2: return r.coord.c2;
+    case Column::H: return r.coord.h;
+    case Column::Convergence: return r.convergence;
+    default: return r.scale;
+    }
+}
+
+// The room a number's text is given: any finite double with 9 decimals fits.
+constexpr std::size_t NUMBER_ROOM = 352;
+
+char* put(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+char* put_fixed(char* p, double v, int decimals, bool comma) {
+    const auto r = FIXED_TEXT(p, p + NUMBER_ROOM, v, decimals);
+    if (comma) std::replace(p, r.ptr, '.', ',');
+    return r.ptr;
+}
+
+bool json_plain(char c) { return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\'; }
+
+// The room of a text as a JSON string, quotes included: 6 characters at most a byte.
+std::size_t json_room(std::string_view s) { return 2 + 6 * s.size(); }
+
+char* put_json_string(char* p, std::string_view s) {
+    *p++ = '"';
+    if (std::all_of(s.begin(), s.end(), json_plain)) {
+        p = put(p, s);
+        *p++ = '"';
+        return p;
+    }
+    constexpr char HEX[] = "0123456789abcdef";
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': p = put(p, "\\\""); break;
+        case '\\': p = put(p, "\\\\"); break;
+        case '\n': p = put(p, "\\n"); break;
+        case '\r': p = put(p, "\\r"); break;
+        case '\t': p = put(p, "\\t"); break;
+        default:
+            if (c < 0x20) {
+                p = put(p, "\\u00");
+                *p++ = HEX[c >> 4];
+                *p++ = HEX[c & 15];
+            } else {
+                *p++ = ch;
+            }
+        }
+    }
+    *p++ = '"';
+    return p;
+}
+
+// The room of a CSV field's text, quoted with its quotes doubled.
+std::size_t csv_room(std::string_view s) { return 2 + 2 * s.size(); }
+
+char* put_csv_text(char* p, std::string_view s, bool comma) {
+    if (s.find_first_of(comma ? ";\"\r\n" : ",\"\r\n") == std::string_view::npos) return put(p, s);
+    *p++ = '"';
+    for (const char c : s) {
+        if (c == '"') *p++ = '"';
+        *p++ = c;
+    }
+    *p++ = '"';
+    return p;
+}
+
+std::vector<int> mgrs_systems(const std::vector<Column>& cols) {
+    std::vector<int> out;
+    for (const Column& c : cols)
+        if (c.what == Column::MgrsText) out.push_back(c.system);
+    return out;
+}
+
+constexpr std::string_view FEATURE_START =
+    "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
+constexpr std::string_view PROPERTIES_START = "]},\"properties\":{\"code\":";
+
+}  // namespace
+
+std::vector<Column> columns_of(const std::vector<SystemId>& targets) {
+    std::vector<Column> cols;
+    for (SystemId t : targets) {
+        const SystemInfo& in = info(t);
+        const std::string key(in.key);
+        if (in.kind == Kind::Mgrs) {
+            cols.push_back({key, t.index, Column::MgrsText, 0});
+            continue;
+        }
+        const std::span<const std::string_view> names = column_suffixes(in.kind);
+        const std::span<const ColumnValue> values = values_of(in.kind);
+        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+            cols.push_back(
+                {key + "_" + std::string(names[i]), t.index, values[i].what, values[i].decimals});
+    }
+    return cols;
+}
+
+void Text::grow(std::size_t n) {
+    const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{4096}});
+    auto data = std::make_unique<char[]>(capacity);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+// ---- CSV ------------------------------------------------------------------
+
+CsvFormat::CsvFormat(std::vector<Column> cols, bool decimal_comma)
+    : cols_(std::move(cols)),
+      mgrs_(mgrs_systems(cols_)),
+      room_(cols_.size() * (1 + NUMBER_ROOM) + 2),
+      comma_(decimal_comma) {}
+
+void CsvFormat::begin(Text& text) const {
+    const char sep = comma_ ? ';' : ',';
+    std::size_t room = csv_room("code") + 2;
+    for (const Column& c : cols_) room += 1 + csv_room(c.name);
+    char* p = text.room(room);
+    p = put_csv_text(p, "code", comma_);
+    for (const Column& c : cols_) {
+        *p++ = sep;
+        p = put_csv_text(p, c.name, comma_);
+    }
+    p = put(p, "\r\n");
+    text.commit(p);
+}
+
+void CsvFormat::end(Text&) const {}
+
+void CsvFormat::row(Text& text, std::string_view code, bool,
+                    std::span<const Result> results) const {
+    std::size_t room = room_ + csv_room(code);
+    for (const int s : mgrs_) room += csv_room(results[static_cast<std::size_t>(s)].mgrs);
+    char* p = text.room(room);
+    const char sep = comma_ ? ';' : ',';
+    p = put_csv_text(p, code, comma_);
+    for (const Column& c : cols_) {
+        *p++ = sep;
+        const Result& r = results[static_cast<std::size_t>(c.system)];
+        if (c.what == Column::MgrsText) {
+            p = put_csv_text(p, r.mgrs, comma_);
+            continue;
+        }
+        const double v = value_of(r, c.what);
+        if (std::isfinite(v)) p = put_fixed(p, v, c.decimals, comma_);
+    }
+    p = put(p, "\r\n");
+    text.commit(p);
+}
+
+// ---- GeoJSON --------------------------------------------------------------
+
+GeoJsonFormat::GeoJsonFormat(std::vector<Column> cols, int wgs84)
+    : cols_(std::move(cols)), mgrs_(mgrs_systems(cols_)), wgs84_(wgs84) {
+    static_assert(NUMBER_ROOM >= Key::BLOCK, "a key's block may overrun into its value's room");
+    room_ = FEATURE_START.size() + 3 * (1 + NUMBER_ROOM) + PROPERTIES_START.size() + 2;
+    for (const Column& c : cols_) {
+        std::string key = ",\"";
+        for (const char ch : c.name) {
+            if (ch == '"' || ch == '\\') key += '\\';
+            key += ch;
+        }
+        key += "\":";
+        room_ += key.size() + NUMBER_ROOM;
+        Key k{std::move(key), {}};
+        std::memcpy(k.block, k.text.data(), std::min(k.text.size(), Key::BLOCK));
+        keys_.push_back(std::move(k));
+    }
+}
+
+void GeoJsonFormat::begin(Text& text) const {
+    text.append("{\"type\":\"FeatureCollection\",\"features\":[\n");
+}
+
+void GeoJsonFormat::end(Text& text) const { text.append("\n]}\n"); }
+
+void GeoJsonFormat::row(Text& text, std::string_view code, bool has_h,
+                        std::span<const Result> results) const {
+    std::size_t room = room_ + json_room(code);
+    for (const int s : mgrs_) room += json_room(results[static_cast<std::size_t>(s)].mgrs);
+    char* p = text.room(room);
+    const Result& w = results[static_cast<std::size_t>(wgs84_)];
+    p = put(p, FEATURE_START);
+    p = put_fixed(p, w.coord.c2, 9, false);
+    *p++ = ',';
+    p = put_fixed(p, w.coord.c1, 9, false);
+    if (has_h) {
+        *p++ = ',';
+        p = put_fixed(p, w.coord.h, 4, false);
+    }
+    p = put(p, PROPERTIES_START);
+    p = put_json_string(p, code);
+    for (std::size_t i = 0; i < cols_.size(); ++i) {
+        const Column& c = cols_[i];
+        const Key& key = keys_[i];
+        if (key.text.size() <= Key::BLOCK) {
+            std::memcpy(p, key.block, Key::BLOCK);
+            p += key.text.size();
+        } else {
+            p = put(p, key.text);
+        }
+        const Result& r = results[static_cast<std::size_t>(c.system)];
+        if (c.what == Column::MgrsText) {
+            p = r.mgrs.empty() ? put(p, "null") : put_json_string(p, r.mgrs);
+            continue;
+        }
+        const double v = value_of(r, c.what);
+        p = std::isfinite(v) ? put_fixed(p, v, c.decimals, false) : put(p, "null");
+    }
+    p = put(p, "}}");
+    text.commit(p);
+}
+
+// ---- writing --------------------------------------------------------------
+
+// The written part of a file on its way to the disk while the run goes on.
+// With a thread: an fdatasync each time STEP more bytes were written, on a
+// descriptor of its own, so that it may go on whatever the writing side does
+// with its stream. Without: a sync_file_range that starts the pages'
+// writeback and returns at once.
+class RowOutput::Writeback {
+public:
+    Writeback(std::FILE* f, bool thread) : fd_(::dup(::fileno(f))) {
+        if (fd_ >= 0 && thread) thread_ = std::thread([this] { run(); });
+    }
+    ~Writeback() {
+        stop();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Writeback(const Writeback&) = delete;
+    Writeback& operator=(const Writeback&) = delete;
+
+    // `total` bytes written to the file so far.
+    void written(std::uint64_t total) {
+        if (fd_ < 0 || total - handed_ < STEP) return;
+        if (thread_.joinable()) {
+            {
+                std::lock_guard lock(m_);
+                total_ = total;
+            }
+            cv_.notify_one();
+        } else {
+#ifdef __linux__
+            // A hint: it reports no write error the final fsync would miss.
+            (void)::sync_file_range(fd_, static_cast<off64_t>(handed_),
+                                    static_cast<off64_t>(total - handed_), SYNC_FILE_RANGE_WRITE);
+#endif
+        }
+        handed_ = total;
+    }
+    // Waits for a sync under way; no more after it.
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    // A sync failed: an error the file's final fsync may no longer report.
+    bool failed() const { return failed_.load(); }
+
+private:
+    static constexpr std::uint64_t STEP = std::uint64_t{8} << 20;
+
+    void run() {
+        // The signals belong to the thread that reads, as on the writing thread.
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGINT);
+        sigaddset(&block, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &block, nullptr);
+        std::unique_lock lock(m_);
+        std::uint64_t synced = 0;
+        for (;;) {
+            cv_.wait(lock, [&] { return stop_ || total_ > synced; });
+            if (stop_) return;
+            const std::uint64_t target = total_;
+            lock.unlock();
+            if (::fdatasync(fd_) != 0) failed_ = true;
+            lock.lock();
+            synced = target;
+        }
+    }
+
+    const int fd_;
+    std::uint64_t handed_ = 0;  // bytes, on the writing side
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::uint64_t total_ = 0;  // guarded by m_
+    bool stop_ = false;        // guarded by m_
+    std::atomic<bool> failed_{false};
+    std::thread thread_;  // last: starts once the rest is built
+};
+
+RowOutput::Sink::Sink(std::FILE* f, bool early_writeback, bool sync_thread) : f_(f) {
+    if (early_writeback) writeback_ = std::make_unique<Writeback>(f, sync_thread);
+}
+
+RowOutput::Sink::~Sink() = default;
+
+void RowOutput::Sink::write(const char* p, std::size_t n) {
+    if (n == 0) return;
+    if (std::fwrite(p, 1, n, f_) != n) failed_ = true;
+    written_ += n;
+    if (writeback_) writeback_->written(written_);
+}
+
+void RowOutput::Sink::stop_writeback() {
+    if (writeback_) writeback_->stop();
+}
+
+void RowOutput::Sink::put(std::string_view s) {
+    if (buf_.size() + s.size() <= BUFFER) {
+        buf_.append(s);
+        return;
+    }
+    flush();
+    write(s.data(), s.size());
+}
+
+void RowOutput::Sink::flush() {
+    write(buf_.data(), buf_.size());
+    buf_.clear();
+}
+
+bool RowOutput::Sink::failed() const {
+    return failed_ || std::ferror(f_) != 0 || (writeback_ && writeback_->failed());
+}
+
+void RowOutput::Batch::clear() {
+    used = 0;
+    share = Share::Converted;
+    after_rows = false;
+    text.clear();
+    codes.clear();
+    rows.clear();
+}
+
+RowOutput::RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, bool threaded,
+                     bool early_writeback)
+    : format_(format),
+      convert_(std::move(convert)),
+      width_(systems().size()),
+      sink_(f, early_writeback, threaded) {
+    if (threaded)
+        worker_.emplace([this](const Batch& b) { write(b); });
+    else
+        one_.resize(width_);
+}
+
+RowOutput::~RowOutput() = default;
+
+void RowOutput::begin() { format_.begin(sink_.buffer()); }
+
+std::span<Result> RowOutput::slot() {
+    if (!worker_) return one_;
+    Batch& b = worker_->current();
+    if (b.results.size() < (b.used + 1) * width_) b.results.resize((b.used + 1) * width_);
+    return slot_of(b, b.used);
+}
+
+void RowOutput::format_row(Text& text, bool first, std::string_view code, bool has_h,
+                           std::span<const Result> results) const {
+    if (!first) text.append(format_.separator());
+    format_.row(text, code, has_h, results);
+}
+
+void RowOutput::add(std::string_view code, bool has_h) { take(code, has_h, nullptr); }
+
+void RowOutput::add(std::string_view code, bool has_h, const Coordinates& point) {
+    take(code, has_h, &point);
+}
+
+void RowOutput::take(std::string_view code, bool has_h, const Coordinates* point) {
+    const std::span<Result> results = slot();
+    if (!worker_) {
+        if (point) convert_(*point, results);
+        format_row(sink_.buffer(), rows_ == 0, code, has_h, results);
+        ++rows_;
+        sink_.flush_when_full();
+        return;
+    }
+    Batch& b = worker_->current();
+    if (b.used == 0) {
+        b.share = share_;
+        b.after_rows = rows_ > 0;
+    }
+    const bool pending = point && b.share == Share::Read;
+    if (point && !pending) convert_(*point, results);
+    if (b.share == Share::Formatted) {
+        format_row(b.text, rows_ == 0, code, has_h, results);
+    } else {
+        b.codes.append(code);
+        b.rows.push_back({code.size(), pending ? *point : Coordinates{}, has_h, pending});
+    }
+    ++b.used;
+    ++rows_;
+    if (b.used == BATCH_ROWS) {
+        // One step more while the writing thread is still busy, one less when not.
+        const bool behind = worker_->hand_over();
+        if (behind && share_ != Share::Formatted)
+            share_ = share_ == Share::Read ? Share::Converted : Share::Formatted;
+        else if (!behind && share_ != Share::Read)
+            share_ = share_ == Share::Formatted ? Share::Converted : Share::Read;
+    }
+}
+
+void RowOutput::write(const Batch& b) {
+    if (b.share == Share::Formatted) {
+        sink_.put(b.text.view());
+        return;
+    }
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < b.used; ++i) {
+        const Row& row = b.rows[i];
+        const std::string_view code(b.codes.data() + at, row.code_size);
+        at += row.code_size;
+        const std::span<Result> results = slot_of(b, i);
+        if (row.pending) convert_(row.point, results);
+        format_row(sink_.buffer(), i == 0 && !b.after_rows, code, row.has_h, results);
+        sink_.flush_when_full();
+    }
+}
+
+void RowOutput::flush() {
+    if (worker_) worker_->drain();
+    sink_.flush();
+}
+
+void RowOutput::end() {
+    if (worker_) worker_->drain();
+    format_.end(sink_.buffer());
+    sink_.flush();
+    sink_.stop_writeback();
+}
+
+bool RowOutput::failed() const { return sink_.failed(); }
+
+}  // namespace griv::cli

@@ -1,0 +1,255 @@
+// The output side of griv convert: the columns a run shows, the two row
+// formats (CSV records, GeoJSON features) and the buffered writing of the
+// rows, in their order, on the converting thread or on a second one.
+//
+// A format is a pure function of one row: row() appends the row's text and
+// reads nothing that changes, so either thread may call it. What goes between
+// two rows (GeoJSON's ",\n") is the format's separator(), which RowOutput puts
+// there because it knows whether a row came before.
+//
+// RowOutput takes a row in two steps: slot() is the storage the row's results
+// are converted into, add() takes the row with its code, either converted
+// there already or with the point it is to be converted from. The slots are
+// reused row after row and batch after batch, so the MGRS texts keep their
+// memory and no result is copied.
+//
+// With a writing thread the rows go to it in batches of a few hundred. How
+// much of a batch the converting thread does itself follows which of the two
+// threads is the slower: it hands its batches over only read, or converted,
+// or converted and formatted, one step more each time the writing thread is
+// still busy with an earlier batch, one step less each time it is not. So the
+// two share the work on any machine, whatever the format and the columns.
+// The bytes are the same whichever thread converts or formats a row, and the
+// same with one thread or two.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "griv/griv.hpp"
+#include "threads/batch_worker.hpp"
+
+namespace griv::cli {
+
+// One output column: its name, the system it shows and which of the system's
+// values, with how many decimals.
+struct Column {
+    enum What : std::uint8_t { C1, C2, H, Convergence, Scale, MgrsText };
+    std::string name;
+    int system;
+    What what;
+    int decimals;
+};
+
+// The columns of the targets, in their order: each system's values in the
+// order of the library's column_suffixes (an MGRS system's one column is
+// named by its key), 9 decimals for degrees and the scale factor, 4 for metres.
+std::vector<Column> columns_of(const std::vector<SystemId>& targets);
+
+// Text put together a row at a time, without a pass that clears memory first:
+// room(n) gives where the next n characters at most go, commit() takes what
+// was written up to the pointer it is given.
+class Text {
+public:
+    char* room(std::size_t n) {
+        if (capacity_ - size_ < n || !data_) grow(n);
+        return data_.get() + size_;
+    }
+    void commit(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+    void append(std::string_view s) {
+        char* p = room(s.size());
+        std::memcpy(p, s.data(), s.size());
+        size_ += s.size();
+    }
+    const char* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {data_.get(), size_}; }
+    void clear() { size_ = 0; }
+
+private:
+    void grow(std::size_t n);
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
+class RowFormat {
+public:
+    virtual ~RowFormat() = default;
+    // The text before the first row and after the last.
+    virtual void begin(Text& text) const = 0;
+    virtual void end(Text& text) const = 0;
+    // Appends the text of one row; results[i] for systems()[i].
+    virtual void row(Text& text, std::string_view code, bool has_h,
+                     std::span<const Result> results) const = 0;
+    // What goes between two rows.
+    virtual std::string_view separator() const = 0;
+};
+
+// A header line, then one line a row ending CRLF; the code and MGRS texts
+// quoted when they hold the separator, a quote or a line end. With
+// decimal_comma the fields are separated by ';' and decimals by ','.
+// A value that is not a number is an empty field.
+class CsvFormat final : public RowFormat {
+public:
+    CsvFormat(std::vector<Column> cols, bool decimal_comma);
+    void begin(Text& text) const override;
+    void end(Text& text) const override;
+    void row(Text& text, std::string_view code, bool has_h,
+             std::span<const Result> results) const override;
+    std::string_view separator() const override { return {}; }
+
+private:
+    std::vector<Column> cols_;
+    std::vector<int> mgrs_;  // the systems of the MGRS columns
+    std::size_t room_;       // a row's room but for its code and MGRS texts
+    bool comma_;
+};
+
+// A FeatureCollection, a Point feature a row, one a line: the geometry is the
+// position in the system `wgs84` (longitude, latitude, and the height when the
+// row had one), the properties the code and the columns; a value that is not
+// a number, or an empty MGRS text, is null.
+class GeoJsonFormat final : public RowFormat {
+public:
+    GeoJsonFormat(std::vector<Column> cols, int wgs84);
+    void begin(Text& text) const override;
+    void end(Text& text) const override;
+    void row(Text& text, std::string_view code, bool has_h,
+             std::span<const Result> results) const override;
+    std::string_view separator() const override { return ",\n"; }
+
+private:
+    std::vector<Column> cols_;
+    // Each column's `,"name":`, escaped once; a short one also in a block of
+    // fixed size, copied whole (the room of the value after it covers the
+    // excess) by two moves instead of a call.
+    struct Key {
+        static constexpr std::size_t BLOCK = 32;
+        std::string text;
+        char block[BLOCK];
+    };
+    std::vector<Key> keys_;
+    std::vector<int> mgrs_;  // the systems of the MGRS columns
+    std::size_t room_;       // a row's room but for its code and MGRS texts
+    int wgs84_;
+};
+
+// The rows of a run to an open file, in the order they are added.
+class RowOutput {
+public:
+    // threaded: format and write on a second thread. early_writeback: `f` is
+    // a regular file written from its start, whose pages go to the disk as
+    // they fill, so that a final fsync has little left to wait for: with a
+    // writing thread, a third one (waiting on the disk, hardly using the
+    // processor) syncs the file's data every few megabytes; else the pages'
+    // writeback is started without waiting for it.
+    // convert: the results of a point, into a slot; called on either thread.
+    using Conversion = std::function<void(const Coordinates&, std::span<Result>)>;
+    RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, bool threaded,
+              bool early_writeback);
+    ~RowOutput();
+    RowOutput(const RowOutput&) = delete;
+    RowOutput& operator=(const RowOutput&) = delete;
+
+    // The format's text before the rows; once, before the first row.
+    void begin();
+    // Where the next row's results are to be converted: one result a system,
+    // as convert_all fills them. What is left there by a row that was not
+    // added is overwritten by the next.
+    std::span<Result> slot();
+    // Takes the row whose results are in slot().
+    void add(std::string_view code, bool has_h);
+    // Takes the row whose results are still to be converted from `point`.
+    void add(std::string_view code, bool has_h, const Coordinates& point);
+    // Every row added so far handed to the file's stream (fwrite).
+    void flush();
+    // The format's text after the rows, then flush(); the file's syncs
+    // during the run are over when it returns.
+    void end();
+    // Whether a write, or a sync of the file during the run, failed.
+    bool failed() const;
+
+private:
+    class Writeback;
+    // The file with its buffer; used by one thread at a time.
+    class Sink {
+    public:
+        Sink(std::FILE* f, bool early_writeback, bool sync_thread);
+        ~Sink();
+        Sink(const Sink&) = delete;
+        Sink& operator=(const Sink&) = delete;
+        // Text appended here is written by the next flush() or when it fills.
+        Text& buffer() { return buf_; }
+        void flush_when_full() {
+            if (buf_.size() >= BUFFER) flush();
+        }
+        void put(std::string_view s);
+        void flush();
+        void stop_writeback();
+        bool failed() const;
+
+    private:
+        static constexpr std::size_t BUFFER = std::size_t{1} << 16;
+        void write(const char* p, std::size_t n);
+        std::FILE* f_;
+        Text buf_;
+        bool failed_ = false;
+        std::uint64_t written_ = 0;             // bytes
+        std::unique_ptr<Writeback> writeback_;  // with early_writeback
+    };
+
+    // What the converting thread does with the rows of a batch before it
+    // hands it over; the writing thread does the rest.
+    enum class Share : std::uint8_t { Read, Converted, Formatted };
+    struct Row {
+        std::size_t code_size;
+        Coordinates point;  // when pending
+        bool has_h;
+        bool pending;  // its results still to be converted from point
+    };
+    struct Batch {
+        // results[i * width, (i + 1) * width): row i of [0, used); the slots
+        // after them keep their memory for the batches that reuse this one.
+        // The writing thread converts the pending rows in place: the batch is
+        // its own while it has it.
+        mutable std::vector<Result> results;
+        std::size_t used = 0;
+        Share share = Share::Converted;
+        bool after_rows = false;  // a row came before this batch's first
+        Text text;                // Formatted: the rows' text
+        std::string codes;        // else the codes, one after another,
+        std::vector<Row> rows;    // and the rows
+        void clear();
+        bool empty() const { return used == 0; }
+    };
+    static constexpr std::size_t BATCH_ROWS = 256;
+
+    void take(std::string_view code, bool has_h, const Coordinates* point);
+    std::span<Result> slot_of(const Batch& b, std::size_t row) const {
+        return std::span<Result>(b.results).subspan(row * width_, width_);
+    }
+    void format_row(Text& text, bool first, std::string_view code, bool has_h,
+                    std::span<const Result> results) const;
+    void write(const Batch& b);  // on the writing thread
+
+    const RowFormat& format_;
+    const Conversion convert_;
+    const std::size_t width_;
+    Sink sink_;
+    std::vector<Result> one_;  // the slot, on one thread
+    std::uint64_t rows_ = 0;   // rows added
+    // The share of the batch being filled.
+    Share share_ = Share::Converted;
+    std::optional<BatchWorker<Batch>> worker_;  // last: its thread uses the rest
+};
+
+}  // namespace griv::cli

@@ -103,7 +103,12 @@ char* put_json_string(char* p, std::string_view s) {
 std::size_t csv_room(std::string_view s) { return 2 + 2 * s.size(); }
 
 char* put_csv_text(char* p, std::string_view s, bool comma) {
-    if (s.find_first_of(comma ? ";\"\r\n" : ",\"\r\n") == std::string_view::npos) return put(p, s);
+    // One pass over the text (find_first_of would search the set once a character).
+    const char separator = comma ? ';' : ',';
+    const bool plain = std::none_of(s.begin(), s.end(), [separator](char c) {
+        return c == separator || c == '"' || c == '\r' || c == '\n';
+    });
+    if (plain) return put(p, s);
     *p++ = '"';
     for (const char c : s) {
         if (c == '"') *p++ = '"';

@@ -9,7 +9,8 @@
 # time and points per second of each and the ratio griv/peer (above 1: griv
 # converts more points a second). Whole processes are timed, start-up included.
 #
-# The bulk command (griv convert --from wgs84 POINTS.csv -o OUT) is timed in the
+# The bulk command (griv convert --from wgs84 --format csv, then geojson,
+# POINTS.csv -o OUT) is timed in the
 # same rounds on the same points when the executable offers it; otherwise it is
 # skipped with a note.
 #
@@ -105,7 +106,7 @@ run_convert() {
   rm -rf "$out"
   local t0 t1
   t0=$(now)
-  "$exe" convert --from wgs84 "$work/in/points.csv" -o "$out" </dev/null >"$work/convert.out" 2>&1 || {
+  "$exe" convert --from wgs84 --format "$1" "$work/in/points.csv" -o "$out" </dev/null >"$work/convert.out" 2>&1 || {
     echo "griv convert failed" >&2; tail -5 "$work/convert.out" >&2; exit 1; }
   t1=$(now)
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
@@ -115,6 +116,7 @@ run_convert() {
 griv_t=()
 peer_t=()
 conv_t=()
+json_t=()
 for ((i = 1; i <= runs; i++)); do
   g=$(run_griv)
   p=$(run_peer)
@@ -122,9 +124,11 @@ for ((i = 1; i <= runs; i++)); do
   griv_t+=("$g")
   peer_t+=("$p")
   if [ "$have_convert" -eq 1 ]; then
-    c=$(run_convert)
+    c=$(run_convert csv)
+    j=$(run_convert geojson)
     conv_t+=("$c")
-    line+=$(printf ", griv convert %.3f s" "$c")
+    json_t+=("$j")
+    line+=$(printf ", griv convert CSV %.3f s, GeoJSON %.3f s" "$c" "$j")
   fi
   echo "$line"
 done
@@ -142,9 +146,10 @@ awk -v n="$points" -v g="$gm" -v p="$pm" -v gb="$griv_bytes" -v pb="$peer_bytes"
 grep "setup" "$work/peer.err" | sed 's/^/last /'
 if [ "$have_convert" -eq 1 ]; then
   cm=$(median "${conv_t[@]}")
-  awk -v n="$points" -v c="$cm" -v p="$pm" -v g="$gm" 'BEGIN {
-    printf "griv convert (median): %.3f s, %.0f points/s\n", c, n / c
-    printf "ratio convert/peer (points/s): %.2f, convert/batch: %.2f\n", p / c, g / c }'
+  jm=$(median "${json_t[@]}")
+  awk -v n="$points" -v c="$cm" -v j="$jm" -v p="$pm" -v g="$gm" 'BEGIN {
+    printf "griv convert CSV (median): %.3f s, %.0f points/s, %.2f times the batch per point\n", c, n / c, g / c
+    printf "griv convert GeoJSON (median): %.3f s, %.0f points/s, %.2f times the batch per point\n", j, n / j, g / j }'
 else
   echo "bulk command: skipped (\`griv convert --help\` gives no help page: not offered by this build)"
 fi

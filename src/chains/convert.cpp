@@ -158,6 +158,28 @@ void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out) {
         if (systems & (1u << i)) out[i] = project(i, f, lt);
 }
 
+void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out, std::string* mgrs,
+                     int digits) {
+    const Catalogue& cat = CATALOGUE();
+    LatitudeTerms lt;
+    for (int i = 0; i < SYSTEM_COUNT; ++i) {
+        if (!(systems & (1u << i))) continue;
+        out[i] = project(i, f, lt);
+        if (SYSTEMS[i].kind != Kind::Mgrs) continue;
+        const int datum = SYSTEMS[i].datum;
+        const Datum& d = cat.datums[datum];
+        const Geographic& g = f.geog[datum];
+        const unsigned bit = 1u << datum;
+        // The terms a grid on this datum computed (on the datum's own
+        // ellipsoid), or computed here for the grids after it.
+        if (!(lt.haveGauss & bit)) {
+            lt.gauss[datum] = GAUSS_LATITUDE(d.a, d.b, g.phi);
+            lt.haveGauss |= bit;
+        }
+        mgrs[i] = MGRS_TRUNCATED_AT(lt.gauss[datum], d.a, d.b, g.lam + d.MM_OFFSET, g.phi, digits);
+    }
+}
+
 PointResult CONVERT_POINT(char letter, std::string_view CODICE, double COORD1, double COORD2,
                           double QUOTA, std::string_view ref) {
     const InputCase* ic = INPUT_CASE(letter);

@@ -44,6 +44,11 @@ SystemValues PROJECT(int system, const Fan& f);
 // out[i] for system i, the others left alone: the latitude terms of each datum
 // computed once and shared, with the same bits as PROJECT alone.
 void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out);
+// The same, and for each MGRS system among them its reference at `digits`
+// per coordinate (MGRS_TRUNCATED: empty outside the domain) in mgrs[i], on
+// the latitude terms its datum's grids use.
+void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out, std::string* mgrs,
+                     int digits);
 
 // letter: menu letter, either case. For geographic, plane and cadastral cases
 // COORD1/COORD2/QUOTA are as GCOOR returns them (sexagesimal for geographic).

@@ -115,11 +115,12 @@ void fill_systems(int src, const Coordinates& in, std::uint32_t systems, std::sp
     Fan f{};
     FAN_OUT(f, SYSTEMS[src].datum, g, datums);
     SystemValues values[SYSTEM_COUNT];
-    PROJECT_SYSTEMS(f, systems, values);
+    std::string mgrs[SYSTEM_COUNT];
+    PROJECT_SYSTEMS(f, systems, values, mgrs, mgrs_digits);
     for (int i = 0; i < SYSTEM_COUNT; ++i) {
         if (!(systems & (1u << i))) continue;
         fill(i, f, values[i], out[i]);
-        if (SYSTEMS[i].kind == Kind::Mgrs) out[i].mgrs = mgrs_of(i, f, mgrs_digits);
+        if (SYSTEMS[i].kind == Kind::Mgrs) out[i].mgrs = std::move(mgrs[i]);
     }
     if (systems & (1u << src)) out[src].coord = in;
 }

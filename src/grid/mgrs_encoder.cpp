@@ -94,4 +94,10 @@ std::string MGRS_TRUNCATED(double a, double b, double lon, double lat, int digit
     return encode(a, b, lon, lat, MGRS_CELLS[digits - 1], 0.0, digits);
 }
 
+std::string MGRS_TRUNCATED_AT(const GaussLatitude& t, double a, double b, double lon, double lat,
+                              int digits) {
+    if (digits < 1 || digits > MGRS_DIGITS) return {};
+    return encode(a, b, lon, lat, MGRS_CELLS[digits - 1], 0.0, digits, &t);
+}
+
 }  // namespace griv

@@ -23,5 +23,9 @@ std::string MGRS_AT(const GaussLatitude& t, double lon, double lat);
 // point, e.g. "33TUJ4172336061" at 5 digits; empty outside the domain
 // (zones 31 to 60, bands N to X).
 std::string MGRS_TRUNCATED(double a, double b, double lon, double lat, int digits);
+// MGRS_TRUNCATED with the latitude terms GAUSS_LATITUDE(a, b, lat) already at
+// hand; the same text.
+std::string MGRS_TRUNCATED_AT(const GaussLatitude& t, double a, double b, double lon, double lat,
+                              int digits);
 
 }  // namespace griv

@@ -2,7 +2,8 @@
 // shares them among the grids, the cadastral origins and the ED50 reference
 // of that datum. Every system's numbers must equal, bit for bit, those the
 // system gets when projected on its own, and the reference the one the
-// encoder gives without shared terms.
+// encoder gives without shared terms; so must the library's pass with the
+// references at any precision.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,6 +44,24 @@ TEST(SharedLatitudeTerms, EverySystemAsIfProjectedAlone) {
         std::string ref = MGRS(ed.lam + CATALOGUE().datums[ED50].MM_OFFSET, ed.phi);
         ref.resize(MGRS_REF_WIDTH, ' ');
         ASSERT_EQ(r.MGRS_ED50, ref) << "point " << n;
+
+        // The library's pass: every system, and each MGRS system's reference
+        // at any precision, as the encoder gives it on its own.
+        const int digits = 1 + n % 5;
+        SystemValues values[SYSTEM_COUNT];
+        std::string refs[SYSTEM_COUNT];
+        constexpr std::uint32_t all = (1u << SYSTEM_COUNT) - 1;
+        PROJECT_SYSTEMS(f, all, values, refs, digits);
+        for (int i = 0; i < SYSTEM_COUNT; ++i) {
+            for (int k = 0; k < 4; ++k)
+                ASSERT_TRUE(same_bits(values[i].v[k], r.at[i].v[k]))
+                    << SYSTEMS[i].key << " value " << k << " point " << n;
+            if (SYSTEMS[i].kind != Kind::Mgrs) continue;
+            const Datum& d = CATALOGUE().datums[SYSTEMS[i].datum];
+            const Geographic& g = f.geog[SYSTEMS[i].datum];
+            ASSERT_EQ(refs[i], MGRS_TRUNCATED(d.a, d.b, g.lam + d.MM_OFFSET, g.phi, digits))
+                << SYSTEMS[i].key << " point " << n;
+        }
     }
 }
 

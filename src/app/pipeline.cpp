@@ -1,5 +1,6 @@
 #include "app/pipeline.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/run_state.hpp"
@@ -44,18 +45,27 @@ void Pipeline::point(const PointResult& p) {
     else
         b.points.push_back(p);
     ++b.used;
-    // The writers that can format a point ahead do it here, for whole
-    // batches, while the writing thread is the slower one: the two threads'
-    // shares of the work even out on any machine, whatever the outputs.
+    // The writers that can format a point ahead do it here for a share of
+    // the points, a quarter more after each batch handed over while the
+    // writing thread was still busy, a quarter less after each it waited
+    // for: the two threads' shares of the work even out on any machine,
+    // whatever the outputs, and all records of a point are formatted on one
+    // thread, so that they share their fields.
+    const bool here = b.used % AHEAD_STEPS < ahead_steps_;
     PointFields fields(p);
     for (const PointWriter* w : writers_) {
         const std::size_t at = b.text.size();
-        if (format_here_ && w->format_ahead(fields, selection_here_, b.text))
+        if (here && w->format_ahead(fields, selection_here_, b.text))
             b.ahead.push_back({at, b.text.size() - at});
         else
             b.ahead.push_back({NONE, 0});
     }
-    if (b.used >= BATCH_POINTS) format_here_ = worker_.hand_over();
+    if (b.used >= BATCH_POINTS) {
+        if (worker_.hand_over())
+            ahead_steps_ = std::min(ahead_steps_ + 1, AHEAD_STEPS);
+        else
+            ahead_steps_ = std::max(ahead_steps_, std::size_t{1}) - 1;
+    }
 }
 
 void Pipeline::drain() { worker_.drain(); }

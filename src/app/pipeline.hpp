@@ -73,9 +73,10 @@ private:
 
     std::span<PointWriter* const> writers_;
     PrintSelection& selection_;
-    // The points of the batch being filled are formatted ahead here, on the
-    // dialogue thread: set while the writing thread is the slower one.
-    bool format_here_ = false;
+    // Of every AHEAD_STEPS points handed over, the first ahead_steps_ are
+    // formatted ahead here, on the dialogue thread.
+    static constexpr std::size_t AHEAD_STEPS = 4;
+    std::size_t ahead_steps_ = 0;
     // The print selection of the points handed over from now on.
     PrintSelection selection_here_;
     BatchWorker<Batch> worker_{[this](const Batch& b) { write(b); }};

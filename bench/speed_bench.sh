@@ -136,13 +136,20 @@ done
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 gm=$(median "${griv_t[@]}")
 pm=$(median "${peer_t[@]}")
+# The ratio round by round (peer time / griv time of the same round), so that
+# the machine's drift over the rounds cancels; its median.
+pair_ratios=()
+for ((i = 0; i < runs; i++)); do
+  pair_ratios+=("$(awk -v p="${peer_t[i]}" -v g="${griv_t[i]}" 'BEGIN { printf "%.4f", p / g }')")
+done
+rm_=$(median "${pair_ratios[@]}")
 griv_bytes=$(cat "$work"/griv/GRIV.{TXT,CSV,DXF,LOG} | wc -c)
 peer_bytes=$(wc -c <"$work/peer.csv")
 echo
-awk -v n="$points" -v g="$gm" -v p="$pm" -v gb="$griv_bytes" -v pb="$peer_bytes" 'BEGIN {
+awk -v n="$points" -v g="$gm" -v p="$pm" -v r="$rm_" -v gb="$griv_bytes" -v pb="$peer_bytes" 'BEGIN {
   printf "griv batch (median): %.3f s, %.0f points/s, %.1f MB written (four files)\n", g, n / g, gb / 1e6
   printf "PROJ peer  (median): %.3f s, %.0f points/s, %.1f MB written (one CSV)\n", p, n / p, pb / 1e6
-  printf "ratio griv/peer (points/s): %.2f\n", p / g }'
+  printf "ratio griv/peer (points/s): %.2f of the medians, %.2f median of the ratios round by round\n", p / g, r }'
 grep "setup" "$work/peer.err" | sed 's/^/last /'
 if [ "$have_convert" -eq 1 ]; then
   cm=$(median "${conv_t[@]}")

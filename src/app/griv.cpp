@@ -145,7 +145,7 @@ public:
     RefRead reference(double& lon, double& lat, double& h, std::string& ref) override {
         return GCUTMUNICA(rs_, lon, lat, h, ref);
     }
-    void result(const PointResult& p) override { EMIT_POINT(rs_, p); }
+    void point(const PointInput& in) override { EMIT_POINT(rs_, in); }
 
 private:
     RunState& rs_;

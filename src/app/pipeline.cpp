@@ -37,35 +37,37 @@ void Pipeline::selection(const PrintSelection& s) {
     worker_.current().selections.push_back(s);
 }
 
-void Pipeline::point(const PointResult& p) {
+void Pipeline::point(const PointInput& in) {
     Batch& b = worker_.current();
     b.items.push_back({Kind::Point, b.used, 0});
-    if (b.used < b.points.size())
-        b.points[b.used] = p;  // no allocation: the slot's strings have room
-    else
-        b.points.push_back(p);
+    if (b.used == b.points.size()) b.points.emplace_back();
+    Batch::Slot& slot = b.points[b.used];
+    const int step = static_cast<int>(b.used % STEPS);
     ++b.used;
-    // The writers that can format a point ahead do it here for a share of
-    // the points, a quarter more after each batch handed over while the
-    // writing thread was still busy, a quarter less after each it waited
-    // for: the two threads' shares of the work even out on any machine,
-    // whatever the outputs, and all records of a point are formatted on one
-    // thread, so that they share their fields.
-    const bool here = b.used % AHEAD_STEPS < ahead_steps_;
-    PointFields fields(p);
-    for (const PointWriter* w : writers_) {
-        const std::size_t at = b.text.size();
-        if (here && w->format_ahead(fields, selection_here_, b.text))
-            b.ahead.push_back({at, b.text.size() - at});
-        else
-            b.ahead.push_back({NONE, 0});
+    // A share of the points is converted on the writing thread, or formatted
+    // ahead here, one step more towards the writing thread after each batch
+    // handed over while it waited, one step less after each it was still
+    // busy with: the two threads' shares of the work even out on any
+    // machine, whatever the outputs. All the records of a point are
+    // formatted on one thread, so that they share their fields.
+    slot.converted = step >= -share_;
+    if (!slot.converted) {
+        slot.input = in;  // no allocation: the slot's strings have room
+        for (std::size_t k = 0; k < writers_.size(); ++k) b.ahead.push_back({NONE, 0});
+    } else {
+        slot.result = CONVERT_INPUT(in);
+        const bool here = step < share_;
+        PointFields fields(slot.result);
+        for (const PointWriter* w : writers_) {
+            const std::size_t at = b.text.size();
+            if (here && w->format_ahead(fields, selection_here_, b.text))
+                b.ahead.push_back({at, b.text.size() - at});
+            else
+                b.ahead.push_back({NONE, 0});
+        }
     }
-    if (b.used >= BATCH_POINTS) {
-        if (worker_.hand_over())
-            ahead_steps_ = std::min(ahead_steps_ + 1, AHEAD_STEPS);
-        else
-            ahead_steps_ = std::max(ahead_steps_, std::size_t{1}) - 1;
-    }
+    if (b.used >= BATCH_POINTS)
+        share_ = std::clamp(share_ + (worker_.hand_over() ? 1 : -1), -STEPS, STEPS);
 }
 
 void Pipeline::drain() { worker_.drain(); }
@@ -79,7 +81,9 @@ void Pipeline::write(const Batch& b) {
             break;
         case Kind::Point: {
             // As STAMPA: every writer's heading, then every writer's point.
-            const PointResult& p = b.points[it.index];
+            const Batch::Slot& slot = b.points[it.index];
+            if (!slot.converted) converted_there_ = CONVERT_INPUT(slot.input);
+            const PointResult& p = slot.converted ? slot.result : converted_there_;
             for (PointWriter* w : writers_) w->heading(p);
             const Ahead* ahead = b.ahead.data() + it.index * writers_.size();
             PointFields fields(p);

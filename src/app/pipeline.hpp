@@ -1,5 +1,7 @@
 // The batch run on two threads: the dialogue thread reads the answers and
-// converts the points, a second thread formats and writes them. Everything
+// converts the points, a second thread formats and writes them; a share of
+// the conversions or of the formatting moves from one to the other, batch
+// after batch, towards the thread that waits. Everything
 // that reaches an output file or standard error in the run (answers echoed to
 // the log, points, print selections, error lines) goes to the second thread
 // in the order it was produced, in batches of a few hundred points, so every
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "chains/point_result.hpp"
+#include "chains/run_case.hpp"
 #include "report/print_selection.hpp"
 #include "report/writer.hpp"
 #include "threads/batch_worker.hpp"
@@ -32,7 +35,7 @@ public:
     // Each hands one record over; a failure of the writing thread is thrown
     // here, on the dialogue thread, as if the write had happened here.
     void answer(std::string_view record);
-    void point(const PointResult& p);
+    void point(const PointInput& in);
     void selection(const PrintSelection& s);
     void error_line(std::string_view line);
 
@@ -55,9 +58,15 @@ private:
     static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
     struct Batch {
         std::vector<Item> items;
-        // points[0, used): this batch's points; the slots after them keep
-        // their strings' memory for the next batch that reuses the batch.
-        std::vector<PointResult> points;
+        // points[0, used): this batch's points, converted or still as read;
+        // the slots after them keep their strings' memory for the next batch
+        // that reuses the batch.
+        struct Slot {
+            bool converted = false;
+            PointResult result;  // when converted
+            PointInput input;    // when not
+        };
+        std::vector<Slot> points;
         std::size_t used = 0;
         std::vector<Ahead> ahead;
         std::vector<PrintSelection> selections;
@@ -73,10 +82,12 @@ private:
 
     std::span<PointWriter* const> writers_;
     PrintSelection& selection_;
-    // Of every AHEAD_STEPS points handed over, the first ahead_steps_ are
-    // formatted ahead here, on the dialogue thread.
-    static constexpr std::size_t AHEAD_STEPS = 4;
-    std::size_t ahead_steps_ = 0;
+    // Of every STEPS points handed over, the first share_ (when positive)
+    // are formatted ahead here, on the dialogue thread, or the first -share_
+    // (when negative) are converted on the writing thread.
+    static constexpr int STEPS = 4;
+    int share_ = 0;
+    PointResult converted_there_;  // the writing thread's
     // The print selection of the points handed over from now on.
     PrintSelection selection_here_;
     BatchWorker<Batch> worker_{[this](const Batch& b) { write(b); }};

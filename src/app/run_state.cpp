@@ -195,11 +195,11 @@ void PUBLISH_SELECTION(RunState& rs) {
         rs.PRINT_OUT = rs.PRINT;
 }
 
-void EMIT_POINT(RunState& rs, const PointResult& p) {
+void EMIT_POINT(RunState& rs, const PointInput& in) {
     if (rs.PIPE)
-        rs.PIPE->point(p);
+        rs.PIPE->point(in);
     else
-        STAMPA(rs.WRITERS, p);
+        STAMPA(rs.WRITERS, CONVERT_INPUT(in));
 }
 
 void SwitchedFile::put(std::string_view text) {

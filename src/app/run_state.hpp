@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "chains/run_case.hpp"
 #include "console/console.hpp"
 #include "report/csv_writer.hpp"
 #include "report/dxf_writer.hpp"
@@ -130,8 +131,9 @@ struct RunState final : Console {
 
 // The selection in PRINT becomes the one the report uses for later points.
 void PUBLISH_SELECTION(RunState& rs);
-// A converted point to the writers (STAMPA, or through the pipeline).
-void EMIT_POINT(RunState& rs, const PointResult& p);
+// A point read, converted and handed to the writers (STAMPA, or through the
+// pipeline).
+void EMIT_POINT(RunState& rs, const PointInput& in);
 
 // Console text, shown only while CONSOLE_ON.
 void SAY(RunState& rs, std::string_view s);

@@ -16,14 +16,21 @@ bool IS_EXIT(const std::string& CODICE) {
     return word == "EXIT" || word == "exit";
 }
 
+PointResult CONVERT_INPUT(const PointInput& in) {
+    return CONVERT_POINT(in.letter, in.CODICE, in.COORD1, in.COORD2, in.QUOTA, in.ref);
+}
+
 void RUN_CASE(PointDialogue& dialogue, char letter) {
     const InputCase* ic = INPUT_CASE(letter);
     const bool reference = ic != nullptr && ic->kind == Kind::Mgrs;
-    std::string CODICE;
+    PointInput in;  // its strings' memory reused point after point
+    in.letter = letter;
+    std::string& CODICE = in.CODICE;
     for (;;) {
         if (!dialogue.code(CODICE) || IS_EXIT(CODICE)) return;
         double COORD1 = 0.0, COORD2 = 0.0, QUOTA = 0.0;
-        std::string ref;
+        std::string& ref = in.ref;
+        ref.clear();
         if (reference) {
             double lon = 0.0, lat = 0.0, h = 0.0;
             const RefRead got = dialogue.reference(lon, lat, h, ref);
@@ -38,7 +45,10 @@ void RUN_CASE(PointDialogue& dialogue, char letter) {
             // rather than reported at zero. A read error still counts as zeros.
             if (dialogue.coordinates(letter, COORD1, COORD2, QUOTA) == CoordRead::End) return;
         }
-        dialogue.result(CONVERT_POINT(letter, CODICE, COORD1, COORD2, QUOTA, ref));
+        in.COORD1 = COORD1;
+        in.COORD2 = COORD2;
+        in.QUOTA = QUOTA;
+        dialogue.point(in);
     }
 }
 

@@ -12,8 +12,19 @@ namespace griv {
 // three at 0.
 enum class CoordRead { Ok, Unreadable, End };
 
+// A point as the dialogue read it: what CONVERT_POINT takes.
+struct PointInput {
+    char letter = ' ';
+    std::string CODICE;
+    double COORD1 = 0.0, COORD2 = 0.0, QUOTA = 0.0;
+    std::string ref;  // the grid reference as typed (MGRS case), else empty
+};
+
+// The point converted (CONVERT_POINT).
+PointResult CONVERT_INPUT(const PointInput& in);
+
 // What the point loop asks of the dialogue: the code, the coordinates or the
-// grid reference of each point, and where the converted point goes.
+// grid reference of each point, and where the point goes.
 struct PointDialogue {
     virtual ~PointDialogue() = default;
 
@@ -23,8 +34,9 @@ struct PointDialogue {
     virtual CoordRead coordinates(char letter, double& COORD1, double& COORD2, double& QUOTA) = 0;
     // The grid reference of a point of the MGRS case (ED50 radians, h = 0).
     virtual RefRead reference(double& lon, double& lat, double& h, std::string& ref) = 0;
-    // The converted point, to every output.
-    virtual void result(const PointResult& p) = 0;
+    // The point read, to be converted and handed to every output, here or
+    // on another thread.
+    virtual void point(const PointInput& in) = 0;
 };
 
 // True when CODICE is "EXIT" or "exit" followed only by blanks.

@@ -1,7 +1,9 @@
-// The batch pipeline hands the points' records to the writing thread in their
-// order, each formatted either there or ahead on the handing thread (while
-// the writing thread is the slower one): the writer gets the same records in
-// the same order whichever thread formatted them.
+// The batch pipeline hands the points to the writing thread in their order,
+// each converted and formatted there, or converted on the handing thread, or
+// converted and formatted ahead there (as one thread or the other waits): the
+// writer gets the same records in the same order whichever thread converted
+// and formatted them.
+#include <charconv>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -24,7 +26,12 @@ std::string line(char tag, std::string_view code) {
     return s;
 }
 
-std::string records_of(const PointResult& p) { return line('P', p.CODICE); }
+// The point's record: its code and a converted number, to the last bit.
+std::string records_of(const PointResult& p) {
+    char number[32];
+    const auto end = std::to_chars(number, number + sizeof number, p.at[0].v[0]).ptr;
+    return line('P', p.CODICE + " " + std::string(number, end));
+}
 
 // A writer whose heading takes `pause` on the writing thread.
 class Recorder final : public PointWriter {
@@ -59,11 +66,16 @@ TEST(Pipeline, SameRecordsInOrderWhicheverThreadFormatsThem) {
     PrintSelection selection{};
     Pipeline pipe(writers, selection);
     std::string expected;
-    PointResult p{};
+    PointInput in;
+    in.letter = 'G';
     auto send = [&](int i) {
-        p.CODICE = std::to_string(i);
-        p.CODICE.insert(p.CODICE.begin(), 'G');
-        pipe.point(p);
+        in.CODICE = std::to_string(i);
+        in.CODICE.insert(in.CODICE.begin(), 'G');
+        in.COORD1 = 410000.0 + i * 7.125;  // sexagesimal, as typed
+        in.COORD2 = 120000.0 + i * 3.5;
+        in.QUOTA = i;
+        pipe.point(in);
+        const PointResult p = CONVERT_INPUT(in);
         expected += line('H', p.CODICE);
         expected += records_of(p);
     };
@@ -76,7 +88,8 @@ TEST(Pipeline, SameRecordsInOrderWhicheverThreadFormatsThem) {
     pipe.drain();
     EXPECT_GT(rec.formatted_ahead, 0);
 
-    // A slow reader: the writer waits for each batch and formats it itself.
+    // A slow reader: the writer waits for each batch, formats it itself and
+    // comes to convert part of it too.
     rec.pause = std::chrono::microseconds(0);
     const int ahead_before = rec.formatted_ahead;
     for (int i = 1600; i < 4600; ++i) {

@@ -85,7 +85,7 @@ private:
     // Of every STEPS points handed over, the first share_ (when positive)
     // are formatted ahead here, on the dialogue thread, or the first -share_
     // (when negative) are converted on the writing thread.
-    static constexpr int STEPS = 4;
+    static constexpr int STEPS = 32;
     int share_ = 0;
     PointResult converted_there_;  // the writing thread's
     // The print selection of the points handed over from now on.

@@ -101,7 +101,7 @@ TEST(Pipeline, SameRecordsInOrderWhicheverThreadFormatsThem) {
     pipe.drain();
     EXPECT_GT(rec.formatted_here, 1000);
     EXPECT_EQ(rec.formatted_ahead + rec.formatted_here, 4600);
-    EXPECT_LT(rec.formatted_ahead - ahead_before, 1024);  // the batch under way at most
+    EXPECT_LT(rec.formatted_ahead - ahead_before, 1024);  // while the share steps back
     EXPECT_EQ(rec.out, expected);
 }
 

@@ -385,8 +385,6 @@ bool RowOutput::Sink::failed() const {
 
 void RowOutput::Batch::clear() {
     used = 0;
-    share = Share::Converted;
-    after_rows = false;
     text.clear();
     codes.clear();
     rows.clear();
@@ -437,43 +435,43 @@ void RowOutput::take(std::string_view code, bool has_h, const Coordinates* point
         return;
     }
     Batch& b = worker_->current();
-    if (b.used == 0) {
-        b.share = share_;
-        b.after_rows = rows_ > 0;
-    }
-    const bool pending = point && b.share == Share::Read;
+    const int step = static_cast<int>(b.used % STEPS);
+    const bool pending = point && step < -share_;
+    const bool formatted = step < share_;
     if (point && !pending) convert_(*point, results);
-    if (b.share == Share::Formatted) {
-        format_row(b.text, rows_ == 0, code, has_h, results);
+    Row row{0, pending ? *point : Coordinates{}, has_h, pending, rows_ == 0, formatted, 0};
+    if (formatted) {
+        const std::size_t at = b.text.size();
+        format_row(b.text, row.first, code, has_h, results);
+        row.text_size = b.text.size() - at;
     } else {
         b.codes.append(code);
-        b.rows.push_back({code.size(), pending ? *point : Coordinates{}, has_h, pending});
+        row.code_size = code.size();
     }
+    b.rows.push_back(row);
     ++b.used;
     ++rows_;
     if (b.used == BATCH_ROWS) {
-        // One step more while the writing thread is still busy, one less when not.
-        const bool behind = worker_->hand_over();
-        if (behind && share_ != Share::Formatted)
-            share_ = share_ == Share::Read ? Share::Converted : Share::Formatted;
-        else if (!behind && share_ != Share::Read)
-            share_ = share_ == Share::Formatted ? Share::Converted : Share::Read;
+        // A step more here while the writing thread was still busy, one less
+        // when it waited.
+        share_ = std::clamp(share_ + (worker_->hand_over() ? 1 : -1), -STEPS, STEPS);
     }
 }
 
 void RowOutput::write(const Batch& b) {
-    if (b.share == Share::Formatted) {
-        sink_.put(b.text.view());
-        return;
-    }
-    std::size_t at = 0;
+    std::size_t code_at = 0, text_at = 0;
     for (std::size_t i = 0; i < b.used; ++i) {
         const Row& row = b.rows[i];
-        const std::string_view code(b.codes.data() + at, row.code_size);
-        at += row.code_size;
-        const std::span<Result> results = slot_of(b, i);
-        if (row.pending) convert_(row.point, results);
-        format_row(sink_.buffer(), i == 0 && !b.after_rows, code, row.has_h, results);
+        if (row.formatted) {
+            sink_.buffer().append(std::string_view(b.text.data() + text_at, row.text_size));
+            text_at += row.text_size;
+        } else {
+            const std::string_view code(b.codes.data() + code_at, row.code_size);
+            code_at += row.code_size;
+            const std::span<Result> results = slot_of(b, i);
+            if (row.pending) convert_(row.point, results);
+            format_row(sink_.buffer(), row.first, code, row.has_h, results);
+        }
         sink_.flush_when_full();
     }
 }

@@ -15,10 +15,12 @@
 //
 // With a writing thread the rows go to it in batches of a few hundred. How
 // much of a batch the converting thread does itself follows which of the two
-// threads is the slower: it hands its batches over only read, or converted,
-// or converted and formatted, one step more each time the writing thread is
-// still busy with an earlier batch, one step less each time it is not. So the
-// two share the work on any machine, whatever the format and the columns.
+// threads is the slower: a share of the rows is handed over only read (the
+// writing thread converts them), or converted and formatted, the others
+// converted; the share moves a step of a few rows towards the writing thread
+// each time that one waited for a batch, and back each time it was still
+// busy with one. So the two share the work on any machine, whatever the
+// format and the columns.
 // The bytes are the same whichever thread converts or formats a row, and the
 // same with one thread or two.
 #pragma once
@@ -207,14 +209,16 @@ private:
         std::unique_ptr<Writeback> writeback_;  // with early_writeback
     };
 
-    // What the converting thread does with the rows of a batch before it
-    // hands it over; the writing thread does the rest.
-    enum class Share : std::uint8_t { Read, Converted, Formatted };
+    // A row as handed over: its code in the batch's codes (code_size
+    // characters), or its text in the batch's text when formatted.
     struct Row {
         std::size_t code_size;
         Coordinates point;  // when pending
         bool has_h;
-        bool pending;  // its results still to be converted from point
+        bool pending;    // its results still to be converted from point
+        bool first;      // no row before it: no separator
+        bool formatted;  // its text ready, text_size characters
+        std::size_t text_size;
     };
     struct Batch {
         // results[i * width, (i + 1) * width): row i of [0, used); the slots
@@ -223,11 +227,9 @@ private:
         // its own while it has it.
         mutable std::vector<Result> results;
         std::size_t used = 0;
-        Share share = Share::Converted;
-        bool after_rows = false;  // a row came before this batch's first
-        Text text;                // Formatted: the rows' text
-        std::string codes;        // else the codes, one after another,
-        std::vector<Row> rows;    // and the rows
+        Text text;              // the formatted rows' texts, one after another
+        std::string codes;      // the other rows' codes, one after another
+        std::vector<Row> rows;  // every row
         void clear();
         bool empty() const { return used == 0; }
     };
@@ -247,8 +249,11 @@ private:
     Sink sink_;
     std::vector<Result> one_;  // the slot, on one thread
     std::uint64_t rows_ = 0;   // rows added
-    // The share of the batch being filled.
-    Share share_ = Share::Converted;
+    // Of every STEPS rows handed over, the first share_ (when positive) are
+    // converted and formatted here, the first -share_ (when negative) are
+    // converted on the writing thread, the others converted here.
+    static constexpr int STEPS = 32;
+    int share_ = 0;
     std::optional<BatchWorker<Batch>> worker_;  // last: its thread uses the rest
 };
 

@@ -48,7 +48,7 @@ public:
         std::unique_lock lock(m_);
         cv_.wait(lock, [this] { return queue_.size() < QUEUED || failure_; });
         if (failure_) std::rethrow_exception(failure_);
-        const bool behind = busy_;
+        const bool behind = busy_ || !queue_.empty();
         queue_.push_back(std::move(current_));
         if (spare_.empty()) {
             current_ = Batch{};

@@ -1,12 +1,13 @@
 // A second thread that works through batches in the order they are handed
 // over. The handing thread fills current(); hand_over() passes it on (waiting
 // while QUEUED batches are still waiting, so memory stays flat) and gives back
-// an emptied batch whose memory is already in place; it tells whether the
-// worker was still busy with an earlier batch, that is, whether the worker is
-// the slower of the two, so that the handing thread can take on more of the
-// work. drain() waits until all is done. A failure on the worker ends its work and is thrown on the
-// handing thread at its next hand_over() or drain(), as if it had happened there. SIGINT and
-// SIGTERM are blocked on the worker: they belong to the thread that reads.
+// an emptied batch whose memory is already in place. It tells whether the
+// worker still had an earlier batch in hand or waiting, that is, whether the
+// worker is the slower of the two, so that the handing thread can take on
+// more of the work. drain() waits until all is done. A failure on the worker
+// ends its work and is thrown on the handing thread at its next hand_over()
+// or drain(), as if it had happened there. SIGINT and SIGTERM are blocked on
+// the worker: they belong to the thread that reads.
 #pragma once
 
 #include <pthread.h>

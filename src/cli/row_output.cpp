@@ -59,9 +59,12 @@ char* put(char* p, std::string_view s) {
 }
 
 char* put_fixed(char* p, double v, int decimals, bool comma) {
-    const auto r = FIXED_TEXT(p, p + NUMBER_ROOM, v, decimals);
-    if (comma) std::replace(p, r.ptr, '.', ',');
-    return r.ptr;
+    // The two counts of decimals the columns have, in line; any other too.
+    char* end = decimals == 9   ? fixed_text<9>(p, p + NUMBER_ROOM, v)
+                : decimals == 4 ? fixed_text<4>(p, p + NUMBER_ROOM, v)
+                                : FIXED_TEXT(p, p + NUMBER_ROOM, v, decimals).ptr;
+    if (comma) std::replace(p, end, '.', ',');
+    return end;
 }
 
 bool json_plain(char c) { return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\'; }

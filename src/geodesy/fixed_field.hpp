@@ -31,6 +31,12 @@ char* put_field(char* dst, double v);
 // the integer path for the common values.
 std::to_chars_result FIXED_TEXT(char* first, char* last, double v, int d);
 
+// FIXED_TEXT for decimals known when compiling (0 <= D <= 9), the usual
+// values in line: the same characters; returns their end, or nullptr when
+// [first, last) has no room for them.
+template <int D>
+char* fixed_text(char* first, char* last, double v);
+
 namespace fixed_field_detail {
 
 // Below 10^15 < 2^50 the integer part of |v|*10^d is exact in 64 bits and
@@ -240,6 +246,26 @@ template <int D>
 }
 
 }  // namespace fixed_field_detail
+
+template <int D>
+inline char* fixed_text(char* first, char* last, double v) {
+    static_assert(D >= 0 && D <= 9);
+    using namespace fixed_field_detail;
+    constexpr double s = power_of_ten(D);
+    const double a = std::fabs(v);
+    const double p = a * s;
+    if (p < FAST_LIMIT && last - first >= 16) [[likely]] {
+        const std::uint64_t n =
+            round_scaled(a, s, p, static_cast<std::uint64_t>(static_cast<std::int64_t>(p)));
+        const Text16 t = text16<D>(n, std::signbit(v));
+        if (t.length != 0) {
+            store_right(first, t.length, t.lo, t.hi);
+            return first + t.length;
+        }
+    }
+    const std::to_chars_result r = FIXED_TEXT(first, last, v, D);
+    return r.ec == std::errc{} ? r.ptr : nullptr;
+}
 
 template <int W, int D>
 inline char* put_field(char* dst, double v) {

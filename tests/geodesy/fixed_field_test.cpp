@@ -244,9 +244,26 @@ TEST(FixedField, InPlaceFieldKeepsItsWidth) {
 
 namespace {
 
+// The compiled form's text, the decimals fixed when compiling.
+char* fixed_text_of(char* first, char* last, double v, int d) {
+    switch (d) {
+    case 0: return griv::fixed_text<0>(first, last, v);
+    case 1: return griv::fixed_text<1>(first, last, v);
+    case 2: return griv::fixed_text<2>(first, last, v);
+    case 3: return griv::fixed_text<3>(first, last, v);
+    case 4: return griv::fixed_text<4>(first, last, v);
+    case 5: return griv::fixed_text<5>(first, last, v);
+    case 6: return griv::fixed_text<6>(first, last, v);
+    case 7: return griv::fixed_text<7>(first, last, v);
+    case 8: return griv::fixed_text<8>(first, last, v);
+    default: return griv::fixed_text<9>(first, last, v);
+    }
+}
+
 // The unpadded text equals std::to_chars's fixed form for every number of
 // decimals up to 12: random magnitudes, decimal ties and their neighbours,
-// both signs, zero, and values too wide for the integer path.
+// both signs, zero, and values too wide for the integer path; so does the
+// compiled form.
 TEST(FixedText, AgreesWithToChars) {
     std::mt19937_64 gen(11);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -262,11 +279,13 @@ TEST(FixedText, AgreesWithToChars) {
             }
             if (i % 5 == 0) v = 0.0;
             if (i % 2) v = -v;
-            char a[400], b[400];
+            char a[400], b[400], c[400];
             const auto ra = griv::FIXED_TEXT(a, a + sizeof a, v, d);
             const auto rb = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, d);
             ASSERT_EQ(ra.ec, rb.ec);
-            const std::string got(a, ra.ptr), want(b, rb.ptr);
+            std::string got(a, ra.ptr);
+            const std::string want(b, rb.ptr);
+            if (got == want && d <= 9) got = std::string(c, fixed_text_of(c, c + sizeof c, v, d));
             if (got != want) {
                 ++mismatches;
                 ADD_FAILURE() << std::hexfloat << v << " d=" << d << ": got \"" << got

@@ -54,6 +54,7 @@ double value_of(const Result& r, Column::What what) {
 constexpr std::size_t NUMBER_ROOM = 352;
 
 char* put(char* p, std::string_view s) {
+    if (s.empty()) return p;  // its data may be null, which memcpy may not take
     std::memcpy(p, s.data(), s.size());
     return p + s.size();
 }

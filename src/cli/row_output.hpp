@@ -68,6 +68,7 @@ public:
     }
     void commit(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
     void append(std::string_view s) {
+        if (s.empty()) return;  // its data may be null, which memcpy may not take
         char* p = room(s.size());
         std::memcpy(p, s.data(), s.size());
         size_ += s.size();

@@ -78,7 +78,7 @@ private:
     void add_text(Kind kind, std::string_view s);
     void write(const Batch& b);  // on the writing thread
 
-    static constexpr std::size_t BATCH_POINTS = 256;
+    static constexpr std::size_t BATCH_POINTS = 128;
 
     std::span<PointWriter* const> writers_;
     PrintSelection& selection_;

@@ -234,7 +234,7 @@ private:
         void clear();
         bool empty() const { return used == 0; }
     };
-    static constexpr std::size_t BATCH_ROWS = 256;
+    static constexpr std::size_t BATCH_ROWS = 128;
 
     void take(std::string_view code, bool has_h, const Coordinates* point);
     std::span<Result> slot_of(const Batch& b, std::size_t row) const {

@@ -148,7 +148,7 @@ TEST(RowOutput, TwoThreadsWriteTheBytesOfOneWhicheverThreadConvertsAndFormats) {
          {static_cast<const RowFormat*>(&json), static_cast<const RowFormat*>(&csv),
           static_cast<const RowFormat*>(&csv_comma)}) {
         Threads one;
-        // Some twenty batches, half of them each way.
+        // Some forty batches, half of them each way.
         const std::string expected = write(*format, TARGETS, false, one, false, false, 4800);
         EXPECT_EQ(one.converted_there + one.formatted_there, 0);
 

@@ -10,7 +10,8 @@
 # converts more points a second). Whole processes are timed, start-up included.
 #
 # The bulk command (griv convert --from wgs84 --format csv, then geojson,
-# POINTS.csv -o OUT) is timed in the
+# POINTS.csv -o OUT, then geojson to standard output redirected to a file)
+# is timed in the
 # same rounds on the same points when the executable offers it; otherwise it is
 # skipped with a note.
 #
@@ -101,13 +102,20 @@ if (cd "$work/probe" && timeout 10 "$exe" convert --help </dev/null >help.txt 2>
    grep -q -- "--from" "$work/probe/help.txt"; then
   have_convert=1
 fi
+# run_convert FORMAT [stdout]: with -o OUT (a temporary file synced to the
+# disk, then renamed over OUT), or with "stdout" to standard output
+# redirected to the file, which goes to the disk afterwards, as the batch's
+# four files do.
 run_convert() {
   local out=$work/convert
   rm -rf "$out"
   local t0 t1
   t0=$(now)
-  "$exe" convert --from wgs84 --format "$1" "$work/in/points.csv" -o "$out" </dev/null >"$work/convert.out" 2>&1 || {
-    echo "griv convert failed" >&2; tail -5 "$work/convert.out" >&2; exit 1; }
+  if [ "${2:-}" = stdout ]; then
+    "$exe" convert --from wgs84 --format "$1" "$work/in/points.csv" </dev/null >"$out" 2>"$work/convert.out"
+  else
+    "$exe" convert --from wgs84 --format "$1" "$work/in/points.csv" -o "$out" </dev/null >"$work/convert.out" 2>&1
+  fi || { echo "griv convert failed" >&2; tail -5 "$work/convert.out" >&2; exit 1; }
   t1=$(now)
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
 }
@@ -117,6 +125,7 @@ griv_t=()
 peer_t=()
 conv_t=()
 json_t=()
+json_out_t=()
 for ((i = 1; i <= runs; i++)); do
   g=$(run_griv)
   p=$(run_peer)
@@ -126,9 +135,11 @@ for ((i = 1; i <= runs; i++)); do
   if [ "$have_convert" -eq 1 ]; then
     c=$(run_convert csv)
     j=$(run_convert geojson)
+    js=$(run_convert geojson stdout)
     conv_t+=("$c")
     json_t+=("$j")
-    line+=$(printf ", griv convert CSV %.3f s, GeoJSON %.3f s" "$c" "$j")
+    json_out_t+=("$js")
+    line+=$(printf ", griv convert -o CSV %.3f s, GeoJSON %.3f s, GeoJSON > file %.3f s" "$c" "$j" "$js")
   fi
   echo "$line"
 done
@@ -154,9 +165,11 @@ grep "setup" "$work/peer.err" | sed 's/^/last /'
 if [ "$have_convert" -eq 1 ]; then
   cm=$(median "${conv_t[@]}")
   jm=$(median "${json_t[@]}")
-  awk -v n="$points" -v c="$cm" -v j="$jm" -v p="$pm" -v g="$gm" 'BEGIN {
-    printf "griv convert CSV (median): %.3f s, %.0f points/s, %.2f times the batch per point\n", c, n / c, g / c
-    printf "griv convert GeoJSON (median): %.3f s, %.0f points/s, %.2f times the batch per point\n", j, n / j, g / j }'
+  jsm=$(median "${json_out_t[@]}")
+  awk -v n="$points" -v c="$cm" -v j="$jm" -v js="$jsm" -v p="$pm" -v g="$gm" 'BEGIN {
+    printf "griv convert -o, CSV (median): %.3f s, %.0f points/s, %.2f times the batch per point\n", c, n / c, g / c
+    printf "griv convert -o, GeoJSON (median): %.3f s, %.0f points/s, %.2f times the batch per point\n", j, n / j, g / j
+    printf "griv convert > file, GeoJSON (median): %.3f s, %.0f points/s, %.2f times the batch per point\n", js, n / js, g / js }'
 else
   echo "bulk command: skipped (\`griv convert --help\` gives no help page: not offered by this build)"
 fi

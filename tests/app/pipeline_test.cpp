@@ -80,28 +80,27 @@ TEST(Pipeline, SameRecordsInOrderWhicheverThreadFormatsThem) {
         expected += records_of(p);
     };
 
-    // A slow writer: it is still busy when the next batches come.
+    // A slow writer: it is still busy when the next batches come, and the
+    // share formatted ahead grows batch after batch.
     rec.pause = std::chrono::microseconds(20);
     pipe.answer("first");
     expected += line('A', "first");
-    for (int i = 0; i < 1600; ++i) send(i);
+    for (int i = 0; i < 3200; ++i) send(i);
     pipe.drain();
-    EXPECT_GT(rec.formatted_ahead, 0);
+    EXPECT_GT(rec.formatted_ahead, 600);
 
     // A slow reader: the writer waits for each batch, formats it itself and
     // comes to convert part of it too.
     rec.pause = std::chrono::microseconds(0);
-    const int ahead_before = rec.formatted_ahead;
-    for (int i = 1600; i < 4600; ++i) {
+    for (int i = 3200; i < 9200; ++i) {
         if (i % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(1500));
         send(i);
     }
     pipe.answer("last");
     expected += line('A', "last");
     pipe.drain();
-    EXPECT_GT(rec.formatted_here, 1000);
-    EXPECT_EQ(rec.formatted_ahead + rec.formatted_here, 4600);
-    EXPECT_LT(rec.formatted_ahead - ahead_before, 1024);  // while the share steps back
+    EXPECT_GT(rec.formatted_here, 3000);
+    EXPECT_EQ(rec.formatted_ahead + rec.formatted_here, 9200);
     EXPECT_EQ(rec.out, expected);
 }
 

@@ -1,10 +1,10 @@
-// The number fields that more than one record of a point prints alike,
-// formatted once, and the angles both show split once (the report's text and
-// the CSV's sexagesimal number of each geographic longitude and latitude and
-// of each grid convergence): the report lines and the CSV row both show each grid's east
-// and north in F10.2, the geographic heights in F8.3 and the cadastral X and
-// Y (F11.2 in the report; the CSV's F12.2 is the same text with one more
-// blank whenever the F11.2 one has a blank to spare).
+// What the records of one point have in common, worked out once: the number
+// fields the report lines and the CSV row both print (each grid's east and
+// north in F10.2, the geographic heights in F8.3, the cadastral X and Y in
+// F11.2, the CSV's F12.2 being the same text with one more blank whenever the
+// F11.2 one has a blank to spare), and the angles both show (geographic
+// longitude and latitude, grid convergence) split into degrees, minutes and
+// seconds once.
 #pragma once
 
 #include <cstdint>

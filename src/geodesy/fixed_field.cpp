@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace griv {
 
@@ -14,6 +15,25 @@ namespace {
 
 constexpr double POW10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 constexpr int FAST_MAX_DECIMALS = 9;
+
+// f(std::integral_constant<int, D>{}) for the D equal to d, 0 <= d <= 9 (the
+// decimals the in-line forms take, each a template); `other` for any other d.
+template <class R, class F>
+R with_decimals(int d, R other, F f) {
+    switch (d) {
+    case 0: return f(std::integral_constant<int, 0>{});
+    case 1: return f(std::integral_constant<int, 1>{});
+    case 2: return f(std::integral_constant<int, 2>{});
+    case 3: return f(std::integral_constant<int, 3>{});
+    case 4: return f(std::integral_constant<int, 4>{});
+    case 5: return f(std::integral_constant<int, 5>{});
+    case 6: return f(std::integral_constant<int, 6>{});
+    case 7: return f(std::integral_constant<int, 7>{});
+    case 8: return f(std::integral_constant<int, 8>{});
+    case 9: return f(std::integral_constant<int, 9>{});
+    default: return other;
+    }
+}
 
 const char DIGIT_PAIRS[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -86,18 +106,8 @@ char* fast_fixed(double a, int d, char* end) {
     const double p = a * s;
     if (!(p < FAST_LIMIT)) return nullptr;
     const std::uint64_t n = round_scaled(a, s, p, static_cast<std::uint64_t>(p));  // floor, p >= 0
-    switch (d) {
-    case 0: return put_fixed<0>(end, n);
-    case 1: return put_fixed<1>(end, n);
-    case 2: return put_fixed<2>(end, n);
-    case 3: return put_fixed<3>(end, n);
-    case 4: return put_fixed<4>(end, n);
-    case 5: return put_fixed<5>(end, n);
-    case 6: return put_fixed<6>(end, n);
-    case 7: return put_fixed<7>(end, n);
-    case 8: return put_fixed<8>(end, n);
-    default: return put_fixed<9>(end, n);
-    }
+    return with_decimals(d, static_cast<char*>(nullptr),
+                         [&](auto D) { return put_fixed<D.value>(end, n); });
 }
 
 }  // namespace
@@ -199,19 +209,7 @@ namespace {
 
 // The in-line path for a format known only when running.
 bool put_common_runtime(char* dst, double v, int w, int d) {
-    switch (d) {
-    case 0: return put_common<0>(dst, v, w);
-    case 1: return put_common<1>(dst, v, w);
-    case 2: return put_common<2>(dst, v, w);
-    case 3: return put_common<3>(dst, v, w);
-    case 4: return put_common<4>(dst, v, w);
-    case 5: return put_common<5>(dst, v, w);
-    case 6: return put_common<6>(dst, v, w);
-    case 7: return put_common<7>(dst, v, w);
-    case 8: return put_common<8>(dst, v, w);
-    case 9: return put_common<9>(dst, v, w);
-    default: return false;
-    }
+    return with_decimals(d, false, [&](auto D) { return put_common<D.value>(dst, v, w); });
 }
 
 }  // namespace
@@ -222,45 +220,11 @@ char* PUT_F(char* dst, double v, int w, int d) {
     return put_other(dst, v, w, d);
 }
 
-namespace {
-
-// The text of a finite v with D decimals when text16 takes it: stored at
-// first; returns its end, or nullptr with nothing written.
-template <int D>
-char* fixed_text(char* first, double v) {
-    constexpr double s = power_of_ten(D);
-    const double a = std::fabs(v);
-    const double p = a * s;
-    if (!(p < FAST_LIMIT)) return nullptr;
-    const std::uint64_t n =
-        round_scaled(a, s, p, static_cast<std::uint64_t>(static_cast<std::int64_t>(p)));
-    const Text16 t = text16<D>(n, std::signbit(v));
-    if (t.length == 0) return nullptr;
-    store_right(first, t.length, t.lo, t.hi);
-    return first + t.length;
-}
-
-char* fixed_text_runtime(char* first, double v, int d) {
-    switch (d) {
-    case 0: return fixed_text<0>(first, v);
-    case 1: return fixed_text<1>(first, v);
-    case 2: return fixed_text<2>(first, v);
-    case 3: return fixed_text<3>(first, v);
-    case 4: return fixed_text<4>(first, v);
-    case 5: return fixed_text<5>(first, v);
-    case 6: return fixed_text<6>(first, v);
-    case 7: return fixed_text<7>(first, v);
-    case 8: return fixed_text<8>(first, v);
-    case 9: return fixed_text<9>(first, v);
-    default: return nullptr;
-    }
-}
-
-}  // namespace
-
 std::to_chars_result FIXED_TEXT(char* first, char* last, double v, int d) {
     if (last - first >= ROOM) {
-        if (char* end = fixed_text_runtime(first, v, d)) return {end, std::errc{}};
+        char* end = with_decimals(d, static_cast<char*>(nullptr),
+                                  [&](auto D) { return put_text<D.value>(first, v); });
+        if (end) return {end, std::errc{}};
     }
     return std::to_chars(first, last, v, std::chars_format::fixed, d);
 }

@@ -210,11 +210,30 @@ template <int D>
     }
 }
 
-// The field of n / 10^D in w characters (w <= 32) at dst when text16 takes
-// it and it fits; false, with nothing written, otherwise.
+// The text of v with D decimals as text16 puts it together, |v| * 10^D
+// rounded as printf rounds; length 0 when |v| * 10^D reaches 10^15, v is not
+// finite or text16 does not take it.
 template <int D>
-[[gnu::always_inline]] inline bool put_blocks(char* dst, int w, std::uint64_t n, bool negative) {
-    const Text16 t = text16<D>(n, negative);
+[[gnu::always_inline]] inline Text16 text_of(double v) {
+    constexpr double s = power_of_ten(D);
+    const double a = std::fabs(v);
+    const double p = a * s;
+    if (!(p < FAST_LIMIT)) return {0, 0, 0};  // also infinities and NaN
+    // p < 10^15 < 2^63: the signed conversion is exact and one instruction.
+    const std::uint64_t n =
+        round_scaled(a, s, p, static_cast<std::uint64_t>(static_cast<std::int64_t>(p)));
+    return text16<D>(n, std::signbit(v));
+}
+
+// Every field the in-line path does not take: out of range, not finite,
+// too wide, more decimals, or the zero before the point to drop.
+[[gnu::noinline]] char* put_other(char* dst, double v, int w, int d);
+
+// The common field: text_of's text right-justified in w characters (w <= 32)
+// at dst when it has one and it fits; false, with nothing written, otherwise.
+template <int D>
+[[gnu::always_inline]] inline bool put_common(char* dst, double v, int w) {
+    const Text16 t = text_of<D>(v);
     if (t.length == 0 || t.length > w) return false;
     if (w > 16) {
         std::memset(dst, ' ', static_cast<std::size_t>(w - 16));
@@ -226,23 +245,14 @@ template <int D>
     return true;
 }
 
-// Every field the in-line path does not take: out of range, not finite,
-// too wide, more decimals, or the zero before the point to drop.
-[[gnu::noinline]] char* put_other(char* dst, double v, int w, int d);
-
-// The common field: a finite value with at most 9 decimals, |v|*10^d below
-// 10^15, an integer part below 10^8 and a text that fits the field; false,
-// with nothing written, for any other.
+// text_of's text unpadded at first (room for 16 characters), or nullptr with
+// nothing written when it has none.
 template <int D>
-[[gnu::always_inline]] inline bool put_common(char* dst, double v, int w) {
-    constexpr double s = power_of_ten(D);
-    const double a = std::fabs(v);
-    const double p = a * s;
-    if (!(p < FAST_LIMIT)) return false;  // also infinities and NaN
-    // p < 10^15 < 2^63: the signed conversion is exact and one instruction.
-    const std::uint64_t n =
-        round_scaled(a, s, p, static_cast<std::uint64_t>(static_cast<std::int64_t>(p)));
-    return put_blocks<D>(dst, w, n, std::signbit(v));
+[[gnu::always_inline]] inline char* put_text(char* first, double v) {
+    const Text16 t = text_of<D>(v);
+    if (t.length == 0) return nullptr;
+    store_right(first, t.length, t.lo, t.hi);
+    return first + t.length;
 }
 
 }  // namespace fixed_field_detail
@@ -250,19 +260,8 @@ template <int D>
 template <int D>
 inline char* fixed_text(char* first, char* last, double v) {
     static_assert(D >= 0 && D <= 9);
-    using namespace fixed_field_detail;
-    constexpr double s = power_of_ten(D);
-    const double a = std::fabs(v);
-    const double p = a * s;
-    if (p < FAST_LIMIT && last - first >= 16) [[likely]] {
-        const std::uint64_t n =
-            round_scaled(a, s, p, static_cast<std::uint64_t>(static_cast<std::int64_t>(p)));
-        const Text16 t = text16<D>(n, std::signbit(v));
-        if (t.length != 0) {
-            store_right(first, t.length, t.lo, t.hi);
-            return first + t.length;
-        }
-    }
+    if (last - first >= 16) [[likely]]
+        if (char* end = fixed_field_detail::put_text<D>(first, v)) return end;
     const std::to_chars_result r = FIXED_TEXT(first, last, v, D);
     return r.ec == std::errc{} ? r.ptr : nullptr;
 }

@@ -1,8 +1,6 @@
 #include "cli/row_output.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -323,12 +321,7 @@ private:
     static constexpr std::uint64_t STEP = std::uint64_t{8} << 20;
 
     void run() {
-        // The signals belong to the thread that reads, as on the writing thread.
-        sigset_t block;
-        sigemptyset(&block);
-        sigaddset(&block, SIGINT);
-        sigaddset(&block, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &block, nullptr);
+        leave_stop_signals_to_the_reader();
         std::unique_lock lock(m_);
         std::uint64_t synced = 0;
         for (;;) {

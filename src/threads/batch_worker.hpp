@@ -24,6 +24,16 @@
 
 namespace griv {
 
+// Blocks SIGINT and SIGTERM on the calling thread, a helper one: they belong
+// to the thread that reads, which stops the run in its own order.
+inline void leave_stop_signals_to_the_reader() {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &block, nullptr);
+}
+
 // Batch: default-constructible, movable, with clear() and empty().
 template <class Batch>
 class BatchWorker {
@@ -71,11 +81,7 @@ public:
 
 private:
     void run() {
-        sigset_t block;
-        sigemptyset(&block);
-        sigaddset(&block, SIGINT);
-        sigaddset(&block, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &block, nullptr);
+        leave_stop_signals_to_the_reader();
 
         std::unique_lock lock(m_);
         for (;;) {

@@ -27,8 +27,22 @@
 //   mgrs        text, not numbers: see to_mgrs / from_mgrs.
 //   h is always the height on the target system's own datum (the report's Q).
 //
-// Formulas (closed forms, one pass each; the accuracy figures are measured by
-// the test suite against GeographicLib's exact algorithms over Italy)
+// Profiles
+//   Every conversion takes a Profile, last, Exact by default.
+//   Exact: transverse Mercator (Krueger's series to n^6) within 6 nm of the
+//     exact projection up to 6 degrees from the central meridian, convergence
+//     within 1e-14 deg, scale within 2e-15; Cassini-Soldner within 5 nm of
+//     the geodesic definition to 1000 km from the origin, both ways;
+//     geographic <-> geocentric within 5 nm; each datum reached from Roma 1940
+//     by its seven-parameter set and back by that set's solved inverse, so
+//     every round trip A -> B -> A closes within a micrometre (measured: see
+//     tests/chains/exact_profile_test.cpp). The ellipsoids are their defining
+//     (a, 1/f). MGRS references are read and written on the exact UTM of
+//     their datum, so that a reference survives any round trip.
+//   Classic: the dialogue's own formulas and shift sets, bit for bit, below.
+//
+// Classic formulas (closed forms, one pass each; the accuracy figures are
+// measured by the test suite against GeographicLib's exact algorithms over Italy)
 //   geographic <-> geocentric: exact forward; Bowring's closed formula back
 //     (1.1 um in height, 0.9 um in latitude up to 10 km of height).
 //   Gauss (transverse Mercator, scale 0.9996): spherical transverse Mercator
@@ -52,17 +66,25 @@
 //   X2 = R·X1·K + T with the linearised rotation
 //        R = [ 1   rz  -ry ;  -rz  1   rx ;  ry  -rx  1 ]
 //   (the coordinate-frame rotation convention, EPSG method 1032's sign).
-//   Every datum is reached from Roma 1940 directly; the reverse sets are
-//   fitted on their own, so a round trip leaves a residual: 8.2 mm via ED50,
-//   26 mm via WGS84, under 0.7 mm via the Bessel datums.
+//   Every datum is reached from Roma 1940 directly. In the classic profile the
+//   reverse sets are fitted on their own, so a round trip leaves a residual:
+//   8.2 mm via ED50, 26 mm via WGS84, under 0.7 mm via the Bessel datums.
+//   RDN2008 (ETRF2000, EPSG:6706) and ETRS89 (EPSG:4258) are taken as the same
+//   frame as WGS84, as EPSG's null transformations 6711 and 1149 (stated 1 m)
+//   take them; their ellipsoid is GRS80.
 //   Against EPSG's own transformation (EPSG:1660, Monte Mario to WGS 84,
 //   stated accuracy 4 m, run through PROJ on a 0.2-degree grid over the
 //   Italian mainland): Roma 1940 -> WGS84 differs by 3.3 m at the median,
 //   5.9 m at the 95th percentile and 7.3 m at most.
 //
+// Heights
+//   A NaN height means "no height": the horizontal conversion uses 0 and
+//   every height of the result is NaN.
+//
 // Errors
 //   Every function that takes coordinates throws griv::Error (derived from
-//   std::invalid_argument) for a non-finite value, a latitude beyond 90
+//   std::invalid_argument) for an infinite value or a NaN coordinate (a NaN
+//   height is allowed, above), a latitude beyond 90
 //   degrees, an MGRS system where numbers are expected, or an unusable MGRS
 //   reference. Nothing here has global state: every function may be called
 //   from any number of threads at once.
@@ -99,6 +121,14 @@ struct SystemId {
     friend constexpr bool operator==(SystemId, SystemId) = default;
 };
 
+// Where a system is meant to be used: latitude and Greenwich longitude
+// bounds (degrees) on its datum. EPSG's area of use where EPSG has the system;
+// 120 km about the origin for a cadastral system; the union of its cadastral
+// systems' areas for a Bessel datum.
+struct Area {
+    double south, west, north, east;
+};
+
 struct SystemInfo {
     std::string_view key;  // stable lower-case key, "utm33-wgs84"
     int epsg;              // EPSG code, 0 when EPSG has none
@@ -107,7 +137,13 @@ struct SystemInfo {
     std::string_view datum;        // key of its datum: "roma40", "ed50", "wgs84",
                                    // "bessel-genova", "bessel-roma", "bessel-castanea"
     std::string_view description;  // one line, English
+    int epsg_alias;                // a second EPSG code of the system, 0 when none
+                                   // (RDN2008 grids: 7791 beside 6707, axes E, N)
+    Area area;
 };
+
+// Formulas of a conversion (see "Profiles" above).
+enum class Profile : std::uint8_t { Exact, Classic };
 
 // The catalogue, in its fixed order (SystemId::index is the position).
 std::span<const SystemInfo> systems();
@@ -118,8 +154,8 @@ const SystemInfo& info(SystemId id);
 std::optional<SystemId> find_system(std::string_view name);
 
 // Suffixes of the columns of a kind, in coordinate order: geographic
-// "lat", "lon", "h"; grid "e", "n", "conv", "k"; cadastral "x", "y"; MGRS
-// none (its one column is named by the key alone).
+// "lat", "lon", "h"; grid "e", "n", "h", "conv", "k"; cadastral "x", "y",
+// "h"; MGRS none (its one column is named by the key alone).
 std::span<const std::string_view> column_suffixes(Kind kind);
 
 // A point in a system's own order and units (see the top of this header).
@@ -128,7 +164,8 @@ struct Coordinates {
 };
 
 // The point in `to`. Throws Error for invalid input or an MGRS system.
-Coordinates convert(SystemId from, const Coordinates& in, SystemId to);
+Coordinates convert(SystemId from, const Coordinates& in, SystemId to,
+                    Profile profile = Profile::Exact);
 
 // One system's complete result of a point.
 struct Result {
@@ -145,42 +182,54 @@ inline constexpr int MGRS_DIGITS_MAX = 5;
 
 // The point in `to`, with convergence and scale (grids) or the reference (MGRS).
 Result convert_full(SystemId from, const Coordinates& in, SystemId to,
-                    int mgrs_digits = MGRS_DIGITS_MAX);
+                    int mgrs_digits = MGRS_DIGITS_MAX, Profile profile = Profile::Exact);
 
 // The point in every system at once, out[i] for systems()[i]; out.size() must
 // equal systems().size(). The common work (one pass through the hub) is done
 // once: this is the fast way to fill many systems.
 void convert_all(SystemId from, const Coordinates& in, std::span<Result> out,
-                 int mgrs_digits = MGRS_DIGITS_MAX);
+                 int mgrs_digits = MGRS_DIGITS_MAX, Profile profile = Profile::Exact);
 std::vector<Result> convert_all(SystemId from, const Coordinates& in,
-                                int mgrs_digits = MGRS_DIGITS_MAX);
+                                int mgrs_digits = MGRS_DIGITS_MAX,
+                                Profile profile = Profile::Exact);
 
 // Only the systems in `wanted`, out[i] for systems()[i] as convert_all fills
 // them, bit for bit; the others are left as they were. Only the datums those
 // systems need are computed: the fast way to fill a few systems.
 void convert_some(SystemId from, const Coordinates& in, std::span<const SystemId> wanted,
-                  std::span<Result> out, int mgrs_digits = MGRS_DIGITS_MAX);
+                  std::span<Result> out, int mgrs_digits = MGRS_DIGITS_MAX,
+                  Profile profile = Profile::Exact);
 
 // The same from an MGRS reference (as from_mgrs reads it): every system at
 // the south-west corner of its square; the reference's own system shows the
-// reference, cut or padded with zeros to mgrs_digits.
+// reference, cut or padded with zeros to mgrs_digits. `h` is the height of
+// the corner on the reference's datum (NaN: none). In the exact profile the
+// UTM grid of the reference's own zone and datum shows the corner exactly.
 void convert_all(std::string_view mgrs_ref, SystemId mgrs_system, std::span<Result> out,
-                 int mgrs_digits = MGRS_DIGITS_MAX);
+                 int mgrs_digits = MGRS_DIGITS_MAX, Profile profile = Profile::Exact,
+                 double h = 0.0);
 
 // The MGRS reference of a point in `mgrs_system` (mgrs-ed50 or mgrs-wgs84),
 // e.g. "33TUJ4172336061" at 5 digits. Throws Error outside the domain.
 std::string to_mgrs(SystemId from, const Coordinates& in, SystemId mgrs_system,
-                    int digits = MGRS_DIGITS_MAX);
+                    int digits = MGRS_DIGITS_MAX, Profile profile = Profile::Exact);
 
 // The south-west corner of the square an MGRS reference names, as latitude,
 // longitude from Greenwich (decimal degrees) and h = 0 on the reference's
 // datum (the ed50 or wgs84 system). Precision 1 to 5 digits per coordinate;
 // blanks anywhere and lower-case letters are accepted. Throws Error for an
 // unusable reference.
-Coordinates from_mgrs(std::string_view ref, SystemId mgrs_system);
+Coordinates from_mgrs(std::string_view ref, SystemId mgrs_system,
+                      Profile profile = Profile::Exact);
 
 // The geographic system (Greenwich longitudes) of an MGRS system's datum:
 // ed50 for mgrs-ed50, wgs84 for mgrs-wgs84.
 SystemId mgrs_datum_system(SystemId mgrs_system);
+
+// Whether a point of system `id` lies in the system's area (info(id).area):
+// its latitude and Greenwich longitude on the system's datum, bounds
+// included. MGRS systems: use the reference's corner through from_mgrs.
+// Throws Error as convert does.
+bool in_area(SystemId id, const Coordinates& in);
 
 }  // namespace griv

@@ -7,17 +7,38 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
+#include <vector>
+
 #include "geodesy/Conversioni.hpp"
+#include "geodesy/cassini_soldner.hpp"
 #include "geodesy/ellipsoid.hpp"
+#include "geodesy/gauss.hpp"
+#include "geodesy/geocentric.hpp"
+#include "geodesy/helmert.hpp"
+#include "geodesy/transverse_mercator.hpp"
 #include "griv/griv.hpp"
 
 namespace griv {
 
 // ---------------------------------------------------------------- datums
 
-enum DatumKey { Roma40, ED50, WGS84, Bessel_GENOVA, Bessel_ROMA, Bessel_CASTANEA, DATUM_COUNT };
+// The dialogue knows the first six; RDN2008 and ETRS89 serve the library
+// and the command line only.
+enum DatumKey {
+    Roma40,
+    ED50,
+    WGS84,
+    Bessel_GENOVA,
+    Bessel_ROMA,
+    Bessel_CASTANEA,
+    RDN2008,
+    ETRS89,
+    DATUM_COUNT
+};
+inline constexpr unsigned DIALOGUE_DATUMS = (1u << (Bessel_CASTANEA + 1)) - 1;
 
 struct DatumRow {
     std::string_view key;
@@ -36,6 +57,11 @@ inline constexpr DatumRow DATUMS[DATUM_COUNT] = {
     {"bessel-genova", BESSEL_HEADING, BESSEL, 33151.131, BES_GE_RM4, RM4_BES_GE},
     {"bessel-roma", BESSEL_HEADING, BESSEL, 0.0, BES_RS_RM4, RM4_BES_RS},
     {"bessel-castanea", BESSEL_HEADING, BESSEL, -30406.155, BES_CA_RM4, RM4_BES_CA},
+    // Both realise the same geocentric frame as the program's WGS84 (EPSG's
+    // null transformations 6711 and 1149, stated 1 m): WGS84's shift set on
+    // the GRS80 ellipsoid.
+    {"rdn2008", nullptr, GRS80, 122707.658, W84_GW_RM4, RM4_W84_GW},
+    {"etrs89", nullptr, GRS80, 122707.658, W84_GW_RM4, RM4_W84_GW},
 };
 
 // Monte Mario east of Greenwich on Roma 1940 (the Rome prime meridian), sexagesimal.
@@ -43,10 +69,17 @@ inline constexpr double ROME_MERIDIAN = 122708.4;
 
 // ---------------------------------------------------------------- systems
 
+// The area where a system is meant to be used: latitude and Greenwich
+// longitude bounds, degrees, on the system's datum.
+struct AreaRow {
+    double south, west, north, east;
+};
+
 // A row names only what it has: every field left out is zero, empty or null.
 struct SystemRow {
     std::string_view key;
     int epsg = 0;        // 0: none
+    int epsgAlias = 0;   // a second EPSG code of the same system (axis order E, N)
     char letter = '\0';  // menu letter, '\0': none
     Kind kind;
     DatumKey datum;
@@ -56,6 +89,10 @@ struct SystemRow {
     double lon0 = 0.0;
     double phi0 = 0.0;          // cadastral: latitude of the origin (sexagesimal)
     double falseEasting = 0.0;  // grid, m
+    double k0 = GAUSS_K0;       // grid: scale on the central meridian
+    // EPSG's area of use; cadastral systems and the Bessel datums have none
+    // there and take CADASTRAL_REACH about their origins instead.
+    AreaRow area{};
     std::string_view description;
     // The dialogue's fixed formats.
     const char* reportLabel = nullptr;  // label of its report line; nullptr: no line
@@ -74,12 +111,14 @@ inline constexpr SystemRow SYSTEMS[] = {
      .kind = K::Geographic,
      .datum = Roma40,
      .lon0 = ROME_MERIDIAN,
+     .area = {34.76, 5.93, 47.1, 18.99},
      .description = "Roma 1940 geographic, longitude from Greenwich"},
     {.key = "roma40-mm",
      .epsg = 4806,
      .letter = 'A',
      .kind = K::Geographic,
      .datum = Roma40,
+     .area = {34.76, 5.93, 47.1, 18.99},
      .description = "Roma 1940 geographic, longitude from Monte Mario",
      .reportLabel = " Geog.ROMA40-ROMA M.MARIO    Long.",
      .question = 1,
@@ -90,6 +129,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .letter = 'D',
      .kind = K::Geographic,
      .datum = ED50,
+     .area = {25.71, -16.1, 84.73, 48.61},
      .description = "ED50 geographic",
      .reportLabel = " Geog.ED50  -GREENWICH       Long.",
      .question = 4,
@@ -100,6 +140,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .letter = 'G',
      .kind = K::Geographic,
      .datum = WGS84,
+     .area = {-90.0, -180.0, 90.0, 180.0},
      .description = "WGS84 geographic",
      .reportLabel = " Geog.WGS84 -GREENWICH       Long.",
      .question = 8,
@@ -133,6 +174,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = Roma40,
      .lon0 = -32708.4,
      .falseEasting = 1500000.0,
+     .area = {36.53, 5.93, 47.04, 12.0},
      .description = "Gauss-Boaga west zone (Roma 1940)",
      .reportLabel = " GAUSS-BOAGA f.O E=",
      .question = 2,
@@ -146,6 +188,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = Roma40,
      .lon0 = 23251.6,
      .falseEasting = 2520000.0,
+     .area = {34.76, 12.0, 47.1, 18.99},
      .description = "Gauss-Boaga east zone (Roma 1940)",
      .reportLabel = " GAUSS-BOAGA f.E E=",
      .question = 3,
@@ -159,6 +202,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = ED50,
      .lon0 = 90000.0,
      .falseEasting = 500000.0,
+     .area = {36.53, 5.99, 84.33, 12.01},
      .description = "UTM zone 32N on ED50",
      .reportLabel = " UTM-ED50  f.32  E=",
      .question = 5,
@@ -172,6 +216,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = ED50,
      .lon0 = 150000.0,
      .falseEasting = 500000.0,
+     .area = {34.49, 12.0, 84.42, 18.01},
      .description = "UTM zone 33N on ED50",
      .reportLabel = " UTM-ED50  f.33  E=",
      .question = 6,
@@ -185,6 +230,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = WGS84,
      .lon0 = 90000.0,
      .falseEasting = 500000.0,
+     .area = {0.0, 6.0, 84.0, 12.0},
      .description = "UTM zone 32N on WGS84",
      .reportLabel = " UTM-WGS84 f.32  E=",
      .question = 9,
@@ -198,6 +244,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = WGS84,
      .lon0 = 150000.0,
      .falseEasting = 500000.0,
+     .area = {0.0, 12.0, 84.0, 18.0},
      .description = "UTM zone 33N on WGS84",
      .reportLabel = " UTM-WGS84 f.33  E=",
      .question = 10,
@@ -208,6 +255,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .letter = 'J',
      .kind = K::Mgrs,
      .datum = ED50,
+     .area = {25.71, -16.1, 84.73, 48.61},
      .description = "MGRS reference on UTM-ED50",
      .reportLabel = " Coord.univoca UTM-ED50 M.G.R.S.    ",
      .question = 7,
@@ -314,10 +362,88 @@ inline constexpr SystemRow SYSTEMS[] = {
     {.key = "mgrs-wgs84",
      .kind = K::Mgrs,
      .datum = WGS84,
+     .area = {-90.0, -180.0, 90.0, 180.0},
      .description = "MGRS reference on UTM-WGS84"},
+    // The official frame (RDN2008, ETRF2000 at epoch 2008.0) and ETRS89, both
+    // taken as the program's WGS84 (see their datum rows). The EPSG codes
+    // without the alias order their axes N, E; the columns stay E, N.
+    {.key = "rdn2008",
+     .epsg = 6706,
+     .kind = K::Geographic,
+     .datum = RDN2008,
+     .area = {34.76, 5.93, 47.1, 18.99},
+     .description = "RDN2008 (ETRF2000) geographic; the same frame as WGS84 here"},
+    {.key = "rdn2008-utm32",
+     .epsg = 6707,
+     .epsgAlias = 7791,
+     .kind = K::Grid,
+     .datum = RDN2008,
+     .lon0 = 90000.0,
+     .falseEasting = 500000.0,
+     .area = {36.53, 5.93, 47.04, 12.0},
+     .description = "RDN2008 / UTM zone 32N"},
+    {.key = "rdn2008-utm33",
+     .epsg = 6708,
+     .epsgAlias = 7792,
+     .kind = K::Grid,
+     .datum = RDN2008,
+     .lon0 = 150000.0,
+     .falseEasting = 500000.0,
+     .area = {34.79, 12.0, 47.1, 18.0},
+     .description = "RDN2008 / UTM zone 33N"},
+    {.key = "rdn2008-italy",
+     .epsg = 6875,
+     .epsgAlias = 7794,
+     .kind = K::Grid,
+     .datum = RDN2008,
+     .lon0 = 120000.0,
+     .falseEasting = 7000000.0,
+     .k0 = 0.9985,
+     .area = {34.76, 5.93, 47.1, 18.99},
+     .description = "RDN2008 / Italy zone: transverse Mercator 12 E, scale 0.9985"},
+    {.key = "rdn2008-zone12",
+     .epsg = 6876,
+     .epsgAlias = 7795,
+     .kind = K::Grid,
+     .datum = RDN2008,
+     .lon0 = 120000.0,
+     .falseEasting = 3000000.0,
+     .k0 = 1.0,
+     .area = {34.76, 5.93, 47.1, 18.99},
+     .description = "RDN2008 / Zone 12: transverse Mercator 12 E, scale 1"},
+    {.key = "etrs89",
+     .epsg = 4258,
+     .kind = K::Geographic,
+     .datum = ETRS89,
+     .area = {32.88, -16.1, 84.73, 40.18},
+     .description = "ETRS89 geographic; the same frame as WGS84 here"},
+    {.key = "etrs89-utm32",
+     .epsg = 25832,
+     .kind = K::Grid,
+     .datum = ETRS89,
+     .lon0 = 90000.0,
+     .falseEasting = 500000.0,
+     .area = {38.76, 6.0, 84.33, 12.01},
+     .description = "ETRS89 / UTM zone 32N"},
+    {.key = "etrs89-utm33",
+     .epsg = 25833,
+     .kind = K::Grid,
+     .datum = ETRS89,
+     .lon0 = 150000.0,
+     .falseEasting = 500000.0,
+     .area = {46.4, 12.0, 84.42, 18.01},
+     .description = "ETRS89 / UTM zone 33N"},
 };
 
+// How far from its origin a cadastral system is taken to be meant (km); a
+// Bessel datum's area holds the areas of its cadastral systems.
+inline constexpr double CADASTRAL_REACH = 120.0;
+
 inline constexpr int SYSTEM_COUNT = static_cast<int>(std::size(SYSTEMS));
+// Sets of systems are 32-bit masks (bit i: SYSTEMS[i]); the table is full.
+static_assert(SYSTEM_COUNT <= 32);
+inline constexpr std::uint32_t ALL_SYSTEMS =
+    SYSTEM_COUNT == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << SYSTEM_COUNT) - 1;
 
 constexpr int count_kind(Kind k) {
     int n = 0;
@@ -394,6 +520,7 @@ struct GridSystem {
     double a, b;
     double centralMeridian;  // rad, datum longitude
     double falseEasting;     // m
+    double k0;               // scale on the central meridian
 };
 
 struct CadastralSystem {
@@ -403,12 +530,26 @@ struct CadastralSystem {
     double lam0, phi0;  // rad, datum longitude of the origin and its latitude
 };
 
+// The exact profile's objects for a datum: its geocentric conversion, the
+// shift from Roma 1940 (its reverse goes back), its UTM for MGRS references.
+struct ExactDatum {
+    Geocentric geocentric;
+    Helmert fromHub;
+    TransverseMercator utm;
+};
+
 struct Catalogue {
     std::array<Datum, DATUM_COUNT> datums;
     std::array<GridSystem, GRID_COUNT> grids;
     std::array<CadastralSystem, CADASTRAL_COUNT> cadastre;
     std::array<double, SYSTEM_COUNT>
         lonShift;  // rad, geographic systems: added to datum longitudes
+    std::array<AreaRow, SYSTEM_COUNT> areas;
+    // The exact profile: one per datum, per grid, per cadastral system, in
+    // the order of the arrays above.
+    std::vector<ExactDatum> exactDatums;
+    std::vector<TransverseMercator> exactGrids;
+    std::vector<CassiniSoldner> exactCadastre;
 };
 
 // Built once, thread-safely, on first use; never changed.

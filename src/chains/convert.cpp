@@ -34,7 +34,11 @@ Geographic FRONT_END(int system, double c1, double c2, double h) {
     case Kind::Grid: {
         const GridSystem& gs = cat.grids[KIND_INDEX(system)];
         double dl = 0.0;
-        GAUSSG(gs.a, gs.b, c2 - gs.falseEasting, c1, dl, g.phi);
+        if (gs.k0 == GAUSS_K0)
+            GAUSSG(gs.a, gs.b, c2 - gs.falseEasting, c1, dl, g.phi);
+        else  // the closed formula holds GAUSS_K0; another scale is taken out first
+            GAUSSG(gs.a, gs.b, (c2 - gs.falseEasting) * (GAUSS_K0 / gs.k0),
+                   c1 * (GAUSS_K0 / gs.k0), dl, g.phi);
         g.lam = gs.centralMeridian + dl - in.MM_OFFSET;
         break;
     }
@@ -126,6 +130,12 @@ SystemValues project(int system, const Fan& f, LatitudeTerms& lt) {
         }
         double E = 0, N = 0;
         GGAUSS_AT(gs.a, gs.b, *t, dl, g.phi, E, N, s.v[2], s.v[3]);
+        if (gs.k0 != GAUSS_K0) {
+            const double r = gs.k0 / GAUSS_K0;
+            E *= r;
+            N *= r;
+            s.v[3] *= r;
+        }
         s.v[0] = E + gs.falseEasting;
         s.v[1] = N;
         break;
@@ -180,6 +190,108 @@ void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out, std
     }
 }
 
+// ------------------------------------------------------------ exact profile
+
+Geographic front_end_exact(int system, double c1, double c2, double h) {
+    const Catalogue& cat = CATALOGUE();
+    const SystemRow& row = SYSTEMS[system];
+    const Datum& in = cat.datums[row.datum];
+    switch (row.kind) {
+    case Kind::Grid: {
+        const int k = KIND_INDEX(system);
+        const GridSystem& gs = cat.grids[k];
+        double dl = 0, phi = 0, gamma = 0, scale = 0;
+        cat.exactGrids[k].reverse(c2 - gs.falseEasting, c1, dl, phi, gamma, scale);
+        return {gs.centralMeridian + dl - in.MM_OFFSET, phi, h};
+    }
+    case Kind::Cadastral: {
+        const int k = KIND_INDEX(system);
+        double lam = 0, phi = 0;
+        cat.exactCadastre[k].reverse(c2, c1, lam, phi);
+        return {lam - in.MM_OFFSET, phi, h};
+    }
+    default: return FRONT_END(system, c1, c2, h);
+    }
+}
+
+Geographic front_end_utm(DatumKey datum, double lam0, double E, double N) {
+    const Catalogue& cat = CATALOGUE();
+    double dl = 0, phi = 0, gamma = 0, scale = 0;
+    cat.exactDatums[datum].utm.reverse(E, N, dl, phi, gamma, scale);
+    return {lam0 + dl - cat.datums[datum].MM_OFFSET, phi, 0.0};
+}
+
+void fan_out_exact(Fan& f, DatumKey in, const Geographic& g, unsigned want) {
+    const Catalogue& cat = CATALOGUE();
+    f.geog[in] = g;
+    f.reached = 1u << in;
+    want &= ~f.reached;
+    if (want == 0) return;
+    double X = 0, Y = 0, Z = 0, hX = 0, hY = 0, hZ = 0;
+    cat.exactDatums[in].geocentric.forward(g.lam, g.phi, g.h, X, Y, Z);
+    if (in == Roma40)
+        hX = X, hY = Y, hZ = Z;
+    else
+        cat.exactDatums[in].fromHub.reverse(X, Y, Z, hX, hY, hZ);
+    for (int k = 0; k < DATUM_COUNT; ++k) {
+        if (!(want & (1u << k))) continue;
+        const ExactDatum& d = cat.exactDatums[k];
+        if (k == Roma40)
+            X = hX, Y = hY, Z = hZ;
+        else
+            d.fromHub.forward(hX, hY, hZ, X, Y, Z);
+        Geographic& out = f.geog[k];
+        d.geocentric.reverse(X, Y, Z, out.lam, out.phi, out.h);
+        f.reached |= 1u << k;
+    }
+}
+
+SystemValues project_exact(int system, const Fan& f) {
+    const Catalogue& cat = CATALOGUE();
+    const SystemRow& row = SYSTEMS[system];
+    const Datum& d = cat.datums[row.datum];
+    const Geographic& g = f.geog[row.datum];
+    SystemValues s{};
+    switch (row.kind) {
+    case Kind::Geographic:
+        s.v[0] = g.lam + d.MM_OFFSET;
+        if (cat.lonShift[system] != 0.0) s.v[0] += cat.lonShift[system];
+        s.v[1] = g.phi;
+        s.v[2] = g.h;
+        break;
+    case Kind::Grid: {
+        const int k = KIND_INDEX(system);
+        const GridSystem& gs = cat.grids[k];
+        double x = 0, y = 0;
+        cat.exactGrids[k].forward(g.lam + d.MM_OFFSET - gs.centralMeridian, g.phi, x, y, s.v[2],
+                                  s.v[3]);
+        s.v[0] = x + gs.falseEasting;
+        s.v[1] = y;
+        break;
+    }
+    case Kind::Cadastral: {
+        double x = 0, y = 0;
+        cat.exactCadastre[KIND_INDEX(system)].forward(g.lam + d.MM_OFFSET, g.phi, x, y);
+        s.v[0] = y;  // X northward
+        s.v[1] = x;  // Y eastward
+        break;
+    }
+    case Kind::Mgrs: break;
+    }
+    return s;
+}
+
+std::string mgrs_exact(DatumKey datum, const Geographic& g, int digits) {
+    const Catalogue& cat = CATALOGUE();
+    const double lon = g.lam + cat.datums[datum].MM_OFFSET;
+    int zone = 0;
+    char band = 0;
+    if (!mgrs_zone_band(lon, g.phi, zone, band)) return {};
+    double x = 0, y = 0, gamma = 0, scale = 0;
+    cat.exactDatums[datum].utm.forward(lon - ZONE_MERIDIAN(zone), g.phi, x, y, gamma, scale);
+    return mgrs_of_utm(zone, band, x, y, digits, MGRS_EDGE_TOLERANCE);
+}
+
 PointResult CONVERT_POINT(char letter, std::string_view CODICE, double COORD1, double COORD2,
                           double QUOTA, std::string_view ref) {
     const InputCase* ic = INPUT_CASE(letter);
@@ -188,11 +300,12 @@ PointResult CONVERT_POINT(char letter, std::string_view CODICE, double COORD1, d
     const Geographic g = FRONT_END(ic->system, geographic ? RADIAN(COORD1) : COORD1,
                                    geographic ? RADIAN(COORD2) : COORD2, QUOTA);
     Fan f{};
-    FAN_OUT(f, ic->datum, g, ALL_DATUMS);
+    FAN_OUT(f, ic->datum, g, DIALOGUE_DATUMS);
 
     PointResult r{};
     LatitudeTerms lt;
-    for (int i = 0; i < SYSTEM_COUNT; ++i) r.at[i] = project(i, f, lt);
+    for (int i = 0; i < SYSTEM_COUNT; ++i)
+        if (DIALOGUE_DATUMS & (1u << SYSTEMS[i].datum)) r.at[i] = project(i, f, lt);
 
     // The system the point was typed in shows the typed numbers, not a round trip.
     if (ic->kind == Kind::Grid) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "chains/catalogue.hpp"
@@ -49,6 +50,21 @@ void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out);
 // the latitude terms its datum's grids use.
 void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out, std::string* mgrs,
                      int digits);
+
+// The exact profile: the same steps on exact formulas (transverse Mercator
+// and Cassini-Soldner within nanometres, geocentric conversions exact, every
+// shift back from the hub the solved inverse of its forward set). Units and
+// orders as FRONT_END, FAN_OUT and PROJECT.
+Geographic front_end_exact(int system, double c1, double c2, double h);
+// The point at UTM E (no false easting), N in the zone of central meridian
+// lam0 (radians from Greenwich) of `datum`, height 0.
+Geographic front_end_utm(DatumKey datum, double lam0, double E, double N);
+void fan_out_exact(Fan& f, DatumKey in, const Geographic& g, unsigned want);
+SystemValues project_exact(int system, const Fan& f);
+// The MGRS reference of the point on `datum` (reached in the fan), on the
+// exact UTM: the square that holds it, a point within MGRS_EDGE_TOLERANCE
+// below a square's edge taken into the square above. Empty outside the domain.
+std::string mgrs_exact(DatumKey datum, const Geographic& g, int digits);
 
 // letter: menu letter, either case. For geographic, plane and cadastral cases
 // COORD1/COORD2/QUOTA are as GCOOR returns them (sexagesimal for geographic).

@@ -10,6 +10,7 @@
 #include "geodesy/angles.hpp"
 #include "grid/mgrs_decoder.hpp"
 #include "grid/mgrs_encoder.hpp"
+#include "grid/mgrs_tables.hpp"
 #include "griv/griv.hpp"
 
 #ifndef GRIV_VERSION
@@ -21,18 +22,25 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-constexpr std::array<SystemInfo, SYSTEM_COUNT> INFOS = [] {
-    std::array<SystemInfo, SYSTEM_COUNT> out{};
-    for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        const SystemRow& r = SYSTEMS[i];
-        out[i] = {r.key, r.epsg, r.letter, r.kind, DATUMS[r.datum].key, r.description};
-    }
+const std::array<SystemInfo, SYSTEM_COUNT>& infos() {
+    static const std::array<SystemInfo, SYSTEM_COUNT> out = [] {
+        std::array<SystemInfo, SYSTEM_COUNT> t{};
+        const Catalogue& cat = CATALOGUE();
+        for (int i = 0; i < SYSTEM_COUNT; ++i) {
+            const SystemRow& r = SYSTEMS[i];
+            const AreaRow& a = cat.areas[i];
+            t[i] = {r.key,         r.epsg,      r.letter,
+                    r.kind,        DATUMS[r.datum].key,
+                    r.description, r.epsgAlias, {a.south, a.west, a.north, a.east}};
+        }
+        return t;
+    }();
     return out;
-}();
+}
 
 constexpr std::string_view GEOGRAPHIC_COLUMNS[] = {"lat", "lon", "h"};
-constexpr std::string_view GRID_COLUMNS[] = {"e", "n", "conv", "k"};
-constexpr std::string_view CADASTRAL_COLUMNS[] = {"x", "y"};
+constexpr std::string_view GRID_COLUMNS[] = {"e", "n", "h", "conv", "k"};
+constexpr std::string_view CADASTRAL_COLUMNS[] = {"x", "y", "h"};
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -50,20 +58,29 @@ int checked(SystemId id) {
 
 double radians(double degrees) { return degrees * PI / 180.0; }
 
-// The point on its own datum, checked.
-Geographic front_end(int from, const Coordinates& in) {
+// The point on its own datum, checked; a NaN height counts as 0.
+Geographic front_end(int from, const Coordinates& in, Profile profile) {
     const SystemRow& row = SYSTEMS[from];
     if (row.kind == Kind::Mgrs)
         throw Error("griv: " + std::string(row.key) + " is a grid reference: use from_mgrs");
-    if (!std::isfinite(in.c1) || !std::isfinite(in.c2) || !std::isfinite(in.h))
+    if (!std::isfinite(in.c1) || !std::isfinite(in.c2) || std::isinf(in.h))
         throw Error("griv: coordinates must be finite numbers");
+    const double h = std::isnan(in.h) ? 0.0 : in.h;
+    const auto front = profile == Profile::Exact ? front_end_exact : FRONT_END;
     switch (row.kind) {
     case Kind::Geographic:
         if (std::fabs(in.c1) > 90.0) throw Error("griv: latitude beyond 90 degrees");
-        return FRONT_END(from, radians(in.c1), radians(in.c2), in.h);
-    case Kind::Grid: return FRONT_END(from, in.c2, in.c1, in.h);
-    default: return FRONT_END(from, in.c1, in.c2, in.h);
+        return front(from, radians(in.c1), radians(in.c2), h);
+    case Kind::Grid: return front(from, in.c2, in.c1, h);
+    default: return front(from, in.c1, in.c2, h);
     }
+}
+
+void fan_out(Profile profile, Fan& f, DatumKey in, const Geographic& g, unsigned want) {
+    if (profile == Profile::Exact)
+        fan_out_exact(f, in, g, want);
+    else
+        FAN_OUT(f, in, g, want);
 }
 
 unsigned datum_bit(int system) { return 1u << SYSTEMS[system].datum; }
@@ -84,9 +101,11 @@ void fill(int to, const Fan& f, const SystemValues& s, Result& r) {
     }
 }
 
-std::string mgrs_of(int to, const Fan& f, int digits) {
-    const Datum& d = CATALOGUE().datums[SYSTEMS[to].datum];
-    const Geographic& g = f.geog[SYSTEMS[to].datum];
+std::string mgrs_of(int to, const Fan& f, int digits, Profile profile) {
+    const DatumKey datum = SYSTEMS[to].datum;
+    const Geographic& g = f.geog[datum];
+    if (profile == Profile::Exact) return mgrs_exact(datum, g, digits);
+    const Datum& d = CATALOGUE().datums[datum];
     return MGRS_TRUNCATED(d.a, d.b, g.lam + d.MM_OFFSET, g.phi, digits);
 }
 
@@ -101,37 +120,75 @@ int checked_mgrs(SystemId id) {
     return i;
 }
 
-constexpr std::uint32_t ALL_SYSTEMS = SYSTEM_COUNT == 32 ? ~0u : (1u << SYSTEM_COUNT) - 1;
-static_assert(SYSTEM_COUNT <= 32);
 
-// out[i] for every system i in the bit set `systems` (the source checked),
-// through the datums those systems need; the source system keeps `in`.
-void fill_systems(int src, const Coordinates& in, std::uint32_t systems, std::span<Result> out,
-                  int mgrs_digits) {
-    const Geographic g = front_end(src, in);
+// out[i] for every system i in the bit set `systems`, from the point g on
+// `datum`, through the datums those systems need; every height NaN when
+// `no_height`.
+void fill_from(DatumKey datum, const Geographic& g, std::uint32_t systems, std::span<Result> out,
+               int mgrs_digits, Profile profile, bool no_height) {
     unsigned datums = 0;
     for (int i = 0; i < SYSTEM_COUNT; ++i)
         if (systems & (1u << i)) datums |= datum_bit(i);
     Fan f{};
-    FAN_OUT(f, SYSTEMS[src].datum, g, datums);
-    SystemValues values[SYSTEM_COUNT];
-    std::string mgrs[SYSTEM_COUNT];
-    PROJECT_SYSTEMS(f, systems, values, mgrs, mgrs_digits);
-    for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        if (!(systems & (1u << i))) continue;
-        fill(i, f, values[i], out[i]);
-        if (SYSTEMS[i].kind == Kind::Mgrs) out[i].mgrs = std::move(mgrs[i]);
+    fan_out(profile, f, datum, g, datums);
+    if (profile == Profile::Classic) {
+        SystemValues values[SYSTEM_COUNT];
+        std::string mgrs[SYSTEM_COUNT];
+        PROJECT_SYSTEMS(f, systems, values, mgrs, mgrs_digits);
+        for (int i = 0; i < SYSTEM_COUNT; ++i) {
+            if (!(systems & (1u << i))) continue;
+            fill(i, f, values[i], out[i]);
+            if (SYSTEMS[i].kind == Kind::Mgrs) out[i].mgrs = std::move(mgrs[i]);
+        }
+    } else {
+        for (int i = 0; i < SYSTEM_COUNT; ++i) {
+            if (!(systems & (1u << i))) continue;
+            fill(i, f, project_exact(i, f), out[i]);
+            if (SYSTEMS[i].kind == Kind::Mgrs)
+                out[i].mgrs = mgrs_exact(SYSTEMS[i].datum, f.geog[SYSTEMS[i].datum], mgrs_digits);
+        }
     }
+    if (no_height)
+        for (int i = 0; i < SYSTEM_COUNT; ++i)
+            if (systems & (1u << i)) out[i].coord.h = NaN;
+}
+
+// The same from a point of system src (checked); the source system keeps `in`.
+void fill_systems(int src, const Coordinates& in, std::uint32_t systems, std::span<Result> out,
+                  int mgrs_digits, Profile profile) {
+    const Geographic g = front_end(src, in, profile);
+    fill_from(SYSTEMS[src].datum, g, systems, out, mgrs_digits, profile, std::isnan(in.h));
     if (systems & (1u << src)) out[src].coord = in;
+}
+
+// The reference's text cut or padded to `digits`: blanks out, upper case.
+std::string normalised_mgrs(std::string_view ref, int digits) {
+    std::string norm;
+    for (char ch : ref) {
+        if (ch == ' ' || ch == '\t') continue;
+        norm.push_back((ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch);
+    }
+    const std::size_t have = (norm.size() - 5) / 2;
+    const std::size_t want = static_cast<std::size_t>(digits);
+    std::string e = norm.substr(5, have), n = norm.substr(5 + have);
+    e.resize(want, '0');
+    n.resize(want, '0');
+    return norm.substr(0, 5) + e + n;
+}
+
+std::string unusable(std::string_view ref) {
+    constexpr std::size_t shown = 40;
+    return "griv: unusable MGRS reference \"" + std::string(ref.substr(0, shown)) +
+           (ref.size() > shown ? "...\"" : "\"");
 }
 
 }  // namespace
 
 std::string_view version() { return GRIV_VERSION; }
 
-std::span<const SystemInfo> systems() { return INFOS; }
+std::span<const SystemInfo> systems() { return infos(); }
 
-const SystemInfo& info(SystemId id) { return INFOS[checked(id)]; }
+const SystemInfo& info(SystemId id) { return infos()[checked(id)]; }
 
 std::optional<SystemId> find_system(std::string_view name) {
     while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
@@ -148,7 +205,8 @@ std::optional<SystemId> find_system(std::string_view name) {
         const auto [end, ec] = std::from_chars(first, last, code);
         if (ec != std::errc() || end != last || code <= 0) return std::nullopt;
         for (int i = 0; i < SYSTEM_COUNT; ++i)
-            if (SYSTEMS[i].epsg == code) return SystemId{static_cast<std::uint8_t>(i)};
+            if (SYSTEMS[i].epsg == code || SYSTEMS[i].epsgAlias == code)
+                return SystemId{static_cast<std::uint8_t>(i)};
         return std::nullopt;
     }
     for (int i = 0; i < SYSTEM_COUNT; ++i)
@@ -166,89 +224,116 @@ std::span<const std::string_view> column_suffixes(Kind kind) {
     return {};
 }
 
-Coordinates convert(SystemId from, const Coordinates& in, SystemId to) {
+Coordinates convert(SystemId from, const Coordinates& in, SystemId to, Profile profile) {
     const int dst = checked(to);
     if (SYSTEMS[dst].kind == Kind::Mgrs)
         throw Error("griv: " + std::string(SYSTEMS[dst].key) + " is a grid reference: use to_mgrs");
-    return convert_full(from, in, to).coord;
+    return convert_full(from, in, to, MGRS_DIGITS_MAX, profile).coord;
 }
 
-Result convert_full(SystemId from, const Coordinates& in, SystemId to, int mgrs_digits) {
+Result convert_full(SystemId from, const Coordinates& in, SystemId to, int mgrs_digits,
+                    Profile profile) {
     const int src = checked(from), dst = checked(to);
     check_digits(mgrs_digits);
-    const Geographic g = front_end(src, in);
+    const Geographic g = front_end(src, in, profile);
     Fan f{};
-    FAN_OUT(f, SYSTEMS[src].datum, g, datum_bit(dst));
+    fan_out(profile, f, SYSTEMS[src].datum, g, datum_bit(dst));
     Result r{};
-    fill(dst, f, PROJECT(dst, f), r);
-    if (SYSTEMS[dst].kind == Kind::Mgrs) r.mgrs = mgrs_of(dst, f, mgrs_digits);
+    fill(dst, f, profile == Profile::Exact ? project_exact(dst, f) : PROJECT(dst, f), r);
+    if (SYSTEMS[dst].kind == Kind::Mgrs) r.mgrs = mgrs_of(dst, f, mgrs_digits, profile);
+    if (std::isnan(in.h)) r.coord.h = NaN;
     // The system the point was given in keeps the given numbers.
     if (src == dst) r.coord = in;
     return r;
 }
 
-void convert_all(SystemId from, const Coordinates& in, std::span<Result> out, int mgrs_digits) {
+void convert_all(SystemId from, const Coordinates& in, std::span<Result> out, int mgrs_digits,
+                 Profile profile) {
     const int src = checked(from);
     if (out.size() != static_cast<std::size_t>(SYSTEM_COUNT))
         throw Error("griv: convert_all needs one result per system");
     check_digits(mgrs_digits);
-    fill_systems(src, in, ALL_SYSTEMS, out, mgrs_digits);
+    fill_systems(src, in, ALL_SYSTEMS, out, mgrs_digits, profile);
 }
 
 void convert_some(SystemId from, const Coordinates& in, std::span<const SystemId> wanted,
-                  std::span<Result> out, int mgrs_digits) {
+                  std::span<Result> out, int mgrs_digits, Profile profile) {
     const int src = checked(from);
     if (out.size() != static_cast<std::size_t>(SYSTEM_COUNT))
         throw Error("griv: convert_some needs one result per system");
     check_digits(mgrs_digits);
     std::uint32_t systems = 0;
     for (SystemId id : wanted) systems |= 1u << checked(id);
-    fill_systems(src, in, systems, out, mgrs_digits);
+    fill_systems(src, in, systems, out, mgrs_digits, profile);
 }
 
-std::vector<Result> convert_all(SystemId from, const Coordinates& in, int mgrs_digits) {
+std::vector<Result> convert_all(SystemId from, const Coordinates& in, int mgrs_digits,
+                                Profile profile) {
     std::vector<Result> out(SYSTEM_COUNT);
-    convert_all(from, in, out, mgrs_digits);
+    convert_all(from, in, out, mgrs_digits, profile);
     return out;
 }
 
 void convert_all(std::string_view mgrs_ref, SystemId mgrs_system, std::span<Result> out,
-                 int mgrs_digits) {
+                 int mgrs_digits, Profile profile, double h) {
     const int sys = checked_mgrs(mgrs_system);
     check_digits(mgrs_digits);
-    const Coordinates c = from_mgrs(mgrs_ref, mgrs_system);
-    convert_all(mgrs_datum_system(mgrs_system), c, out, mgrs_digits);
+    if (out.size() != static_cast<std::size_t>(SYSTEM_COUNT))
+        throw Error("griv: convert_all needs one result per system");
+    if (std::isinf(h)) throw Error("griv: coordinates must be finite numbers");
+    const bool no_height = std::isnan(h);
+    if (profile == Profile::Classic) {
+        Coordinates c = from_mgrs(mgrs_ref, mgrs_system, profile);
+        c.h = h;
+        convert_all(mgrs_datum_system(mgrs_system), c, out, mgrs_digits, profile);
+    } else {
+        // The corner on the exact UTM of its own zone; that grid shows it as
+        // the reference names it.
+        int k = 0;
+        double E = 0, N = 0;
+        if (!mgrs_square(mgrs_ref, k, E, N)) throw Error(unusable(mgrs_ref));
+        const DatumKey datum = SYSTEMS[sys].datum;
+        const double lam0 = ZONE_MERIDIAN(k);
+        Geographic g = front_end_utm(datum, lam0, E, N);
+        g.h = no_height ? 0.0 : h;
+        fill_from(datum, g, ALL_SYSTEMS, out, mgrs_digits, profile, no_height);
+        for (const GridSystem& gs : CATALOGUE().grids) {
+            if (gs.datum != datum || gs.k0 != GAUSS_K0 || gs.falseEasting != MGRS_FALSE_EASTING ||
+                std::fabs(gs.centralMeridian - lam0) > 1e-12)
+                continue;
+            out[gs.system].coord.c1 = E + MGRS_FALSE_EASTING;
+            out[gs.system].coord.c2 = N;
+        }
+    }
     // The reference itself, not the square its corner falls in after the
     // round trip through the projection: cut or padded to the digits asked.
-    std::string norm;
-    for (char ch : mgrs_ref) {
-        if (ch == ' ' || ch == '\t') continue;
-        norm.push_back((ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch);
-    }
-    const std::size_t have = (norm.size() - 5) / 2;
-    const std::size_t want = static_cast<std::size_t>(mgrs_digits);
-    std::string e = norm.substr(5, have), n = norm.substr(5 + have);
-    e.resize(want, '0');
-    n.resize(want, '0');
-    out[sys].mgrs = norm.substr(0, 5) + e + n;
+    out[sys].mgrs = normalised_mgrs(mgrs_ref, mgrs_digits);
 }
 
-std::string to_mgrs(SystemId from, const Coordinates& in, SystemId mgrs_system, int digits) {
+std::string to_mgrs(SystemId from, const Coordinates& in, SystemId mgrs_system, int digits,
+                    Profile profile) {
     const int src = checked(from), dst = checked_mgrs(mgrs_system);
     check_digits(digits);
     Fan f{};
-    FAN_OUT(f, SYSTEMS[src].datum, front_end(src, in), datum_bit(dst));
-    std::string ref = mgrs_of(dst, f, digits);
+    fan_out(profile, f, SYSTEMS[src].datum, front_end(src, in, profile), datum_bit(dst));
+    std::string ref = mgrs_of(dst, f, digits, profile);
     if (ref.empty()) throw Error("griv: the point lies outside the MGRS zones 31-60, bands N-X");
     return ref;
 }
 
-Coordinates from_mgrs(std::string_view ref, SystemId mgrs_system) {
+Coordinates from_mgrs(std::string_view ref, SystemId mgrs_system, Profile profile) {
     const int sys = checked_mgrs(mgrs_system);
-    const Datum& d = CATALOGUE().datums[SYSTEMS[sys].datum];
+    const DatumKey datum = SYSTEMS[sys].datum;
+    const Datum& d = CATALOGUE().datums[datum];
+    if (profile == Profile::Exact) {
+        int k = 0;
+        double E = 0, N = 0;
+        if (!mgrs_square(ref, k, E, N)) throw Error(unusable(ref));
+        const Geographic g = front_end_utm(datum, ZONE_MERIDIAN(k), E, N);
+        return {DSANG(g.phi), DSANG(g.lam + d.MM_OFFSET), 0.0};
+    }
     double lon = 0, lat = 0;
-    if (!DECODE_MGRS_ANY(d.a, d.b, ref, lon, lat))
-        throw Error("griv: unusable MGRS reference \"" + std::string(ref) + "\"");
+    if (!DECODE_MGRS_ANY(d.a, d.b, ref, lon, lat)) throw Error(unusable(ref));
     return {DSANG(lat), DSANG(lon), 0.0};
 }
 
@@ -260,6 +345,17 @@ SystemId mgrs_datum_system(SystemId mgrs_system) {
             return SystemId{static_cast<std::uint8_t>(i)};
     }
     throw Error("griv: no geographic system for this MGRS datum");
+}
+
+bool in_area(SystemId id, const Coordinates& in) {
+    const int sys = checked(id);
+    const Geographic g = front_end(sys, in, Profile::Exact);
+    // Greenwich longitude through Monte Mario's on Roma 1940: within 4" (about
+    // 100 m) on every datum, finer than the areas' own bounds.
+    const double lat = DSANG(g.phi);
+    const double lon = DSANG(g.lam + RADIAN(ROME_MERIDIAN));
+    const AreaRow& a = CATALOGUE().areas[sys];
+    return lat >= a.south && lat <= a.north && lon >= a.west && lon <= a.east;
 }
 
 }  // namespace griv

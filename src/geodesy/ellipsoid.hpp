@@ -7,14 +7,18 @@
 
 namespace griv {
 
+// The closed formulas take (a, b), b rounded to the millimetre as the survey
+// documents give it; the exact ones take a and 1/rf, the defining pair.
 struct Ellipsoid {
-    double a;  // semi-major axis, m
-    double b;  // semi-minor axis, m
+    double a;   // semi-major axis, m
+    double b;   // semi-minor axis, m
+    double rf;  // inverse flattening
 };
 
-inline constexpr Ellipsoid HAYFORD{6378388.0, 6356911.946};
-inline constexpr Ellipsoid BESSEL{6377397.155, 6356078.963};
-inline constexpr Ellipsoid WGS84_ELL{6378137.0, 6356752.314};
+inline constexpr Ellipsoid HAYFORD{6378388.0, 6356911.946, 297.0};
+inline constexpr Ellipsoid BESSEL{6377397.155, 6356078.963, 299.1528128};
+inline constexpr Ellipsoid WGS84_ELL{6378137.0, 6356752.314, 298.257223563};
+inline constexpr Ellipsoid GRS80{6378137.0, 6356752.314, 298.257222101};
 
 double E2(double a, double b);   // first eccentricity squared ((a+b)/a)((a-b)/a)
 double EP2(double a, double b);  // second eccentricity squared ((a+b)/b)((a-b)/b)

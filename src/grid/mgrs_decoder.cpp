@@ -91,7 +91,7 @@ bool DECODE_MGRS(std::string_view ref13, double& lon, double& lat) {
     return true;
 }
 
-bool DECODE_MGRS_ANY(double a, double b, std::string_view ref, double& lon, double& lat) {
+bool mgrs_square(std::string_view ref, int& k, double& E, double& N) {
     char c[5 + 10];
     std::size_t n = 0;
     for (char ch : ref) {
@@ -113,7 +113,7 @@ bool DECODE_MGRS_ANY(double a, double b, std::string_view ref, double& lon, doub
         n_field = n_field * 10 + (d - '0');
     }
 
-    const int k = zone - FIRST_ZONE;
+    k = zone - FIRST_ZONE;
     const int parity = k % 2 + 1;
     const int row_pos = position(parity == 1 ? ROW_LETTERS_1 : ROW_LETTERS_2, c[4]);
     const int col = position(COLUMN_LETTERS[k % 3], c[3]);
@@ -122,10 +122,17 @@ bool DECODE_MGRS_ANY(double a, double b, std::string_view ref, double& lon, doub
     if (B < 0) return false;
 
     const double cell = MGRS_CELLS[digits - 1];
-    const double N = (B - 1) * SQUARE + cell * n_field;
-    const double E = SQUARE * col + cell * e_field;
+    N = (B - 1) * SQUARE + cell * n_field;
+    E = SQUARE * col + cell * e_field - MGRS_FALSE_EASTING;
+    return true;
+}
+
+bool DECODE_MGRS_ANY(double a, double b, std::string_view ref, double& lon, double& lat) {
+    int k = 0;
+    double E = 0, N = 0;
+    if (!mgrs_square(ref, k, E, N)) return false;
     double dl = 0, phi = 0;
-    GAUSSG(a, b, E - MGRS_FALSE_EASTING, N, dl, phi);
+    GAUSSG(a, b, E, N, dl, phi);
     lon = ZONE_MERIDIAN(k) + dl;
     lat = phi;
     return true;

@@ -24,4 +24,9 @@ bool DECODE_MGRS(std::string_view ref13, double& lon, double& lat);
 // reference; a 10-metre reference decodes as DECODE_MGRS decodes it.
 bool DECODE_MGRS_ANY(double a, double b, std::string_view ref, double& lon, double& lat);
 
+// The square a reference (as DECODE_MGRS_ANY reads it) names: zone index k
+// (zone - FIRST_ZONE) and the UTM coordinates of its south-west corner, E
+// without false easting, N (m), exact. False for an unusable reference.
+bool mgrs_square(std::string_view ref, int& k, double& E, double& N);
+
 }  // namespace griv

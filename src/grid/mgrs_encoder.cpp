@@ -21,29 +21,25 @@ void put_digits(std::string& s, int v, int width) {
     for (auto p = s.end(); v > 0; v /= 10) *--p = static_cast<char>('0' + v % 10);
 }
 
-// cell: size of the last digit (m); half: added before the cut (cell / 2 to
-// round, 0 to truncate); digits per coordinate. Empty outside the domain.
-// t: the latitude terms of (a, b, lat) when at hand, else nullptr.
-std::string encode(double a, double b, double lon, double lat, double cell, double half, int digits,
-                   const GaussLatitude* t = nullptr) {
+// The zone index k (zone - FIRST_ZONE) and band letter of a position;
+// false outside the domain.
+bool zone_band(double lon, double lat, int& k, char& band_letter) {
     // Negative angles would alias onto the zone and band of their magnitude;
     // the bounds also keep IG within its 16 bits. NaN fails every comparison.
-    if (!(lon >= 0.0 && lon <= 2.0 * PI && lat >= 0.0 && lat <= PI)) return {};
-
-    const int k = IG(lon) / ZONE_WIDTH;
-    const int zone = k + FIRST_ZONE;
-    if (zone > LAST_ZONE) return {};
-    const double lam0 = ZONE_MERIDIAN(k);
-
+    if (!(lon >= 0.0 && lon <= 2.0 * PI && lat >= 0.0 && lat <= PI)) return false;
+    k = IG(lon) / ZONE_WIDTH;
+    if (k + FIRST_ZONE > LAST_ZONE) return false;
     const int band = IG(lat) / BAND_HEIGHT + 1;
-    if (band > BANDS) return {};
-    const char band_letter = BAND_LETTERS[band - 1];
+    if (band > BANDS) return false;
+    band_letter = BAND_LETTERS[band - 1];
+    return true;
+}
 
-    double Ep = 0, Np = 0, gamma = 0, kp = 0;
-    if (t != nullptr)
-        GGAUSS_AT(a, b, *t, lon - lam0, lat, Ep, Np, gamma, kp);
-    else
-        GGAUSS(a, b, lon - lam0, lat, Ep, Np, gamma, kp);
+// The text from the UTM coordinates of zone k (Ep without false easting);
+// cell: size of the last digit (m); half: added before the cut (cell / 2 to
+// round, 0 to truncate). Empty outside the domain.
+std::string text(int k, char band_letter, double Ep, double Np, double cell, double half,
+                 int digits) {
     const double E = std::trunc(Ep + (MGRS_FALSE_EASTING + half));
     const double N = std::trunc(Np + half);
 
@@ -65,13 +61,28 @@ std::string encode(double a, double b, double lon, double lat, double cell, doub
 
     std::string ref;
     ref.reserve(5 + 2 * digits);
-    put_digits(ref, zone, 2);
+    put_digits(ref, k + FIRST_ZONE, 2);
     ref += band_letter;
     ref += col_letter;
     ref += row_letter;
     put_digits(ref, e_digits, digits);
     put_digits(ref, n_digits, digits);
     return ref;
+}
+
+// t: the latitude terms of (a, b, lat) when at hand, else nullptr.
+std::string encode(double a, double b, double lon, double lat, double cell, double half, int digits,
+                   const GaussLatitude* t = nullptr) {
+    int k = 0;
+    char band_letter = 0;
+    if (!zone_band(lon, lat, k, band_letter)) return {};
+    const double lam0 = ZONE_MERIDIAN(k);
+    double Ep = 0, Np = 0, gamma = 0, kp = 0;
+    if (t != nullptr)
+        GGAUSS_AT(a, b, *t, lon - lam0, lat, Ep, Np, gamma, kp);
+    else
+        GGAUSS(a, b, lon - lam0, lat, Ep, Np, gamma, kp);
+    return text(k, band_letter, Ep, Np, cell, half, digits);
 }
 
 constexpr double CELL = 10.0;  // m, the dialogue's resolution
@@ -98,6 +109,15 @@ std::string MGRS_TRUNCATED_AT(const GaussLatitude& t, double a, double b, double
                               int digits) {
     if (digits < 1 || digits > MGRS_DIGITS) return {};
     return encode(a, b, lon, lat, MGRS_CELLS[digits - 1], 0.0, digits, &t);
+}
+
+bool mgrs_zone_band(double lon, double lat, int& k, char& band) {
+    return zone_band(lon, lat, k, band);
+}
+
+std::string mgrs_of_utm(int k, char band, double E, double N, int digits, double tolerance) {
+    if (digits < 1 || digits > MGRS_DIGITS) return {};
+    return text(k, band, E, N, MGRS_CELLS[digits - 1], tolerance, digits);
 }
 
 }  // namespace griv

@@ -28,4 +28,18 @@ std::string MGRS_TRUNCATED(double a, double b, double lon, double lat, int digit
 std::string MGRS_TRUNCATED_AT(const GaussLatitude& t, double a, double b, double lon, double lat,
                               int digits);
 
+// The zone index k (zone - FIRST_ZONE, for ZONE_MERIDIAN) and band letter of
+// a position (lon from Greenwich, lat; radians); false outside the domain.
+bool mgrs_zone_band(double lon, double lat, int& k, char& band);
+
+// A point within this distance (m) below a square's edge belongs to the
+// square above: a corner decoded and carried through exact round trips
+// (nanometres off) keeps its square.
+inline constexpr double MGRS_EDGE_TOLERANCE = 1e-6;
+
+// The reference at `digits` per coordinate of the UTM point E (no false
+// easting), N of zone k, band `band`, truncated after adding `tolerance`
+// (m); empty outside the domain.
+std::string mgrs_of_utm(int k, char band, double E, double N, int digits, double tolerance);
+
 }  // namespace griv

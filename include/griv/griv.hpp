@@ -174,6 +174,7 @@ struct Result {
     double scale;        // grids: point scale factor; else NaN
     std::string mgrs;    // MGRS systems: the reference, empty outside the
                          // encoder's domain; empty for other systems
+    bool in_area;        // the point lies in the system's area (SystemInfo::area)
 };
 
 // MGRS references carry `digits` digits per coordinate (1 to 5: 10 km to 1 m)

@@ -83,10 +83,21 @@ void fan_out(Profile profile, Fan& f, DatumKey in, const Geographic& g, unsigned
         FAN_OUT(f, in, g, want);
 }
 
+// Whether a point on a datum lies in an area: its latitude and Greenwich
+// longitude through Monte Mario's on Roma 1940 (within 4", about 100 m, on
+// every datum: finer than the areas' own bounds).
+bool within(const AreaRow& a, const Geographic& g) {
+    static const double rome = RADIAN(ROME_MERIDIAN);
+    const double lat = DSANG(g.phi), lon = DSANG(g.lam + rome);
+    return lat >= a.south && lat <= a.north && lon >= a.west && lon <= a.east;
+}
+
 unsigned datum_bit(int system) { return 1u << SYSTEMS[system].datum; }
 
 // The numbers of a geographic, grid or cadastral system in the library's units.
 void fill(int to, const Fan& f, const SystemValues& s, Result& r) {
+    const DatumKey datum = SYSTEMS[to].datum;
+    r.in_area = within(CATALOGUE().areas[to], f.geog[datum]);
     r.convergence = r.scale = NaN;
     r.mgrs.clear();
     switch (SYSTEMS[to].kind) {
@@ -349,13 +360,7 @@ SystemId mgrs_datum_system(SystemId mgrs_system) {
 
 bool in_area(SystemId id, const Coordinates& in) {
     const int sys = checked(id);
-    const Geographic g = front_end(sys, in, Profile::Exact);
-    // Greenwich longitude through Monte Mario's on Roma 1940: within 4" (about
-    // 100 m) on every datum, finer than the areas' own bounds.
-    const double lat = DSANG(g.phi);
-    const double lon = DSANG(g.lam + RADIAN(ROME_MERIDIAN));
-    const AreaRow& a = CATALOGUE().areas[sys];
-    return lat >= a.south && lat <= a.north && lon >= a.west && lon <= a.east;
+    return within(CATALOGUE().areas[sys], front_end(sys, in, Profile::Exact));
 }
 
 }  // namespace griv

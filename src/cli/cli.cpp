@@ -23,11 +23,12 @@ const char* kind_name(Kind k) {
 }
 
 int print_systems() {
-    std::printf("%-16s %-10s %-6s %-11s %s\n", "KEY", "EPSG", "LETTER", "KIND", "DESCRIPTION");
+    std::printf("%-16s %-15s %-6s %-11s %s\n", "KEY", "EPSG", "LETTER", "KIND", "DESCRIPTION");
     for (const SystemInfo& s : systems()) {
-        const std::string epsg = s.epsg ? "EPSG:" + std::to_string(s.epsg) : "-";
+        std::string epsg = s.epsg ? "EPSG:" + std::to_string(s.epsg) : "-";
+        if (s.epsg_alias) epsg += "," + std::to_string(s.epsg_alias);
         const std::string letter = s.letter ? std::string(1, s.letter) : "-";
-        std::printf("%-16.*s %-10s %-6s %-11s %.*s\n", static_cast<int>(s.key.size()), s.key.data(),
+        std::printf("%-16.*s %-15s %-6s %-11s %.*s\n", static_cast<int>(s.key.size()), s.key.data(),
                     epsg.c_str(), letter.c_str(), kind_name(s.kind),
                     static_cast<int>(s.description.size()), s.description.data());
     }
@@ -89,6 +90,12 @@ int run(int argc, char** argv) {
     convert->add_flag("--decimal-comma", o.decimal_comma,
                       "CSV output with ';' between fields and ',' in numbers");
     convert->add_flag("--strict", o.strict, "Stop at the first bad row (status 1, no output file)");
+    convert
+        ->add_option("--profile", o.profile,
+                     "Formulas: exact (default) or classic (the dialogue's, bit for bit)")
+        ->check(CLI::IsMember({"exact", "classic"}, CLI::ignore_case));
+    convert->add_flag("--strict-area", o.strict_area,
+                      "Reject rows outside their source system's area of use");
     convert->add_flag("-q,--quiet", o.quiet, "No progress line on a terminal");
     convert
         ->add_option("--classic", o.classic,

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -198,6 +199,8 @@ private:
 
 // ---- the run --------------------------------------------------------------
 
+constexpr double NO_HEIGHT = std::numeric_limits<double>::quiet_NaN();
+
 struct Rejection {
     int column;  // 1-based field
     std::string reason;
@@ -206,8 +209,8 @@ struct Rejection {
 class Converter {
 public:
     // wanted: the systems the output shows; only they are computed.
-    Converter(const ConvertOptions& o, SystemId from, std::vector<SystemId> wanted)
-        : o_(o), from_(from), kind_(info(from).kind), wanted_(std::move(wanted)) {
+    Converter(const ConvertOptions& o, SystemId from, std::vector<SystemId> wanted, Profile profile)
+        : o_(o), from_(from), kind_(info(from).kind), wanted_(std::move(wanted)), profile_(profile) {
         form_ = o.angles == "dms"      ? AngleForm::Dms
                 : o.angles == "packed" ? AngleForm::Packed
                                        : AngleForm::Decimal;
@@ -221,6 +224,7 @@ public:
     // the point is left in point() for convert_point(); else it is converted
     // here, into `out`, one result a system (as convert_all fills them; only
     // the wanted systems are set).
+    // Whether the point lies in the source system's area is left in in_area().
     std::optional<Rejection> convert(const std::vector<std::string>& f, const Layout& l,
                                      bool& has_h, std::span<Result> out) {
         const int n = static_cast<int>(f.size());
@@ -255,21 +259,15 @@ public:
                 const std::string& ref = f[static_cast<std::size_t>(i1)];
                 ref_text_ = ref;
                 try {
-                    convert_all(ref, from_, out, o_.mgrs_digits);
-                    if (h != 0) {
-                        std::string keep = std::move(out[from_.index].mgrs);
-                        Coordinates c = from_mgrs(ref, from_);
-                        c.h = h;
-                        convert_all(mgrs_datum_system(from_), c, out, o_.mgrs_digits);
-                        out[from_.index].mgrs = std::move(keep);
-                    }
+                    convert_all(ref, from_, out, o_.mgrs_digits, profile_, has_h ? h : NO_HEIGHT);
+                    in_area_ = out[mgrs_datum_system(from_).index].in_area;
                 } catch (const Error&) {
                     return Rejection{i1 + 1, "unusable MGRS reference"};
                 }
                 return std::nullopt;
             }
             Coordinates c;
-            c.h = h;
+            c.h = has_h ? h : NO_HEIGHT;
             if (kind_ == Kind::Geographic) {
                 int lat = i1, lon = l.c2.index;
                 if (o_.lonlat) std::swap(lat, lon);
@@ -296,7 +294,8 @@ public:
                 }
             }
             taken_ = c;
-            if (!defers_) convert_some(from_, c, wanted_, out, o_.mgrs_digits);
+            in_area_ = griv::in_area(from_, c);
+            if (!defers_) convert_some(from_, c, wanted_, out, o_.mgrs_digits, profile_);
         } catch (const Error& e) {
             std::string why = e.what();
             if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
@@ -339,8 +338,10 @@ public:
     const Coordinates& point() const { return taken_; }
     // The results of a point convert() left; reads nothing convert() changes.
     void convert_point(const Coordinates& c, std::span<Result> out) const {
-        convert_some(from_, c, wanted_, out, o_.mgrs_digits);
+        convert_some(from_, c, wanted_, out, o_.mgrs_digits, profile_);
     }
+    // Whether the last usable record's point lies in its system's area.
+    bool in_area() const { return in_area_; }
 
     // The answers the dialogue takes for the point just converted, after its
     // code: the numbers in the order it asks them (an empty height line when
@@ -379,6 +380,8 @@ private:
     Delimiter delimiter_ = Delimiter::Unknown;
     std::vector<SystemId> wanted_;
     bool defers_ = false;
+    Profile profile_;
+    bool in_area_ = true;
     // What convert() took from the last usable row.
     Coordinates taken_;
     std::string_view lat_text_, lon_text_, ref_text_;
@@ -449,6 +452,11 @@ int convert_stream(const ConvertOptions& o) {
     if (layout.by_name && o.no_header) throw UsageError{"--columns by name needs a header row"};
     const Delimiter given = delimiter_named(o.delimiter);
     const bool classic_on = !o.classic.empty();
+    const std::string profile_name = lower(o.profile);
+    if (classic_on && profile_name == "exact")
+        throw UsageError{"--classic writes the dialogue's files: it takes the classic profile"};
+    const Profile profile =
+        classic_on || profile_name == "classic" ? Profile::Classic : Profile::Exact;
     if (classic_on && info(from).letter == '\0')
         throw UsageError{"--classic needs a source the dialogue's menu offers; " +
                          std::string(info(from).key) + " has no menu letter (griv systems)"};
@@ -470,7 +478,7 @@ int convert_stream(const ConvertOptions& o) {
     // The GeoJSON geometry is the WGS84 position, whatever the columns.
     std::vector<SystemId> wanted = targets;
     if (o.format == "geojson") wanted.push_back(*find_system("wgs84"));
-    Converter conv(o, from, wanted);
+    Converter conv(o, from, wanted, profile);
     Record rec;
     std::string error;
     bool have = reader.next(rec, error);
@@ -515,6 +523,9 @@ int convert_stream(const ConvertOptions& o) {
         sink, *format,
         [&conv](const Coordinates& c, std::span<Result> r) { conv.convert_point(c, r); }, threaded,
         !o.output.empty());
+    std::vector<int> target_positions;
+    for (SystemId t : targets) target_positions.push_back(t.index);
+    out.count_outside(std::move(target_positions));
     out.begin();
 
     long converted = 0, rejected = 0, number = 0;
@@ -540,6 +551,15 @@ int convert_stream(const ConvertOptions& o) {
         } else {
             const auto r = std::to_chars(numbered, numbered + sizeof numbered, number);
             code = std::string_view(numbered, static_cast<std::size_t>(r.ptr - numbered));
+        }
+        if (!bad && !conv.in_area()) {
+            const std::string where = "outside the area of " + std::string(info(from).key);
+            if (o.strict_area) {
+                bad = Rejection{layout.c1.index + 1, where + " (--strict-area)"};
+            } else {
+                progress.clear();
+                std::fprintf(stderr, "%s:%ld: %s\n", label.c_str(), rec.line, where.c_str());
+            }
         }
         std::string code_line;
         if (!bad && classic_on) {
@@ -605,7 +625,14 @@ int convert_stream(const ConvertOptions& o) {
         const std::string why = classic.install();
         if (!why.empty()) throw UsageError{why};
     }
-    std::fprintf(stderr, "griv: %ld rows converted, %ld rejected\n", converted, rejected);
+    const long outside = out.outside();
+    if (outside > 0)
+        std::fprintf(stderr,
+                     "griv: %ld rows converted, %ld rejected; %ld target values outside their "
+                     "system's area\n",
+                     converted, rejected, outside);
+    else
+        std::fprintf(stderr, "griv: %ld rows converted, %ld rejected\n", converted, rejected);
     return rejected > 0 ? 1 : 0;
 }
 

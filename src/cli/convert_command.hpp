@@ -20,6 +20,8 @@ struct ConvertOptions {
     int mgrs_digits = 5;
     bool decimal_comma = false;
     bool strict = false;
+    std::string profile;  // exact or classic; empty: exact, classic with --classic
+    bool strict_area = false;  // reject rows outside their source system's area
     bool quiet = false;
     std::string classic;  // empty: no dialogue files
 };

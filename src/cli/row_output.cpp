@@ -24,9 +24,12 @@ struct ColumnValue {
     int decimals;
 };
 constexpr ColumnValue GEOGRAPHIC_VALUES[] = {{Column::C1, 9}, {Column::C2, 9}, {Column::H, 4}};
-constexpr ColumnValue GRID_VALUES[] = {
-    {Column::C1, 4}, {Column::C2, 4}, {Column::Convergence, 9}, {Column::Scale, 9}};
-constexpr ColumnValue CADASTRAL_VALUES[] = {{Column::C1, 4}, {Column::C2, 4}};
+constexpr ColumnValue GRID_VALUES[] = {{Column::C1, 4},
+                                       {Column::C2, 4},
+                                       {Column::H, 4},
+                                       {Column::Convergence, 9},
+                                       {Column::Scale, 9}};
+constexpr ColumnValue CADASTRAL_VALUES[] = {{Column::C1, 4}, {Column::C2, 4}, {Column::H, 4}};
 
 std::span<const ColumnValue> values_of(Kind kind) {
     switch (kind) {
@@ -414,6 +417,9 @@ void RowOutput::format_row(Text& text, bool first, std::string_view code, bool h
                            std::span<const Result> results) const {
     if (!first) text.append(format_.separator());
     format_.row(text, code, has_h, results);
+    long outside = 0;
+    for (const int s : area_targets_) outside += results[static_cast<std::size_t>(s)].in_area ? 0 : 1;
+    if (outside) outside_.fetch_add(outside, std::memory_order_relaxed);
 }
 
 void RowOutput::add(std::string_view code, bool has_h) { take(code, has_h, nullptr); }

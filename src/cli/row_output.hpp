@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -180,6 +181,10 @@ public:
     void end();
     // Whether a write, or a sync of the file during the run, failed.
     bool failed() const;
+    // Count, in outside(), the results of these systems (catalogue positions)
+    // that lie outside their system's area; set before the first row.
+    void count_outside(std::vector<int> systems) { area_targets_ = std::move(systems); }
+    long outside() const { return outside_.load(std::memory_order_relaxed); }
 
 private:
     class Writeback;
@@ -255,6 +260,8 @@ private:
     // converted on the writing thread, the others converted here.
     static constexpr int STEPS = 32;
     int share_ = 0;
+    std::vector<int> area_targets_;
+    mutable std::atomic<long> outside_{0};      // counted on either thread
     std::optional<BatchWorker<Batch>> worker_;  // last: its thread uses the rest
 };
 

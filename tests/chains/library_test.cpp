@@ -51,7 +51,7 @@ TEST(Library, NamesKeysEpsgAndLetters) {
     for (const char* bad :
          {"", "K", "Z", "EPSG:", "EPSG:99999", "EPSG:4326x", "wgs", "utm34-wgs84"})
         EXPECT_FALSE(griv::find_system(bad)) << bad;
-    EXPECT_EQ(griv::systems().size(), 24u);
+    EXPECT_EQ(griv::systems().size(), 32u);
 }
 
 // WGS84 to UTM and back against the exact transverse Mercator: within 1 cm
@@ -127,7 +127,7 @@ TEST(Library, InvalidInputIsAnError) {
     const double nan = std::numeric_limits<double>::quiet_NaN(),
                  inf = std::numeric_limits<double>::infinity();
     for (const Coordinates& c :
-         {Coordinates{nan, 1, 0}, Coordinates{1, inf, 0}, Coordinates{1, 1, nan},
+         {Coordinates{nan, 1, 0}, Coordinates{1, inf, 0}, Coordinates{1, 1, inf},
           Coordinates{90.5, 1, 0}, Coordinates{-91, 1, 0}})
         EXPECT_THROW(griv::convert(wgs, c, sys("ed50")), griv::Error);
     EXPECT_THROW(griv::convert(wgs, {43, 11, 0}, sys("mgrs-wgs84")), griv::Error);

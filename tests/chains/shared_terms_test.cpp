@@ -34,10 +34,13 @@ TEST(SharedLatitudeTerms, EverySystemAsIfProjectedAlone) {
 
         Fan f{};
         FAN_OUT(f, ic->datum, FRONT_END(ic->system, RADIAN(la), RADIAN(lo), q), ALL_DATUMS);
+        SystemValues alone[SYSTEM_COUNT];
         for (int i = 0; i < SYSTEM_COUNT; ++i) {
-            const SystemValues alone = PROJECT(i, f);
+            alone[i] = PROJECT(i, f);
+            // The dialogue computes the systems of its own datums only.
+            if (!(DIALOGUE_DATUMS & (1u << SYSTEMS[i].datum))) continue;
             for (int k = 0; k < 4; ++k)
-                ASSERT_TRUE(same_bits(r.at[i].v[k], alone.v[k]))
+                ASSERT_TRUE(same_bits(r.at[i].v[k], alone[i].v[k]))
                     << SYSTEMS[i].key << " value " << k << " point " << n;
         }
         const Geographic& ed = f.geog[ED50];
@@ -54,7 +57,7 @@ TEST(SharedLatitudeTerms, EverySystemAsIfProjectedAlone) {
         PROJECT_SYSTEMS(f, all, values, refs, digits);
         for (int i = 0; i < SYSTEM_COUNT; ++i) {
             for (int k = 0; k < 4; ++k)
-                ASSERT_TRUE(same_bits(values[i].v[k], r.at[i].v[k]))
+                ASSERT_TRUE(same_bits(values[i].v[k], alone[i].v[k]))
                     << SYSTEMS[i].key << " value " << k << " point " << n;
             if (SYSTEMS[i].kind != Kind::Mgrs) continue;
             const Datum& d = CATALOGUE().datums[SYSTEMS[i].datum];

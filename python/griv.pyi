@@ -7,6 +7,7 @@ import numpy.typing as npt
 __version__: str
 
 _Errors = Literal["raise", "nan"]
+_Profile = Literal["exact", "classic"]
 _MgrsDatum = Literal["wgs84", "ed50"]
 _ArrayLike = npt.ArrayLike
 _FloatArray = npt.NDArray[np.float64]
@@ -23,59 +24,74 @@ class System(NamedTuple):
     """The dialogue's menu letter, None when there is none."""
     kind: Literal["geographic", "grid", "cadastral", "mgrs"]
     datum: str
-    """Key of its datum: "roma40", "ed50", "wgs84", "bessel-genova", "bessel-roma", "bessel-castanea"."""
+    """Key of its datum: "roma40", "ed50", "wgs84", "bessel-genova", "bessel-roma", "bessel-castanea", "rdn2008", "etrs89"."""
     description: str
     columns: tuple[str, ...]
-    """The names of its convert_all columns, e.g. ("utm33-wgs84_e", "utm33-wgs84_n", "utm33-wgs84_conv", "utm33-wgs84_k")."""
+    """The names of its convert_all columns, e.g. ("utm33-wgs84_e", "utm33-wgs84_n", "utm33-wgs84_h", "utm33-wgs84_conv", "utm33-wgs84_k")."""
+    epsg_alias: Optional[int]
+    """A second EPSG code of the same system (axes E, N), None when there is none."""
+    area: tuple[float, float, float, float]
+    """Area of use: south, west, north, east in degrees, longitudes from Greenwich."""
 
 def systems() -> list[System]:
     """The catalogue in its fixed order, one System record per reference system."""
 
 @overload
 def convert(source: str, target: str, c1: float, c2: float, h: float = 0.0,
-            errors: _Errors = "raise") -> tuple[float, float, float]: ...
+            errors: _Errors = "raise", *, profile: _Profile = "exact") -> tuple[float, float, float]: ...
 @overload
 def convert(source: str, target: str, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = 0.0,
-            errors: _Errors = "raise") -> tuple[_FloatArray, _FloatArray, _FloatArray]: ...
+            errors: _Errors = "raise", *, profile: _Profile = "exact") -> tuple[_FloatArray, _FloatArray, _FloatArray]: ...
 def convert(source: str, target: str, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = 0.0,
-            errors: _Errors = "raise") -> Union[tuple[float, float, float], tuple[_FloatArray, _FloatArray, _FloatArray]]:
+            errors: _Errors = "raise", *, profile: _Profile = "exact") -> Union[tuple[float, float, float], tuple[_FloatArray, _FloatArray, _FloatArray]]:
     """Points from system `source` to system `target` (key, "EPSG:nnnn" or menu
     letter; not MGRS). c1, c2, h in the source's order and units (geographic:
     latitude, longitude in decimal degrees, height in m; grid: easting, northing;
     cadastral: X, Y), broadcast by NumPy's rules. Scalars give floats, arrays give
     float64 arrays of the broadcast shape, in the target's order and units.
-    errors="raise": ValueError naming the index of a bad point; "nan": NaN there."""
+    errors="raise": ValueError naming the index of a bad point; "nan": NaN there.
+    profile="exact" (default: nanometre projections, round trips that close) or
+    "classic" (the dialogue's formulas, bit for bit). A NaN h means no height:
+    0 is used and h comes back NaN."""
 
 def convert_all(source: str, c1: _ArrayLike, c2: Optional[_ArrayLike] = None, h: _ArrayLike = 0.0,
                 targets: Optional[Iterable[str]] = None, mgrs_digits: int = 5,
-                errors: _Errors = "raise") -> dict[str, Union[_FloatArray, _StrArray]]:
+                errors: _Errors = "raise", *, profile: _Profile = "exact") -> dict[str, Union[_FloatArray, _StrArray]]:
     """Every system (or those in `targets`) at once: a dict of arrays of the
     broadcast shape keyed by column name, <key>_lat/_lon/_h (geographic),
-    <key>_e/_n/_conv/_k (grid, convergence in decimal degrees), <key>_x/_y
+    <key>_e/_n/_h/_conv/_k (grid, convergence in decimal degrees), <key>_x/_y/_h
     (cadastral), <key> (MGRS, str; "" outside zones 31-60, bands N-X). When
     `source` is an MGRS system, c1 holds the references and c2 is left out.
     mgrs_digits: 1 (10 km) to 5 (1 m) digits per coordinate."""
 
 @overload
 def to_mgrs(source: str, c1: float, c2: float, digits: int = 5, datum: _MgrsDatum = "wgs84", *,
-            h: float = 0.0, errors: _Errors = "raise") -> str: ...
+            h: float = 0.0, errors: _Errors = "raise", profile: _Profile = "exact") -> str: ...
 @overload
 def to_mgrs(source: str, c1: _ArrayLike, c2: _ArrayLike, digits: int = 5, datum: _MgrsDatum = "wgs84", *,
-            h: _ArrayLike = 0.0, errors: _Errors = "raise") -> _StrArray: ...
+            h: _ArrayLike = 0.0, errors: _Errors = "raise", profile: _Profile = "exact") -> _StrArray: ...
 def to_mgrs(source: str, c1: _ArrayLike, c2: _ArrayLike, digits: int = 5, datum: _MgrsDatum = "wgs84", *,
-            h: _ArrayLike = 0.0, errors: _Errors = "raise") -> Union[str, _StrArray]:
+            h: _ArrayLike = 0.0, errors: _Errors = "raise", profile: _Profile = "exact") -> Union[str, _StrArray]:
     """MGRS references (digits 1 to 5 per coordinate, truncated) of points in
     `source`, on UTM-WGS84 or UTM-ED50. errors="nan" gives "" at bad points and
     points outside zones 31-60, bands N-X."""
 
 @overload
 def from_mgrs(refs: str, target: str, datum: _MgrsDatum = "wgs84", *,
-              errors: _Errors = "raise") -> tuple[float, float, float]: ...
+              errors: _Errors = "raise", profile: _Profile = "exact") -> tuple[float, float, float]: ...
 @overload
 def from_mgrs(refs: _ArrayLike, target: str, datum: _MgrsDatum = "wgs84", *,
-              errors: _Errors = "raise") -> tuple[_FloatArray, _FloatArray, _FloatArray]: ...
+              errors: _Errors = "raise", profile: _Profile = "exact") -> tuple[_FloatArray, _FloatArray, _FloatArray]: ...
 def from_mgrs(refs: Union[str, _ArrayLike], target: str, datum: _MgrsDatum = "wgs84", *,
-              errors: _Errors = "raise") -> Union[tuple[float, float, float], tuple[_FloatArray, _FloatArray, _FloatArray]]:
+              errors: _Errors = "raise", profile: _Profile = "exact") -> Union[tuple[float, float, float], tuple[_FloatArray, _FloatArray, _FloatArray]]:
     """The south-west corner of each reference's square in `target` (not MGRS),
     as (c1, c2, h) in its order and units; height 0 on the reference's datum.
     errors="nan" gives NaN at unusable references."""
+
+@overload
+def in_area(system: str, c1: Union[float, str], c2: Optional[float] = None, h: float = 0.0) -> bool: ...
+@overload
+def in_area(system: str, c1: _ArrayLike, c2: Optional[_ArrayLike] = None, h: _ArrayLike = 0.0) -> npt.NDArray[np.bool_]: ...
+def in_area(system: str, c1: _ArrayLike, c2: Optional[_ArrayLike] = None, h: _ArrayLike = 0.0) -> Union[bool, npt.NDArray[np.bool_]]:
+    """Whether points of `system` lie in its area of use (System.area); for an
+    MGRS system c1 holds the references and c2 is left out."""

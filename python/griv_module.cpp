@@ -67,6 +67,13 @@ bool nan_on_error(const std::string& errors) {
     throw py::value_error("errors must be \"raise\" or \"nan\", not \"" + errors + "\"");
 }
 
+// profile="exact" or "classic".
+griv::Profile profile_named(const std::string& profile) {
+    if (profile == "exact") return griv::Profile::Exact;
+    if (profile == "classic") return griv::Profile::Classic;
+    throw py::value_error("profile must be \"exact\" or \"classic\", not \"" + profile + "\"");
+}
+
 void check_digits(int digits) {
     if (digits < 1 || digits > griv::MGRS_DIGITS_MAX)
         throw py::value_error("MGRS digits must be 1 to 5, not " + std::to_string(digits));
@@ -309,18 +316,23 @@ py::list systems_list(const py::object& record) {
         py::object epsg = i.epsg ? py::object(py::int_(i.epsg)) : py::object(py::none());
         py::object letter =
             i.letter ? py::object(py::str(std::string(1, i.letter))) : py::object(py::none());
+        py::object alias =
+            i.epsg_alias ? py::object(py::int_(i.epsg_alias)) : py::object(py::none());
         out.append(record(py::str(std::string(i.key)), epsg, letter, py::str(kind_name(i.kind)),
                           py::str(std::string(i.datum)), py::str(std::string(i.description)),
-                          py::tuple(py::cast(columns_of(i)))));
+                          py::tuple(py::cast(columns_of(i))), alias,
+                          py::make_tuple(i.area.south, i.area.west, i.area.north, i.area.east)));
     }
     return out;
 }
 
 py::object convert(const std::string& source, const std::string& target, const py::object& c1,
-                   const py::object& c2, const py::object& h, const std::string& errors) {
+                   const py::object& c2, const py::object& h, const std::string& errors,
+                   const std::string& profile_name) {
     const griv::SystemId from = numeric_system(source, "source", "use from_mgrs");
     const griv::SystemId to = numeric_system(target, "target", "use to_mgrs");
     const bool nan = nan_on_error(errors);
+    const griv::Profile profile = profile_named(profile_name);
     Points p = gather(c1, c2, h);
     const std::size_t n = p.at.size();
     Doubles o1 = new_doubles(p.shape), o2 = new_doubles(p.shape), o3 = new_doubles(p.shape);
@@ -330,7 +342,7 @@ py::object convert(const std::string& source, const std::string& target, const p
     const Failure f = run(
         n, nan,
         [&](std::size_t i) {
-            const griv::Coordinates c = griv::convert(from, p.at[i], to);
+            const griv::Coordinates c = griv::convert(from, p.at[i], to, profile);
             r1[i] = c.c1;
             r2[i] = c.c2;
             r3[i] = c.h;
@@ -376,8 +388,9 @@ double field_of(const griv::Result& r, int field) {
 
 py::dict convert_all(const std::string& source, const py::object& c1, const py::object& c2,
                      const py::object& h, const std::optional<std::vector<std::string>>& targets,
-                     int mgrs_digits, const std::string& errors) {
+                     int mgrs_digits, const std::string& errors, const std::string& profile_name) {
     const griv::SystemId from = system_named(source);
+    const griv::Profile profile = profile_named(profile_name);
     const bool from_mgrs = griv::info(from).kind == griv::Kind::Mgrs;
     const std::vector<griv::SystemId> wanted = targets_of(targets);
     check_digits(mgrs_digits);
@@ -405,11 +418,8 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
         const griv::SystemInfo& info = griv::info(id);
         const std::vector<std::string> names = columns_of(info);
         for (std::size_t k = 0; k < names.size(); ++k) {
-            Column col{id.index, info.kind == griv::Kind::Mgrs        ? -1
-                                 : info.kind == griv::Kind::Cadastral ? static_cast<int>(k)
-                                 : info.kind == griv::Kind::Grid
-                                     ? (k < 2 ? static_cast<int>(k) : static_cast<int>(k) + 1)
-                                     : static_cast<int>(k)};
+            // The suffixes follow Result's fields: c1, c2, h, convergence, scale.
+            Column col{id.index, info.kind == griv::Kind::Mgrs ? -1 : static_cast<int>(k)};
             if (col.field < 0) {
                 py::array a = new_strings(p.shape, width);
                 col.chars = chars_of(a);
@@ -431,9 +441,9 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
             if (from_mgrs) {
                 if (!refs.readable[i])
                     throw griv::Error("griv: unusable MGRS reference (not ASCII)");
-                griv::convert_all(refs.at[i], mgrs_from, results, mgrs_digits);
+                griv::convert_all(refs.at[i], mgrs_from, results, mgrs_digits, profile);
             } else {
-                griv::convert_all(from, p.at[i], results, mgrs_digits);
+                griv::convert_all(from, p.at[i], results, mgrs_digits, profile);
             }
             for (Column& c : columns) {
                 const griv::Result& r = results[c.system];
@@ -457,7 +467,8 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
 
 py::object to_mgrs(const std::string& source, const py::object& c1, const py::object& c2,
                    int digits, const std::string& datum, const py::object& h,
-                   const std::string& errors) {
+                   const std::string& errors, const std::string& profile_name) {
+    const griv::Profile profile = profile_named(profile_name);
     const griv::SystemId from =
         numeric_system(source, "source", "MGRS to MGRS is not a conversion");
     const griv::SystemId sys = mgrs_system(datum);
@@ -471,7 +482,7 @@ py::object to_mgrs(const std::string& source, const py::object& c1, const py::ob
     const Failure f = run(
         n, nan,
         [&](std::size_t i) {
-            put_string(chars, i, width, griv::to_mgrs(from, p.at[i], sys, digits));
+            put_string(chars, i, width, griv::to_mgrs(from, p.at[i], sys, digits, profile));
         },
         [&](std::size_t i) { put_string(chars, i, width, ""); });
     raise_if(f, p.shape, p.scalar);
@@ -480,7 +491,8 @@ py::object to_mgrs(const std::string& source, const py::object& c1, const py::ob
 }
 
 py::object from_mgrs(const py::object& refs_in, const std::string& target, const std::string& datum,
-                     const std::string& errors) {
+                     const std::string& errors, const std::string& profile_name) {
+    const griv::Profile profile = profile_named(profile_name);
     const griv::SystemId to = numeric_system(target, "target", "use to_mgrs");
     const griv::SystemId sys = mgrs_system(datum);
     const griv::SystemId geo = griv::mgrs_datum_system(sys);
@@ -496,8 +508,9 @@ py::object from_mgrs(const py::object& refs_in, const std::string& target, const
         n, nan,
         [&](std::size_t i) {
             if (!refs.readable[i]) throw griv::Error("griv: unusable MGRS reference (not ASCII)");
-            const griv::Coordinates corner = griv::from_mgrs(refs.at[i], sys);
-            const griv::Coordinates c = to == geo ? corner : griv::convert(geo, corner, to);
+            const griv::Coordinates corner = griv::from_mgrs(refs.at[i], sys, profile);
+            const griv::Coordinates c =
+                to == geo ? corner : griv::convert(geo, corner, to, profile);
             r1[i] = c.c1;
             r2[i] = c.c2;
             r3[i] = c.h;
@@ -505,6 +518,40 @@ py::object from_mgrs(const py::object& refs_in, const std::string& target, const
         [&](std::size_t i) { r1[i] = r2[i] = r3[i] = NaN; });
     raise_if(f, refs.shape, refs.scalar);
     return tuple_or_arrays(refs.scalar, o1, o2, o3);
+}
+
+py::object in_area(const std::string& system, const py::object& c1, const py::object& c2,
+                   const py::object& h) {
+    const griv::SystemId id = system_named(system);
+    const bool mgrs = griv::info(id).kind == griv::Kind::Mgrs;
+    if (mgrs && !c2.is_none())
+        throw py::value_error("for an MGRS system give only the references (c1); leave c2 out");
+    if (!mgrs && c2.is_none()) throw py::value_error("c2 is needed unless the system is MGRS");
+    Points p;
+    Refs refs;
+    if (mgrs) {
+        refs = gather_refs(c1);
+        p.shape = refs.shape;
+        p.scalar = refs.scalar;
+    } else {
+        p = gather(c1, c2, h);
+    }
+    const std::size_t n = count_of(p.shape);
+    py::array_t<bool> out(p.shape);
+    bool* r = out.mutable_data();
+    const griv::SystemId geo = mgrs ? griv::mgrs_datum_system(id) : id;
+    const Failure f = run(
+        n, false,
+        [&](std::size_t i) {
+            if (mgrs && !refs.readable[i])
+                throw griv::Error("griv: unusable MGRS reference (not ASCII)");
+            r[i] = mgrs ? griv::in_area(geo, griv::from_mgrs(refs.at[i], id))
+                        : griv::in_area(id, p.at[i]);
+        },
+        [&](std::size_t i) { r[i] = false; });
+    raise_if(f, p.shape, p.scalar);
+    if (p.scalar) return py::bool_(r[0]);
+    return out;
 }
 
 }  // namespace
@@ -534,14 +581,16 @@ then that position holds NaN (or "" for MGRS text) and the rest is converted.)";
     const py::object namedtuple = py::module_::import("collections").attr("namedtuple");
     const py::object record = namedtuple(
         "System",
-        py::make_tuple("key", "epsg", "letter", "kind", "datum", "description", "columns"));
+        py::make_tuple("key", "epsg", "letter", "kind", "datum", "description", "columns",
+                       "epsg_alias", "area"));
     record.attr("__module__") = "griv";
     record.attr("__doc__") =
         "A reference system of the catalogue: key, epsg (int or None), letter (menu letter or "
         "None), "
         "kind ('geographic', 'grid', 'cadastral' or 'mgrs'), datum (key of its datum), "
         "description, "
-        "columns (the names of its convert_all columns).";
+        "columns (the names of its convert_all columns), epsg_alias (a second EPSG code or None), "
+        "area (south, west, north, east: its area of use in degrees, longitudes from Greenwich).";
     m.attr("System") = record;
 
     m.def(
@@ -553,7 +602,8 @@ description and columns (the names of its convert_all columns, e.g.
 ("utm33-wgs84_e", "utm33-wgs84_n", "utm33-wgs84_conv", "utm33-wgs84_k")).)");
 
     m.def("convert", &convert, py::arg("source"), py::arg("target"), py::arg("c1"), py::arg("c2"),
-          py::arg("h") = 0.0, py::arg("errors") = "raise",
+          py::arg("h") = 0.0, py::arg("errors") = "raise", py::kw_only(),
+          py::arg("profile") = "exact",
           R"(Converts points from system `source` to system `target` (names as in
 griv.systems(): key, "EPSG:nnnn" or menu letter; neither may be an MGRS system).
 
@@ -565,18 +615,22 @@ the broadcast shape, in the target's order and units.
 
 errors: "raise" (ValueError naming the index of the first bad point) or "nan"
 (NaN at bad points, the rest converted). An unknown system name raises
-ValueError listing the valid keys.)");
+ValueError listing the valid keys.
+profile: "exact" (default: projections within nanometres, round trips that
+close) or "classic" (the dialogue's closed formulas and shift sets, bit for bit).
+A NaN height means none: the horizontal conversion uses 0 and h comes back NaN.)");
 
     m.def("convert_all", &convert_all, py::arg("source"), py::arg("c1"), py::arg("c2") = py::none(),
           py::arg("h") = 0.0, py::arg("targets") = py::none(),
           py::arg("mgrs_digits") = griv::MGRS_DIGITS_MAX, py::arg("errors") = "raise",
+          py::kw_only(), py::arg("profile") = "exact",
           R"(Converts points into every system at once (or only those named in `targets`)
 and returns a dict of NumPy arrays of the broadcast shape keyed by column name,
 in catalogue order (or the order of `targets`):
   geographic  <key>_lat, <key>_lon, <key>_h        (decimal degrees, m)
-  grid        <key>_e, <key>_n, <key>_conv, <key>_k (m, m, meridian convergence
-              in decimal degrees, point scale factor)
-  cadastral   <key>_x, <key>_y                      (m)
+  grid        <key>_e, <key>_n, <key>_h, <key>_conv, <key>_k (m, m, m,
+              meridian convergence in decimal degrees, point scale factor)
+  cadastral   <key>_x, <key>_y, <key>_h             (m)
   mgrs        <key>  (str array; "" outside the MGRS zones 31-60, bands N-X)
 so pandas.DataFrame(griv.convert_all(...)) is a table of every system (scalar
 inputs give 0-d arrays: pass lists or 1-d arrays for a DataFrame).
@@ -586,11 +640,12 @@ source: a system name. c1, c2, h: coordinates in the source's order and units
 an MGRS system, c1 holds the references (str or array of str) and c2 is left
 out: every system then holds the south-west corner of each square.
 mgrs_digits: digits per coordinate of the MGRS references, 1 (10 km) to 5 (1 m).
-errors: "raise" or "nan" (NaN and "" at bad points), as in convert.)");
+errors: "raise" or "nan" (NaN and "" at bad points), as in convert.
+profile: "exact" or "classic", as in convert.)");
 
     m.def("to_mgrs", &to_mgrs, py::arg("source"), py::arg("c1"), py::arg("c2"),
           py::arg("digits") = griv::MGRS_DIGITS_MAX, py::arg("datum") = "wgs84", py::kw_only(),
-          py::arg("h") = 0.0, py::arg("errors") = "raise",
+          py::arg("h") = 0.0, py::arg("errors") = "raise", py::arg("profile") = "exact",
           R"(The MGRS references of points given in system `source` (c1, c2, h in its order
 and units, broadcast by NumPy's rules): a str for scalars, else an array of str
 of the broadcast shape, e.g. "33TUJ4172336061" at 5 digits.
@@ -599,10 +654,12 @@ digits: digits per coordinate, 1 (10 km) to 5 (1 m); the reference names the
 square holding the point (truncated, not rounded).
 datum: "wgs84" (UTM on WGS84) or "ed50" (UTM on ED50).
 errors: "raise" (ValueError naming the index of a bad point or of a point
-outside zones 31-60, bands N-X) or "nan" ("" there, the rest converted).)");
+outside zones 31-60, bands N-X) or "nan" ("" there, the rest converted).
+profile: "exact" (the exact UTM: a decoded corner keeps its square through any
+round trip) or "classic" (the dialogue's formulas).)");
 
     m.def("from_mgrs", &from_mgrs, py::arg("refs"), py::arg("target"), py::arg("datum") = "wgs84",
-          py::kw_only(), py::arg("errors") = "raise",
+          py::kw_only(), py::arg("errors") = "raise", py::arg("profile") = "exact",
           R"(The south-west corner of the square each MGRS reference names, in system
 `target` (any system but MGRS), as (c1, c2, h) in the target's order and units:
 floats for one str, float64 arrays of the shape of `refs` for an array of str.
@@ -611,5 +668,14 @@ accepted. The corner has height 0 on the reference's datum.
 
 datum: "wgs84" or "ed50", the datum of the references.
 errors: "raise" (ValueError naming the index of an unusable reference) or
-"nan" (NaN there, the rest converted).)");
+"nan" (NaN there, the rest converted).
+profile: "exact" (the corner computed on the exact UTM of its zone) or
+"classic" (the dialogue's formulas).)");
+
+    m.def("in_area", &in_area, py::arg("system"), py::arg("c1"), py::arg("c2") = py::none(),
+          py::arg("h") = 0.0,
+          R"(Whether points of `system` (c1, c2, h in its order and units, broadcast by
+NumPy's rules; for an MGRS system c1 holds the references, c2 left out) lie in
+the system's area of use (System.area): a bool for scalars, else a bool array
+of the broadcast shape. Bad values raise ValueError naming the index.)");
 }

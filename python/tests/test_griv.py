@@ -62,9 +62,7 @@ def columns_from_words(words):
         if s.kind == "mgrs":
             out[s.key] = "" if ref == "-" else ref
             continue
-        # Grids and cadastral systems have no height column: the height is the
-        # datum's, shown by its geographic system.
-        values = {"geographic": [c1, c2, h], "grid": [c1, c2, conv, k], "cadastral": [c1, c2]}[s.kind]
+        values = {"geographic": [c1, c2, h], "grid": [c1, c2, h, conv, k], "cadastral": [c1, c2, h]}[s.kind]
         for name, v in zip(s.columns, values):
             out[name] = float.fromhex(v)
     return out
@@ -161,8 +159,9 @@ def test_convert_all_targets_pick_columns_in_the_order_given():
     c1, c2, h = points_in("wgs84")
     full = griv.convert_all("wgs84", c1, c2, h)
     some = griv.convert_all("wgs84", c1, c2, h, targets=["cat-roma", "I", "mgrs-ed50", "EPSG:4230", "cat-roma"])
-    assert list(some) == ["cat-roma_x", "cat-roma_y", "utm33-wgs84_e", "utm33-wgs84_n", "utm33-wgs84_conv",
-                          "utm33-wgs84_k", "mgrs-ed50", "ed50_lat", "ed50_lon", "ed50_h"]
+    assert list(some) == ["cat-roma_x", "cat-roma_y", "cat-roma_h", "utm33-wgs84_e", "utm33-wgs84_n",
+                          "utm33-wgs84_h", "utm33-wgs84_conv", "utm33-wgs84_k", "mgrs-ed50", "ed50_lat",
+                          "ed50_lon", "ed50_h"]
     for name, values in some.items():
         assert np.array_equal(values, full[name])
 
@@ -314,7 +313,7 @@ def test_shapes_that_do_not_broadcast_raise(shapes):
     lambda n: griv.to_mgrs(n, 1.0, 2.0),
     lambda n: griv.from_mgrs("33TUJ4172336061", n),
 ])
-@pytest.mark.parametrize("name", ["utm34-wgs84", "EPSG:4258", "Z", "", "wgs 84"])
+@pytest.mark.parametrize("name", ["utm34-wgs84", "EPSG:4259", "Z", "", "wgs 84"])
 def test_unknown_system_lists_the_valid_keys(call, name):
     with pytest.raises(ValueError) as e:
         call(name)

@@ -88,7 +88,11 @@ TEST(Convert, EveryInputFormReadsTheSamePoints) {
         const Outcome r = run(f);
         EXPECT_EQ(r.status, 0) << f.file << "\n" << r.err;
         EXPECT_EQ(r.out, ref.out) << f.file;
-        EXPECT_EQ(r.err, "griv: 3 rows converted, 0 rejected\n") << f.file;
+        // utm33-wgs84 west of 12 E and cat-siena 150 km away: outside their areas.
+        EXPECT_EQ(r.err,
+                  "griv: 3 rows converted, 0 rejected; 3 target values outside their system's "
+                  "area\n")
+            << f.file;
     }
     // Standard input, "-" or absent.
     for (std::vector<std::string> tail :
@@ -112,14 +116,13 @@ TEST(Convert, ValuesAgreeWithTheLibraryToThePrintedPrecision) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0],
               "code,wgs84_lat,wgs84_lon,wgs84_h,roma40-mm_lat,roma40-mm_lon,roma40-mm_h,gb-east_e,"
-              "gb-east_n,gb-east_conv,"
-              "gb-east_k,utm32-ed50_e,utm32-ed50_n,utm32-ed50_conv,utm32-ed50_k,cat-roma_x,cat-"
-              "roma_y,mgrs-wgs84");
+              "gb-east_n,gb-east_h,gb-east_conv,gb-east_k,utm32-ed50_e,utm32-ed50_n,utm32-ed50_h,"
+              "utm32-ed50_conv,utm32-ed50_k,cat-roma_x,cat-roma_y,cat-roma_h,mgrs-wgs84");
     const griv::SystemId wgs = *griv::find_system("wgs84");
     const griv::Coordinates in[] = {{43.5, 11.25, 100}, {42.76, 12.5, 0}, {43.125, 10.375, 250.5}};
     for (int i = 0; i < 3; ++i) {
         const std::vector<std::string> f = split(rows[static_cast<std::size_t>(i) + 1], ",");
-        ASSERT_EQ(f.size(), 18u);
+        ASSERT_EQ(f.size(), 21u);
         const char* codes[] = {"P1", "P2", "P3"};
         EXPECT_EQ(f[0], codes[i]);
         const auto all = griv::convert_all(wgs, in[i]);
@@ -142,13 +145,16 @@ TEST(Convert, ValuesAgreeWithTheLibraryToThePrintedPrecision) {
         expect("roma40-mm", 2, 6, 4);
         expect("gb-east", 0, 7, 4);
         expect("gb-east", 1, 8, 4);
-        expect("gb-east", 3, 9, 9);
-        expect("gb-east", 4, 10, 9);
-        expect("utm32-ed50", 0, 11, 4);
-        expect("utm32-ed50", 1, 12, 4);
-        expect("cat-roma", 0, 15, 4);
-        expect("cat-roma", 1, 16, 4);
-        EXPECT_EQ(f[17], all[griv::find_system("mgrs-wgs84")->index].mgrs);
+        expect("gb-east", 2, 9, 4);
+        expect("gb-east", 3, 10, 9);
+        expect("gb-east", 4, 11, 9);
+        expect("utm32-ed50", 0, 12, 4);
+        expect("utm32-ed50", 1, 13, 4);
+        expect("utm32-ed50", 2, 14, 4);
+        expect("cat-roma", 0, 17, 4);
+        expect("cat-roma", 1, 18, 4);
+        expect("cat-roma", 2, 19, 4);
+        EXPECT_EQ(f[20], all[griv::find_system("mgrs-wgs84")->index].mgrs);
     }
 }
 
@@ -294,8 +300,9 @@ TEST(Convert, EveryBadRowIsNamedAndLeftOut) {
         std::string want;
         for (const std::string& m : c.messages) want += fixture(c.file) + ":" + m + "\n";
         want += "griv: " + std::to_string(c.good.size()) + " rows converted, " +
-                std::to_string(c.messages.size()) + " rejected\n";
-        EXPECT_EQ(r.err, want) << c.file;
+                std::to_string(c.messages.size()) + " rejected";
+        // gb-west values east of 12 E are counted after the summary.
+        EXPECT_EQ(r.err.substr(0, want.size()), want) << c.file;
         const std::vector<std::string> rows = lines_of(r.out);
         ASSERT_EQ(rows.size(), c.good.size() + 1) << c.file;
         for (std::size_t i = 0; i < c.good.size(); ++i) {
@@ -321,12 +328,12 @@ TEST(Convert, RowsWithoutCodeAreNumberedCountingRejectedRows) {
         run_args(dir, {"convert", "--from", "G", "--to", "wgs84", "--columns", "1,2", "in.csv"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out,
-              "code,wgs84_lat,wgs84_lon,wgs84_h\r\n1,43.500000000,11.250000000,0.0000\r\n"
-              "3,43.600000000,11.300000000,0.0000\r\n");
+              "code,wgs84_lat,wgs84_lon,wgs84_h\r\n1,43.500000000,11.250000000,\r\n"
+              "3,43.600000000,11.300000000,\r\n");
     EXPECT_EQ(r.err, "in.csv:2:2: longitude: not a number\ngriv: 2 rows converted, 1 rejected\n");
     const Outcome s = run_args(
         dir, {"convert", "--from", "wgs84", "--to", "wgs84", "--columns", "-,1,2"}, "43.5,11.25\n");
-    EXPECT_EQ(lines_of(s.out).at(1), "1,43.500000000,11.250000000,0.0000");
+    EXPECT_EQ(lines_of(s.out).at(1), "1,43.500000000,11.250000000,");
     // A header forced off is a bad row; forced on drops a numeric first row.
     const Outcome n = run_args(dir, {"convert", "--from", "wgs84", "--to", "wgs84", "--no-header"},
                                "c,lat,lon\nP,43.5,11.25\n");
@@ -348,7 +355,7 @@ TEST(Convert, DecimalCommaOutputAndMgrsDigits) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0],
               "code;wgs84_lat;wgs84_lon;wgs84_h;mgrs-wgs84;utm33-wgs84_e;utm33-wgs84_n;utm33-wgs84_"
-              "conv;utm33-wgs84_k");
+              "h;utm33-wgs84_conv;utm33-wgs84_k");
     // 1 m, 10 km and blanked references: the south-west corner of the square.
     const griv::SystemId m = *griv::find_system("mgrs-wgs84");
     const char* refs[] = {"33TUJ4172336061", "33TUJ43", "33 tuj 41723 36061", "32TPP8532941124"};
@@ -413,7 +420,8 @@ TEST(CommandLine, HelpVersionAndUsageErrorsTouchNoFile) {
         {{"-h"}, 0, "systems", ""},
         {{"convert", "--help"}, 0, "--from", ""},
         {{"--version"}, 0, version.c_str(), ""},
-        {{"systems"}, 0, "utm33-wgs84      EPSG:32633 I      grid", ""},
+        {{"systems"}, 0, "utm33-wgs84      EPSG:32633      I      grid", ""},
+        {{"systems"}, 0, "rdn2008-utm32    EPSG:6707,7791  -      grid", ""},
         {{"--bogus"}, 2, "", "--bogus"},
         {{"convert", "--from", "wgs84", "--frob", "x.csv", "-o", "o.csv"}, 2, "", "--frob"},
         {{"convert", "--from"}, 2, "", "--from"},

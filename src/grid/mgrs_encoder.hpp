@@ -34,8 +34,9 @@ bool mgrs_zone_band(double lon, double lat, int& k, char& band);
 
 // A point within this distance (m) below a square's edge belongs to the
 // square above: a corner decoded and carried through exact round trips
-// (nanometres off) keeps its square.
-inline constexpr double MGRS_EDGE_TOLERANCE = 1e-6;
+// (nanometres off), or through griv convert's printed numbers (9 decimals of
+// a degree, 4 of a metre: at most 0.06 mm off), keeps its square.
+inline constexpr double MGRS_EDGE_TOLERANCE = 1e-4;
 
 // The reference at `digits` per coordinate of the UTM point E (no false
 // easting), N of zone k, band `band`, truncated after adding `tolerance`

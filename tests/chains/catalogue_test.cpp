@@ -80,6 +80,8 @@ TEST(Catalogue, EllipsoidsAndMonteMarioAgainstEpsg) {
         {Bessel_GENOVA, 4004, "Bessel 1841"},
         {Bessel_ROMA, 4004, "Bessel 1841"},
         {Bessel_CASTANEA, 4004, "Bessel 1841"},
+        {RDN2008, 6706, "RDN2008, GRS 1980"},
+        {ETRS89, 4258, "ETRS89, GRS 1980"},
     };
     const Catalogue& c = CATALOGUE();
     for (const auto& r : rows) {
@@ -88,6 +90,10 @@ TEST(Catalogue, EllipsoidsAndMonteMarioAgainstEpsg) {
         const EpsgEllipsoid e = ellipsoid_of(json);
         EXPECT_EQ(c.datums[r.k].a, e.a) << r.name;
         EXPECT_NEAR(c.datums[r.k].b, e.b, 0.0005) << r.name;
+        // The exact profile's defining pair, to the last digit EPSG gives.
+        EXPECT_EQ(DATUMS[r.k].ell.rf,
+                  number_after(json, "inverse_flattening", json.find("\"ellipsoid\"")))
+            << r.name;
     }
     const std::string rome = projjson(4806);
     EXPECT_NE(rome.find("\"name\": \"Rome\""), std::string::npos);
@@ -97,16 +103,32 @@ TEST(Catalogue, EllipsoidsAndMonteMarioAgainstEpsg) {
 // Gauss-Boaga (Monte Mario / Italy zones 1 and 2) and UTM on ED50 and WGS84:
 // the central meridian (from Monte Mario for Gauss-Boaga, with EPSG's Rome
 // prime meridian 12 27 08.4 E; from Greenwich for UTM), the false easting, the
-// scale 0.9996 the projection has built in, and the grid's ellipsoid.
+// scale, and the grid's ellipsoid; the RDN2008 and ETRS89 grids under both
+// their EPSG codes where EPSG has two (axes N, E and E, N).
 TEST(Catalogue, GridsAgainstEpsg) {
     const struct {
-        GridKey k;
+        int k;
         int epsg;
         bool from_rome;
     } rows[] = {
-        {Roma40_FO, 3003, true},  {Roma40_FE, 3004, true},   {ED50_F32, 23032, false},
-        {ED50_F33, 23033, false}, {WGS84_F32, 32632, false}, {WGS84_F33, 32633, false},
+        {Roma40_FO, 3003, true},
+        {Roma40_FE, 3004, true},
+        {ED50_F32, 23032, false},
+        {ED50_F33, 23033, false},
+        {WGS84_F32, 32632, false},
+        {WGS84_F33, 32633, false},
+        {KIND_INDEX(SYSTEM_INDEX("rdn2008-utm32")), 6707, false},
+        {KIND_INDEX(SYSTEM_INDEX("rdn2008-utm32")), 7791, false},
+        {KIND_INDEX(SYSTEM_INDEX("rdn2008-utm33")), 6708, false},
+        {KIND_INDEX(SYSTEM_INDEX("rdn2008-utm33")), 7792, false},
+        {KIND_INDEX(SYSTEM_INDEX("rdn2008-italy")), 6875, false},
+        {KIND_INDEX(SYSTEM_INDEX("rdn2008-italy")), 7794, false},
+        {KIND_INDEX(SYSTEM_INDEX("rdn2008-zone12")), 6876, false},
+        {KIND_INDEX(SYSTEM_INDEX("rdn2008-zone12")), 7795, false},
+        {KIND_INDEX(SYSTEM_INDEX("etrs89-utm32")), 25832, false},
+        {KIND_INDEX(SYSTEM_INDEX("etrs89-utm33")), 25833, false},
     };
+    static_assert(GRID_COUNT == 12);
     const std::string rome_json = projjson(4806);
     NEED_PROJ(rome_json);
     const double rome = number_after(rome_json, "longitude", rome_json.find("\"prime_meridian\""));
@@ -119,7 +141,9 @@ TEST(Catalogue, GridsAgainstEpsg) {
         ASSERT_TRUE(std::isfinite(lon0)) << g.key;
         EXPECT_NEAR(g.centralMeridian, (lon0 - (r.from_rome ? rome : 0.0)) * DEG, 1e-12) << g.key;
         EXPECT_EQ(g.falseEasting, parameter(json, "False easting")) << g.key;
-        EXPECT_EQ(GAUSS_K0, parameter(json, "Scale factor at natural origin")) << g.key;
+        EXPECT_EQ(g.k0, parameter(json, "Scale factor at natural origin")) << g.key;
+        const SystemRow& row = SYSTEMS[g.system];
+        EXPECT_TRUE(row.epsg == r.epsg || row.epsgAlias == r.epsg) << g.key << " " << r.epsg;
         EXPECT_EQ(parameter(json, "False northing"), 0.0) << g.key;
         const EpsgEllipsoid e = ellipsoid_of(json);
         EXPECT_EQ(g.a, e.a) << g.key;

@@ -13,7 +13,9 @@
 # POINTS.csv -o OUT, then geojson to standard output redirected to a file)
 # is timed in the
 # same rounds on the same points when the executable offers it; otherwise it is
-# skipped with a note.
+# skipped with a note. When it offers --profile, the same rounds also time it
+# to every system and to gb-west alone in the exact and the classic profile
+# (CSV, -o) and print exact's speed as a share of classic's.
 #
 # --memory adds a griv batch run of M points (default 1,000,000) under
 # /usr/bin/time -v and prints its peak resident memory.
@@ -120,7 +122,28 @@ run_convert() {
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
 }
 
+have_profile=0
+if [ "$have_convert" -eq 1 ] && grep -q -- "--profile" "$work/probe/help.txt"; then
+  have_profile=1
+fi
+# run_profile PROFILE [TARGETS]: CSV with -o, to every system or to TARGETS.
+run_profile() {
+  local out=$work/profile
+  rm -rf "$out"
+  local t0 t1 to=()
+  [ -n "${2:-}" ] && to=(--to "$2")
+  t0=$(now)
+  "$exe" convert --from wgs84 --profile "$1" "${to[@]}" "$work/in/points.csv" -o "$out" </dev/null >"$work/profile.out" 2>&1 ||
+    { echo "griv convert --profile $1 failed" >&2; tail -5 "$work/profile.out" >&2; exit 1; }
+  t1=$(now)
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
+}
+
 # --- alternate runs ----------------------------------------------------------
+exact_all_t=()
+classic_all_t=()
+exact_one_t=()
+classic_one_t=()
 griv_t=()
 peer_t=()
 conv_t=()
@@ -140,6 +163,17 @@ for ((i = 1; i <= runs; i++)); do
     json_t+=("$j")
     json_out_t+=("$js")
     line+=$(printf ", griv convert -o CSV %.3f s, GeoJSON %.3f s, GeoJSON > file %.3f s" "$c" "$j" "$js")
+  fi
+  if [ "$have_profile" -eq 1 ]; then
+    ea=$(run_profile exact)
+    ca=$(run_profile classic)
+    eo=$(run_profile exact gb-west)
+    co=$(run_profile classic gb-west)
+    exact_all_t+=("$ea")
+    classic_all_t+=("$ca")
+    exact_one_t+=("$eo")
+    classic_one_t+=("$co")
+    line+=$(printf ", every system exact %.3f s classic %.3f s, gb-west exact %.3f s classic %.3f s" "$ea" "$ca" "$eo" "$co")
   fi
   echo "$line"
 done
@@ -172,6 +206,24 @@ if [ "$have_convert" -eq 1 ]; then
     printf "griv convert > file, GeoJSON (median): %.3f s, %.0f points/s, %.2f times the batch per point\n", js, n / js, g / js }'
 else
   echo "bulk command: skipped (\`griv convert --help\` gives no help page: not offered by this build)"
+fi
+
+if [ "$have_profile" -eq 1 ]; then
+  # Round by round, classic time / exact time: exact's speed as a share of classic's.
+  share() {
+    local -n e=$1 c=$2
+    local r=()
+    for ((i = 0; i < runs; i++)); do
+      r+=("$(awk -v e="${e[i]}" -v c="${c[i]}" 'BEGIN { printf "%.4f", c / e }')")
+    done
+    median "${r[@]}"
+  }
+  eam=$(median "${exact_all_t[@]}"); cam=$(median "${classic_all_t[@]}")
+  eom=$(median "${exact_one_t[@]}"); com=$(median "${classic_one_t[@]}")
+  sa=$(share exact_all_t classic_all_t); so=$(share exact_one_t classic_one_t)
+  awk -v n="$points" -v ea="$eam" -v ca="$cam" -v eo="$eom" -v co="$com" -v sa="$sa" -v so="$so" 'BEGIN {
+    printf "griv convert to every system (median): exact %.3f s (%.0f points/s), classic %.3f s (%.0f points/s): exact %.2f times classic per point (median of round ratios)\n", ea, n / ea, ca, n / ca, sa
+    printf "griv convert to gb-west (median): exact %.3f s (%.0f points/s), classic %.3f s (%.0f points/s): exact %.2f times classic per point (median of round ratios)\n", eo, n / eo, co, n / co, so }'
 fi
 
 # --- peak memory -------------------------------------------------------------

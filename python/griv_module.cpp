@@ -386,6 +386,22 @@ double field_of(const griv::Result& r, int field) {
     }
 }
 
+// The points of a numeric system (c1, c2, h broadcast), or the references of
+// an MGRS system (c1 alone, into refs; the points then carry only the shape).
+Points gather_points_or_refs(bool mgrs, const py::object& c1, const py::object& c2,
+                             const py::object& h, Refs& refs) {
+    if (mgrs && !c2.is_none())
+        throw py::value_error("from an MGRS system give only the references (c1); leave c2 out");
+    if (!mgrs && c2.is_none())
+        throw py::value_error("c2 is needed unless the system is an MGRS system");
+    if (!mgrs) return gather(c1, c2, h);
+    refs = gather_refs(c1);
+    Points p;
+    p.shape = refs.shape;
+    p.scalar = refs.scalar;
+    return p;
+}
+
 py::dict convert_all(const std::string& source, const py::object& c1, const py::object& c2,
                      const py::object& h, const std::optional<std::vector<std::string>>& targets,
                      int mgrs_digits, const std::string& errors, const std::string& profile_name) {
@@ -395,20 +411,8 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
     const std::vector<griv::SystemId> wanted = targets_of(targets);
     check_digits(mgrs_digits);
     const bool nan = nan_on_error(errors);
-    if (from_mgrs && !c2.is_none())
-        throw py::value_error("from an MGRS system give only the references (c1); leave c2 out");
-    if (!from_mgrs && c2.is_none())
-        throw py::value_error("c2 is needed unless the source is an MGRS system");
-
-    Points p;
     Refs refs;
-    if (from_mgrs) {
-        refs = gather_refs(c1);
-        p.shape = refs.shape;
-        p.scalar = refs.scalar;
-    } else {
-        p = gather(c1, c2, h);
-    }
+    const Points p = gather_points_or_refs(from_mgrs, c1, c2, h, refs);
     const std::size_t n = count_of(p.shape);
     const std::size_t width = 5 + 2 * static_cast<std::size_t>(mgrs_digits);
 
@@ -524,18 +528,8 @@ py::object in_area(const std::string& system, const py::object& c1, const py::ob
                    const py::object& h) {
     const griv::SystemId id = system_named(system);
     const bool mgrs = griv::info(id).kind == griv::Kind::Mgrs;
-    if (mgrs && !c2.is_none())
-        throw py::value_error("for an MGRS system give only the references (c1); leave c2 out");
-    if (!mgrs && c2.is_none()) throw py::value_error("c2 is needed unless the system is MGRS");
-    Points p;
     Refs refs;
-    if (mgrs) {
-        refs = gather_refs(c1);
-        p.shape = refs.shape;
-        p.scalar = refs.scalar;
-    } else {
-        p = gather(c1, c2, h);
-    }
+    const Points p = gather_points_or_refs(mgrs, c1, c2, h, refs);
     const std::size_t n = count_of(p.shape);
     py::array_t<bool> out(p.shape);
     bool* r = out.mutable_data();

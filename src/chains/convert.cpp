@@ -253,12 +253,10 @@ SystemValues project_exact(int system, const Fan& f) {
     const Geographic& g = f.geog[row.datum];
     SystemValues s{};
     switch (row.kind) {
-    case Kind::Geographic:
-        s.v[0] = g.lam + d.MM_OFFSET;
-        if (cat.lonShift[system] != 0.0) s.v[0] += cat.lonShift[system];
-        s.v[1] = g.phi;
-        s.v[2] = g.h;
-        break;
+    case Kind::Geographic: {
+        LatitudeTerms unused;  // geographic values take no projection
+        return project(system, f, unused);
+    }
     case Kind::Grid: {
         const int k = KIND_INDEX(system);
         const GridSystem& gs = cat.grids[k];

@@ -246,7 +246,33 @@ void fan_out_exact(Fan& f, DatumKey in, const Geographic& g, unsigned want) {
     }
 }
 
-SystemValues project_exact(int system, const Fan& f) {
+namespace {
+
+// The latitude terms of one point on each datum for the exact projections,
+// computed on first need and shared by the grids, the MGRS system and the
+// cadastral origins of that datum.
+struct ExactTerms {
+    TransverseMercator::Latitude tm[DATUM_COUNT];
+    CassiniSoldner::Latitude cs[DATUM_COUNT];
+    unsigned haveTm = 0, haveCs = 0;
+
+    const TransverseMercator::Latitude& tm_of(DatumKey d, const TransverseMercator& t, double phi) {
+        if (!(haveTm & (1u << d))) {
+            tm[d] = t.latitude(phi);
+            haveTm |= 1u << d;
+        }
+        return tm[d];
+    }
+    const CassiniSoldner::Latitude& cs_of(DatumKey d, const CassiniSoldner& c, double phi) {
+        if (!(haveCs & (1u << d))) {
+            cs[d] = c.latitude(phi);
+            haveCs |= 1u << d;
+        }
+        return cs[d];
+    }
+};
+
+SystemValues project_exact(int system, const Fan& f, ExactTerms& t) {
     const Catalogue& cat = CATALOGUE();
     const SystemRow& row = SYSTEMS[system];
     const Datum& d = cat.datums[row.datum];
@@ -260,16 +286,18 @@ SystemValues project_exact(int system, const Fan& f) {
     case Kind::Grid: {
         const int k = KIND_INDEX(system);
         const GridSystem& gs = cat.grids[k];
+        const TransverseMercator& tm = cat.exactGrids[k];
         double x = 0, y = 0;
-        cat.exactGrids[k].forward(g.lam + d.MM_OFFSET - gs.centralMeridian, g.phi, x, y, s.v[2],
-                                  s.v[3]);
+        tm.forward_at(t.tm_of(row.datum, tm, g.phi), g.lam + d.MM_OFFSET - gs.centralMeridian, x, y,
+                      s.v[2], s.v[3]);
         s.v[0] = x + gs.falseEasting;
         s.v[1] = y;
         break;
     }
     case Kind::Cadastral: {
+        const CassiniSoldner& cs = cat.exactCadastre[KIND_INDEX(system)];
         double x = 0, y = 0;
-        cat.exactCadastre[KIND_INDEX(system)].forward(g.lam + d.MM_OFFSET, g.phi, x, y);
+        cs.forward_at(t.cs_of(row.datum, cs, g.phi), g.lam + d.MM_OFFSET, x, y);
         s.v[0] = y;  // X northward
         s.v[1] = x;  // Y eastward
         break;
@@ -279,15 +307,39 @@ SystemValues project_exact(int system, const Fan& f) {
     return s;
 }
 
-std::string mgrs_exact(DatumKey datum, const Geographic& g, int digits) {
+std::string mgrs_exact(DatumKey datum, const Geographic& g, int digits, ExactTerms& t) {
     const Catalogue& cat = CATALOGUE();
     const double lon = g.lam + cat.datums[datum].MM_OFFSET;
     int zone = 0;
     char band = 0;
     if (!mgrs_zone_band(lon, g.phi, zone, band)) return {};
+    const TransverseMercator& utm = cat.exactDatums[datum].utm;
     double x = 0, y = 0, gamma = 0, scale = 0;
-    cat.exactDatums[datum].utm.forward(lon - ZONE_MERIDIAN(zone), g.phi, x, y, gamma, scale);
+    utm.forward_at(t.tm_of(datum, utm, g.phi), lon - ZONE_MERIDIAN(zone), x, y, gamma, scale);
     return mgrs_of_utm(zone, band, x, y, digits, MGRS_EDGE_TOLERANCE);
+}
+
+}  // namespace
+
+SystemValues project_exact(int system, const Fan& f) {
+    ExactTerms t;
+    return project_exact(system, f, t);
+}
+
+std::string mgrs_exact(DatumKey datum, const Geographic& g, int digits) {
+    ExactTerms t;
+    return mgrs_exact(datum, g, digits, t);
+}
+
+void project_systems_exact(const Fan& f, std::uint32_t systems, SystemValues* out,
+                           std::string* mgrs, int digits) {
+    ExactTerms t;
+    for (int i = 0; i < SYSTEM_COUNT; ++i) {
+        if (!(systems & (1u << i))) continue;
+        out[i] = project_exact(i, f, t);
+        if (SYSTEMS[i].kind == Kind::Mgrs)
+            mgrs[i] = mgrs_exact(SYSTEMS[i].datum, f.geog[SYSTEMS[i].datum], digits, t);
+    }
 }
 
 PointResult CONVERT_POINT(char letter, std::string_view CODICE, double COORD1, double COORD2,

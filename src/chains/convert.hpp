@@ -61,6 +61,10 @@ Geographic front_end_exact(int system, double c1, double c2, double h);
 Geographic front_end_utm(DatumKey datum, double lam0, double E, double N);
 void fan_out_exact(Fan& f, DatumKey in, const Geographic& g, unsigned want);
 SystemValues project_exact(int system, const Fan& f);
+// project_exact and mgrs_exact for every system whose bit is set, as
+// PROJECT_SYSTEMS does: each datum's latitude terms computed once.
+void project_systems_exact(const Fan& f, std::uint32_t systems, SystemValues* out,
+                           std::string* mgrs, int digits);
 // The MGRS reference of the point on `datum` (reached in the fan), on the
 // exact UTM: the square that holds it, a point within MGRS_EDGE_TOLERANCE
 // below a square's edge taken into the square above. Empty outside the domain.

@@ -142,22 +142,16 @@ void fill_from(DatumKey datum, const Geographic& g, std::uint32_t systems, std::
         if (systems & (1u << i)) datums |= datum_bit(i);
     Fan f{};
     fan_out(profile, f, datum, g, datums);
-    if (profile == Profile::Classic) {
-        SystemValues values[SYSTEM_COUNT];
-        std::string mgrs[SYSTEM_COUNT];
+    SystemValues values[SYSTEM_COUNT];
+    std::string mgrs[SYSTEM_COUNT];
+    if (profile == Profile::Classic)
         PROJECT_SYSTEMS(f, systems, values, mgrs, mgrs_digits);
-        for (int i = 0; i < SYSTEM_COUNT; ++i) {
-            if (!(systems & (1u << i))) continue;
-            fill(i, f, values[i], out[i]);
-            if (SYSTEMS[i].kind == Kind::Mgrs) out[i].mgrs = std::move(mgrs[i]);
-        }
-    } else {
-        for (int i = 0; i < SYSTEM_COUNT; ++i) {
-            if (!(systems & (1u << i))) continue;
-            fill(i, f, project_exact(i, f), out[i]);
-            if (SYSTEMS[i].kind == Kind::Mgrs)
-                out[i].mgrs = mgrs_exact(SYSTEMS[i].datum, f.geog[SYSTEMS[i].datum], mgrs_digits);
-        }
+    else
+        project_systems_exact(f, systems, values, mgrs, mgrs_digits);
+    for (int i = 0; i < SYSTEM_COUNT; ++i) {
+        if (!(systems & (1u << i))) continue;
+        fill(i, f, values[i], out[i]);
+        if (SYSTEMS[i].kind == Kind::Mgrs) out[i].mgrs = std::move(mgrs[i]);
     }
     if (no_height)
         for (int i = 0; i < SYSTEM_COUNT; ++i)

@@ -72,11 +72,22 @@ void CassiniSoldner::integrals(double sigma, double ssig, double csig, double k2
     lon = (2.0 - f_) / (1.0 + q) * (P0 + h1 * P1 + h2 * P2 + h3 * P3);
 }
 
+CassiniSoldner::Latitude CassiniSoldner::latitude(double phi) const {
+    const double tb = (1.0 - f_) * std::tan(phi);
+    const double cb = 1.0 / std::hypot(1.0, tb);
+    return {tb * cb, cb};
+}
+
 void CassiniSoldner::forward(double lam, double phi, double& x, double& y) const {
+    forward_at(latitude(phi), lam, x, y);
+}
+
+void CassiniSoldner::forward_at(const Latitude& t, double lam, double& x, double& y) const {
     const double dl = std::remainder(lam - lam0_, 2.0 * M_PI);
-    const double beta = std::atan((1.0 - f_) * std::tan(phi));
-    const double sb = std::sin(beta), cb = std::cos(beta);
-    double omega = dl, length = 0.0, sbf = 0.0, cbf = 1.0;
+    const double sb = t.sb, cb = t.cb;
+    // Near the meridian lambda ~ omega (1 - f cos^2 beta): the start is
+    // within ~1e-7 rad at 200 km, two steps from the last bit.
+    double omega = dl / (1.0 - f_ * cb * cb), length = 0.0, sbf = 0.0, cbf = 1.0;
     for (int i = 0; i < 8; ++i) {
         const double so = std::sin(omega), co = std::cos(omega);
         const double r = std::hypot(sb, cb * co);

@@ -31,6 +31,15 @@ public:
 
     // lam, phi (radians) -> x eastward, y northward of the origin (m).
     void forward(double lam, double phi, double& x, double& y) const;
+    // The reduced latitude's sine and cosine: the terms of forward() that
+    // depend on the latitude and the ellipsoid alone, shared by the origins
+    // of one datum.
+    struct Latitude {
+        double sb, cb;
+    };
+    Latitude latitude(double phi) const;
+    // forward() with those terms at hand; the same bits.
+    void forward_at(const Latitude& t, double lam, double& x, double& y) const;
     // x eastward, y northward (m) -> lam, phi (radians).
     void reverse(double x, double y, double& lam, double& phi) const;
 

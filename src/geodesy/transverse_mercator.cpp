@@ -76,22 +76,29 @@ void krueger(const double* c, double sign, double xi, double eta, double& xo, do
 
 }  // namespace
 
-void TransverseMercator::forward(double dlam, double phi, double& x, double& y, double& gamma,
-                                 double& k) const {
-    const double tau = std::tan(phi);
-    const double taup = tau_prime(tau);
+TransverseMercator::Latitude TransverseMercator::latitude(double phi) const {
+    const double tau = std::tan(phi), sphi = std::sin(phi);
+    return {tau, tau_prime(tau), std::sqrt(1.0 - e2_ * sphi * sphi) * std::hypot(1.0, tau)};
+}
+
+void TransverseMercator::forward_at(const Latitude& t, double dlam, double& x, double& y,
+                                    double& gamma, double& k) const {
     const double cl = std::cos(dlam), sl = std::sin(dlam);
-    const double r = std::hypot(taup, cl);
-    const double xip = std::atan2(taup, cl);
+    const double r = std::hypot(t.taup, cl);
+    const double xip = std::atan2(t.taup, cl);
     const double etap = std::asinh(sl / r);
     double xi = 0, eta = 0, p = 0, q = 0;
     krueger(alpha_, 1.0, xip, etap, xi, eta, p, q);
     x = A_ * eta;
     y = A_ * xi;
     // The conformal sphere's convergence and scale, then the series' own.
-    gamma = std::atan2(sl * taup, cl * std::hypot(1.0, taup)) + std::atan2(q, p);
-    const double sphi = std::sin(phi);
-    k = A_ / a_ * std::sqrt(1.0 - e2_ * sphi * sphi) * std::hypot(1.0, tau) / r * std::hypot(p, q);
+    gamma = std::atan2(sl * t.taup, cl * std::hypot(1.0, t.taup)) + std::atan2(q, p);
+    k = A_ / a_ * t.kfactor / r * std::hypot(p, q);
+}
+
+void TransverseMercator::forward(double dlam, double phi, double& x, double& y, double& gamma,
+                                 double& k) const {
+    forward_at(latitude(phi), dlam, x, y, gamma, k);
 }
 
 void TransverseMercator::reverse(double x, double y, double& dlam, double& phi, double& gamma,

@@ -20,6 +20,15 @@ public:
     // meridian convergence (radians, positive east of the central meridian
     // in the north), k the point scale factor.
     void forward(double dlam, double phi, double& x, double& y, double& gamma, double& k) const;
+    // The terms of forward() that depend on the latitude and the ellipsoid
+    // alone: shared by every projection of one point on one ellipsoid.
+    struct Latitude {
+        double tau, taup, kfactor;
+    };
+    Latitude latitude(double phi) const;
+    // forward() with those terms at hand; the same bits.
+    void forward_at(const Latitude& t, double dlam, double& x, double& y, double& gamma,
+                    double& k) const;
     // The inverse: x, y (m) -> dlam, phi (radians), gamma, k as above.
     void reverse(double x, double y, double& dlam, double& phi, double& gamma, double& k) const;
 

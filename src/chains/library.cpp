@@ -88,7 +88,8 @@ void fan_out(Profile profile, Fan& f, DatumKey in, const Geographic& g, unsigned
 // every datum: finer than the areas' own bounds).
 bool within(const AreaRow& a, const Geographic& g) {
     static const double rome = RADIAN(ROME_MERIDIAN);
-    const double lat = DSANG(g.phi), lon = DSANG(g.lam + rome);
+    constexpr double degrees = 180.0 / 3.14159265358979323846;
+    const double lat = g.phi * degrees, lon = (g.lam + rome) * degrees;
     return lat >= a.south && lat <= a.north && lon >= a.west && lon <= a.east;
 }
 

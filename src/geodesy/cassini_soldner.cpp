@@ -4,6 +4,12 @@
 
 namespace griv {
 
+namespace {
+// sqrt(x^2 + y^2) without hypot's guard against overflow, which these
+// arguments (at most about 1e16) never need, at a fraction of its cost.
+inline double hyp(double x, double y) { return std::sqrt(x * x + y * y); }
+}  // namespace
+
 MeridianArc::MeridianArc(double a, double f) : a_(a), e2_(f * (2.0 - f)) {
     const double n = f / (2.0 - f);
     const double n2 = n * n, n3 = n2 * n, n4 = n3 * n, n5 = n4 * n, n6 = n5 * n;
@@ -74,7 +80,7 @@ void CassiniSoldner::integrals(double sigma, double ssig, double csig, double k2
 
 CassiniSoldner::Latitude CassiniSoldner::latitude(double phi) const {
     const double tb = (1.0 - f_) * std::tan(phi);
-    const double cb = 1.0 / std::hypot(1.0, tb);
+    const double cb = 1.0 / hyp(1.0, tb);
     return {tb * cb, cb};
 }
 
@@ -90,7 +96,7 @@ void CassiniSoldner::forward_at(const Latitude& t, double lam, double& x, double
     double omega = dl / (1.0 - f_ * cb * cb), length = 0.0, sbf = 0.0, cbf = 1.0;
     for (int i = 0; i < 8; ++i) {
         const double so = std::sin(omega), co = std::cos(omega);
-        const double r = std::hypot(sb, cb * co);
+        const double r = hyp(sb, cb * co);
         sbf = sb / r;  // the foot's reduced latitude
         cbf = cb * co / r;
         const double ssig = cb * so, csig = std::sqrt(1.0 - ssig * ssig);

@@ -4,6 +4,12 @@
 
 namespace griv {
 
+namespace {
+// sqrt(x^2 + y^2) without hypot's guard against overflow, which these
+// arguments (at most about 1e16) never need, at a fraction of its cost.
+inline double hyp(double x, double y) { return std::sqrt(x * x + y * y); }
+}  // namespace
+
 Geocentric::Geocentric(double a, double f)
     : a_(a), f_(f), b_(a * (1.0 - f)), e2_(f * (2.0 - f)), ep2_(e2_ / ((1.0 - f) * (1.0 - f))) {}
 
@@ -16,7 +22,7 @@ void Geocentric::forward(double lam, double phi, double h, double& X, double& Y,
 }
 
 void Geocentric::reverse(double X, double Y, double Z, double& lam, double& phi, double& h) const {
-    const double p = std::hypot(X, Y);
+    const double p = hyp(X, Y);
     lam = p == 0.0 ? 0.0 : std::atan2(Y, X);
     if (p == 0.0) {
         phi = Z < 0 ? -M_PI / 2.0 : M_PI / 2.0;
@@ -31,7 +37,7 @@ void Geocentric::reverse(double X, double Y, double Z, double& lam, double& phi,
         const double cb = 1.0 / std::sqrt(1.0 + tb * tb), sb = tb * cb;
         const double num = Z + ep2_ * b_ * sb * sb * sb;
         const double den = p - e2_ * a_ * cb * cb * cb;
-        const double r = std::hypot(num, den);
+        const double r = hyp(num, den);
         sphi = num / r;
         cphi = den / r;
         tb = (1.0 - f_) * sphi / cphi;

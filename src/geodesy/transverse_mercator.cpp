@@ -4,6 +4,12 @@
 
 namespace griv {
 
+namespace {
+// sqrt(x^2 + y^2) without hypot's guard against overflow, which these
+// arguments (at most about 1e16) never need, at a fraction of its cost.
+inline double hyp(double x, double y) { return std::sqrt(x * x + y * y); }
+}  // namespace
+
 TransverseMercator::TransverseMercator(double a, double f, double k0)
     : a_(a), f_(f), k0_(k0), e2_(f * (2.0 - f)), e_(std::sqrt(e2_)) {
     const double n = f / (2.0 - f);
@@ -30,9 +36,9 @@ TransverseMercator::TransverseMercator(double a, double f, double k0)
 }
 
 double TransverseMercator::tau_prime(double tau) const {
-    const double t1 = std::hypot(1.0, tau);
+    const double t1 = hyp(1.0, tau);
     const double sig = std::sinh(e_ * std::atanh(e_ * tau / t1));
-    return std::hypot(1.0, sig) * tau - sig * t1;
+    return hyp(1.0, sig) * tau - sig * t1;
 }
 
 double TransverseMercator::tau_of(double taup) const {
@@ -40,7 +46,7 @@ double TransverseMercator::tau_of(double taup) const {
     for (int i = 0; i < 5; ++i) {
         const double tp = tau_prime(tau);
         const double d = (taup - tp) * (1.0 + (1.0 - e2_) * tau * tau) /
-                         ((1.0 - e2_) * std::hypot(1.0, tau) * std::hypot(1.0, tp));
+                         ((1.0 - e2_) * hyp(1.0, tau) * hyp(1.0, tp));
         tau += d;
         if (!(std::fabs(d) >= 1e-15 * std::fmax(1.0, std::fabs(tau)))) break;
     }
@@ -78,13 +84,13 @@ void krueger(const double* c, double sign, double xi, double eta, double& xo, do
 
 TransverseMercator::Latitude TransverseMercator::latitude(double phi) const {
     const double tau = std::tan(phi), sphi = std::sin(phi);
-    return {tau, tau_prime(tau), std::sqrt(1.0 - e2_ * sphi * sphi) * std::hypot(1.0, tau)};
+    return {tau, tau_prime(tau), std::sqrt(1.0 - e2_ * sphi * sphi) * hyp(1.0, tau)};
 }
 
 void TransverseMercator::forward_at(const Latitude& t, double dlam, double& x, double& y,
                                     double& gamma, double& k) const {
     const double cl = std::cos(dlam), sl = std::sin(dlam);
-    const double r = std::hypot(t.taup, cl);
+    const double r = hyp(t.taup, cl);
     const double xip = std::atan2(t.taup, cl);
     const double etap = std::asinh(sl / r);
     double xi = 0, eta = 0, p = 0, q = 0;
@@ -92,8 +98,8 @@ void TransverseMercator::forward_at(const Latitude& t, double dlam, double& x, d
     x = A_ * eta;
     y = A_ * xi;
     // The conformal sphere's convergence and scale, then the series' own.
-    gamma = std::atan2(sl * t.taup, cl * std::hypot(1.0, t.taup)) + std::atan2(q, p);
-    k = A_ / a_ * t.kfactor / r * std::hypot(p, q);
+    gamma = std::atan2(sl * t.taup, cl * hyp(1.0, t.taup)) + std::atan2(q, p);
+    k = A_ / a_ * t.kfactor / r * hyp(p, q);
 }
 
 void TransverseMercator::forward(double dlam, double phi, double& x, double& y, double& gamma,
@@ -107,17 +113,17 @@ void TransverseMercator::reverse(double x, double y, double& dlam, double& phi, 
     double xip = 0, etap = 0, p = 0, q = 0;
     krueger(beta_, -1.0, xi, eta, xip, etap, p, q);
     const double sh = std::sinh(etap), c = std::cos(xip);
-    const double taup = std::sin(xip) / std::hypot(sh, c);
+    const double taup = std::sin(xip) / hyp(sh, c);
     const double tau = tau_of(taup);
     phi = std::atan(tau);
     dlam = std::atan2(sh, c);
     const double cl = std::cos(dlam), sl = std::sin(dlam);
     // The series' rotation and stretch are those of the inverse map: p - i q
     // is dzeta'/dzeta here, so they enter with the opposite sign.
-    gamma = std::atan2(sl * taup, cl * std::hypot(1.0, taup)) - std::atan2(q, p);
+    gamma = std::atan2(sl * taup, cl * hyp(1.0, taup)) - std::atan2(q, p);
     const double sphi = std::sin(phi);
-    k = A_ / a_ * std::sqrt(1.0 - e2_ * sphi * sphi) * std::hypot(1.0, tau) /
-        std::hypot(taup, cl) / std::hypot(p, q);
+    k = A_ / a_ * std::sqrt(1.0 - e2_ * sphi * sphi) * hyp(1.0, tau) /
+        hyp(taup, cl) / hyp(p, q);
 }
 
 }  // namespace griv

@@ -57,12 +57,10 @@ namespace {
 
 // zeta' = xi' + i eta' -> zeta = zeta' + sum c_j sin(2 j zeta') (sign +1) or
 // zeta' - sum (sign -1), and the derivative dzeta/dzeta' = p - i q, by
-// recurrences on the multiple angles.
-void krueger(const double* c, double sign, double xi, double eta, double& xo, double& eo,
-             double& p, double& q) {
-    const double s2 = std::sin(2.0 * xi), c2 = std::cos(2.0 * xi);
-    const double e2x = std::exp(2.0 * eta), em2x = 1.0 / e2x;
-    const double sh2 = (e2x - em2x) / 2.0, ch2 = (e2x + em2x) / 2.0;
+// recurrences on the multiple angles from s2, c2 = sin, cos(2 xi) and sh2,
+// ch2 = sinh, cosh(2 eta).
+void krueger(const double* c, double sign, double xi, double eta, double s2, double c2,
+             double sh2, double ch2, double& xo, double& eo, double& p, double& q) {
     double sj = s2, cj = c2, shj = sh2, chj = ch2;
     double sx = 0.0, se = 0.0, sp = 0.0, sq = 0.0;
     for (int j = 1; j <= 6; ++j) {
@@ -92,9 +90,12 @@ void TransverseMercator::forward_at(const Latitude& t, double dlam, double& x, d
     const double cl = std::cos(dlam), sl = std::sin(dlam);
     const double r = hyp(t.taup, cl);
     const double xip = std::atan2(t.taup, cl);
-    const double etap = std::asinh(sl / r);
+    const double u = sl / r, w = std::sqrt(1.0 + u * u);  // sinh, cosh of eta'
+    const double etap = std::asinh(u);
+    // The double angles from the half ones, without more trigonometry.
+    const double s2 = 2.0 * t.taup * cl / (r * r), c2 = (cl - t.taup) * (cl + t.taup) / (r * r);
     double xi = 0, eta = 0, p = 0, q = 0;
-    krueger(alpha_, 1.0, xip, etap, xi, eta, p, q);
+    krueger(alpha_, 1.0, xip, etap, s2, c2, 2.0 * u * w, 1.0 + 2.0 * u * u, xi, eta, p, q);
     x = A_ * eta;
     y = A_ * xi;
     // The conformal sphere's convergence and scale, then the series' own.
@@ -111,7 +112,9 @@ void TransverseMercator::reverse(double x, double y, double& dlam, double& phi, 
                                  double& k) const {
     const double xi = y / A_, eta = x / A_;
     double xip = 0, etap = 0, p = 0, q = 0;
-    krueger(beta_, -1.0, xi, eta, xip, etap, p, q);
+    const double e2x = std::exp(2.0 * eta), em2x = 1.0 / e2x;
+    krueger(beta_, -1.0, xi, eta, std::sin(2.0 * xi), std::cos(2.0 * xi), (e2x - em2x) / 2.0,
+            (e2x + em2x) / 2.0, xip, etap, p, q);
     const double sh = std::sinh(etap), c = std::cos(xip);
     const double taup = std::sin(xip) / hyp(sh, c);
     const double tau = tau_of(taup);

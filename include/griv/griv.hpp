@@ -63,8 +63,10 @@
 // Errors
 //   Every function that takes coordinates throws griv::Error (derived from
 //   std::invalid_argument) for a non-finite value, a latitude beyond 90
-//   degrees, an MGRS system where numbers are expected, or an unusable MGRS
-//   reference. Nothing here has global state: every function may be called
+//   degrees, an MGRS system where numbers are expected, an unusable MGRS
+//   reference, or finite input whose result would not be finite (far outside
+//   every system's domain: a NaN or an infinity is never returned as a
+//   coordinate, convergence or scale). Nothing here has global state: every function may be called
 //   from any number of threads at once.
 #pragma once
 

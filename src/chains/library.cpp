@@ -101,6 +101,16 @@ int checked_mgrs(SystemId id) {
     return i;
 }
 
+// A result whose numbers are not all finite (finite input far outside any
+// system's domain) is an error, never a value.
+void finite_or_throw(int system, const Result& r) {
+    const Kind kind = SYSTEMS[system].kind;
+    bool finite = std::isfinite(r.coord.h);
+    if (kind != Kind::Mgrs) finite = finite && std::isfinite(r.coord.c1) && std::isfinite(r.coord.c2);
+    if (kind == Kind::Grid) finite = finite && std::isfinite(r.convergence) && std::isfinite(r.scale);
+    if (!finite) throw Error("griv: no finite result in " + std::string(SYSTEMS[system].key));
+}
+
 constexpr std::uint32_t ALL_SYSTEMS = SYSTEM_COUNT == 32 ? ~0u : (1u << SYSTEM_COUNT) - 1;
 static_assert(SYSTEM_COUNT <= 32);
 
@@ -123,6 +133,8 @@ void fill_systems(int src, const Coordinates& in, std::uint32_t systems, std::sp
         if (SYSTEMS[i].kind == Kind::Mgrs) out[i].mgrs = std::move(mgrs[i]);
     }
     if (systems & (1u << src)) out[src].coord = in;
+    for (int i = 0; i < SYSTEM_COUNT; ++i)
+        if (systems & (1u << i)) finite_or_throw(i, out[i]);
 }
 
 }  // namespace
@@ -184,6 +196,7 @@ Result convert_full(SystemId from, const Coordinates& in, SystemId to, int mgrs_
     if (SYSTEMS[dst].kind == Kind::Mgrs) r.mgrs = mgrs_of(dst, f, mgrs_digits);
     // The system the point was given in keeps the given numbers.
     if (src == dst) r.coord = in;
+    finite_or_throw(dst, r);
     return r;
 }
 
@@ -247,8 +260,14 @@ Coordinates from_mgrs(std::string_view ref, SystemId mgrs_system) {
     const int sys = checked_mgrs(mgrs_system);
     const Datum& d = CATALOGUE().datums[SYSTEMS[sys].datum];
     double lon = 0, lat = 0;
-    if (!DECODE_MGRS_ANY(d.a, d.b, ref, lon, lat))
-        throw Error("griv: unusable MGRS reference \"" + std::string(ref) + "\"");
+    if (!DECODE_MGRS_ANY(d.a, d.b, ref, lon, lat)) {
+        // Quoted as given, cut when it is longer than any reference.
+        constexpr std::size_t SHOWN = 32;
+        const std::string shown = ref.size() > SHOWN
+                                      ? std::string(ref.substr(0, SHOWN)) + "..."
+                                      : std::string(ref);
+        throw Error("griv: unusable MGRS reference \"" + shown + "\"");
+    }
     return {DSANG(lat), DSANG(lon), 0.0};
 }
 

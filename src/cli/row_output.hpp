@@ -39,6 +39,7 @@
 
 #include "griv/griv.hpp"
 #include "threads/batch_worker.hpp"
+#include "threads/work_share.hpp"
 
 namespace griv::cli {
 
@@ -180,6 +181,8 @@ public:
     void end();
     // Whether a write, or a sync of the file during the run, failed.
     bool failed() const;
+    // The system's reason for the first failure, 0 when unknown.
+    int error() const;
 
 private:
     class Writeback;
@@ -199,6 +202,7 @@ private:
         void flush();
         void stop_writeback();
         bool failed() const;
+        int error() const;
 
     private:
         static constexpr std::size_t BUFFER = std::size_t{1} << 16;
@@ -206,6 +210,7 @@ private:
         std::FILE* f_;
         Text buf_;
         bool failed_ = false;
+        int error_ = 0;  // errno of the first failed write
         std::uint64_t written_ = 0;             // bytes
         std::unique_ptr<Writeback> writeback_;  // with early_writeback
     };
@@ -250,11 +255,9 @@ private:
     Sink sink_;
     std::vector<Result> one_;  // the slot, on one thread
     std::uint64_t rows_ = 0;   // rows added
-    // Of every STEPS rows handed over, the first share_ (when positive) are
-    // converted and formatted here, the first -share_ (when negative) are
-    // converted on the writing thread, the others converted here.
-    static constexpr int STEPS = 32;
-    int share_ = 0;
+    // Which rows are converted and formatted here, which converted on the
+    // writing thread.
+    WorkShare share_;
     std::optional<BatchWorker<Batch>> worker_;  // last: its thread uses the rest
 };
 

@@ -193,30 +193,45 @@ Points gather(const py::object& c1, const py::object& c2, const py::object& h) {
     return p;
 }
 
-// The MGRS references, broadcast to their own shape, as strings.
+// The MGRS references, broadcast to their own shape (with the heights, when
+// given, to the shape of both), as strings.
 struct Refs {
     Shape shape;
     bool scalar = false;
     std::vector<std::string> at;
-    std::vector<bool> readable;  // false: a character outside ASCII
+    std::vector<const char*> unusable;  // why a reference cannot be read, or null
+    std::vector<double> h;              // with heights
 };
 
-Refs gather_refs(const py::object& refs) {
+Refs gather_refs(const py::object& refs, const py::object* heights = nullptr) {
     const py::module_ np = py::module_::import("numpy");
-    const py::array a = np.attr("asarray")(refs, py::str("U"));
-    const py::array c = np.attr("ascontiguousarray")(a);
+    py::array a = np.attr("asarray")(refs, py::str("U"));
     Refs r;
+    if (heights) {
+        const Doubles h = Doubles::ensure(*heights);
+        if (!h) throw py::value_error("h must be a number or an array of numbers");
+        const py::tuple both = np.attr("broadcast_arrays")(a, h);
+        a = both[0];
+        const Doubles hc = Doubles::ensure(both[1]);
+        r.h.assign(hc.data(), hc.data() + hc.size());
+    }
+    const py::array c = np.attr("ascontiguousarray")(a);
     for (py::ssize_t d = 0; d < c.ndim(); ++d) r.shape.push_back(c.shape(d));
     r.scalar = r.shape.empty();
     const std::size_t n = count_of(r.shape);
     const std::size_t width = static_cast<std::size_t>(c.itemsize()) / 4;
     const auto* chars = static_cast<const std::uint32_t*>(c.data());
     r.at.resize(n);
-    r.readable.assign(n, true);
+    r.unusable.assign(n, nullptr);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t* s = chars + i * width;
-        for (std::size_t k = 0; k < width && s[k] != 0; ++k) {
-            if (s[k] > 0x7f) r.readable[i] = false;
+        // NumPy pads with NULs; one before the last character is the text's own.
+        std::size_t size = width;
+        while (size > 0 && s[size - 1] == 0) --size;
+        for (std::size_t k = 0; k < size; ++k) {
+            if (s[k] > 0x7f) r.unusable[i] = "griv: unusable MGRS reference (not ASCII)";
+            if (s[k] == 0 && r.unusable[i] == nullptr)
+                r.unusable[i] = "griv: unusable MGRS reference (a NUL character)";
             r.at[i].push_back(static_cast<char>(s[k] & 0x7f));
         }
     }
@@ -390,7 +405,7 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
     Points p;
     Refs refs;
     if (from_mgrs) {
-        refs = gather_refs(c1);
+        refs = gather_refs(c1, &h);
         p.shape = refs.shape;
         p.scalar = refs.scalar;
     } else {
@@ -429,9 +444,17 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
         n, nan,
         [&](std::size_t i) {
             if (from_mgrs) {
-                if (!refs.readable[i])
-                    throw griv::Error("griv: unusable MGRS reference (not ASCII)");
+                if (refs.unusable[i]) throw griv::Error(refs.unusable[i]);
                 griv::convert_all(refs.at[i], mgrs_from, results, mgrs_digits);
+                if (refs.h[i] != 0) {
+                    // The square's corner at that height; the reference as given.
+                    std::string ref = std::move(results[mgrs_from.index].mgrs);
+                    griv::Coordinates corner = griv::from_mgrs(refs.at[i], mgrs_from);
+                    corner.h = refs.h[i];
+                    griv::convert_all(griv::mgrs_datum_system(mgrs_from), corner, results,
+                                      mgrs_digits);
+                    results[mgrs_from.index].mgrs = std::move(ref);
+                }
             } else {
                 griv::convert_all(from, p.at[i], results, mgrs_digits);
             }
@@ -495,7 +518,7 @@ py::object from_mgrs(const py::object& refs_in, const std::string& target, const
     const Failure f = run(
         n, nan,
         [&](std::size_t i) {
-            if (!refs.readable[i]) throw griv::Error("griv: unusable MGRS reference (not ASCII)");
+            if (refs.unusable[i]) throw griv::Error(refs.unusable[i]);
             const griv::Coordinates corner = griv::from_mgrs(refs.at[i], sys);
             const griv::Coordinates c = to == geo ? corner : griv::convert(geo, corner, to);
             r1[i] = c.c1;
@@ -584,7 +607,8 @@ inputs give 0-d arrays: pass lists or 1-d arrays for a DataFrame).
 source: a system name. c1, c2, h: coordinates in the source's order and units
 (see convert); scalars and arrays broadcast by NumPy's rules. When `source` is
 an MGRS system, c1 holds the references (str or array of str) and c2 is left
-out: every system then holds the south-west corner of each square.
+out: every system then holds the south-west corner of each square, at height
+h on the reference's datum (h broadcast with the references).
 mgrs_digits: digits per coordinate of the MGRS references, 1 (10 km) to 5 (1 m).
 errors: "raise" or "nan" (NaN and "" at bad points), as in convert.)");
 

@@ -600,7 +600,7 @@ in catalogue order (or the order of `targets`):
   grid        <key>_e, <key>_n, <key>_conv, <key>_k (m, m, meridian convergence
               in decimal degrees, point scale factor)
   cadastral   <key>_x, <key>_y                      (m)
-  mgrs        <key>  (str array; "" outside the MGRS zones 31-60, bands N-X)
+  mgrs        <key>  (str array; "" outside the MGRS zones 31-60, bands N-W)
 so pandas.DataFrame(griv.convert_all(...)) is a table of every system (scalar
 inputs give 0-d arrays: pass lists or 1-d arrays for a DataFrame).
 
@@ -623,7 +623,7 @@ digits: digits per coordinate, 1 (10 km) to 5 (1 m); the reference names the
 square holding the point (truncated, not rounded).
 datum: "wgs84" (UTM on WGS84) or "ed50" (UTM on ED50).
 errors: "raise" (ValueError naming the index of a bad point or of a point
-outside zones 31-60, bands N-X) or "nan" ("" there, the rest converted).)");
+outside zones 31-60, bands N-W) or "nan" ("" there, the rest converted).)");
 
     m.def("from_mgrs", &from_mgrs, py::arg("refs"), py::arg("target"), py::arg("datum") = "wgs84",
           py::kw_only(), py::arg("errors") = "raise",

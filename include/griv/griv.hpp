@@ -42,7 +42,8 @@
 //     lies from the nine origins): far from its origin a cadastral system is
 //     a convention, not a survey-grade projection. The inverse, fed exact
 //     X, Y: 8 um to 100 km, 0.5 mm to 200 km, 0.22 m to 550 km.
-//   MGRS: 100-km squares and letters of the standard, northern bands N to X,
+//   MGRS: 100-km squares and letters of the standard, northern bands N to W
+//     (0 to 72 N: the dialogue's tables stop there, band X is not read or made),
 //     zones 31 to 60; letters and digits agree with GeographicLib's MGRS given
 //     the same UTM coordinates.
 //

@@ -252,7 +252,7 @@ std::string to_mgrs(SystemId from, const Coordinates& in, SystemId mgrs_system, 
     Fan f{};
     FAN_OUT(f, SYSTEMS[src].datum, front_end(src, in), datum_bit(dst));
     std::string ref = mgrs_of(dst, f, digits);
-    if (ref.empty()) throw Error("griv: the point lies outside the MGRS zones 31-60, bands N-X");
+    if (ref.empty()) throw Error("griv: the point lies outside the MGRS zones 31-60, bands N-W");
     return ref;
 }
 

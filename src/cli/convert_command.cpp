@@ -469,6 +469,9 @@ public:
             f = ::fdopen(fd, "wb");
             return;
         }
+        // A file the user may not write is not replaced behind its back.
+        if (exists && ::access(target.c_str(), W_OK) != 0)
+            throw FileError{"cannot write " + path + ": " + std::strerror(errno)};
         final_path_ = target.string();
         const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
         std::string prefix = ".";
@@ -660,6 +663,9 @@ int convert_stream(const ConvertOptions& o) {
         out_file.open(o.output);
         sink = out_file.f;
     }
+    // The rows are buffered in large blocks already: each block goes to the
+    // file at once, and a failed write keeps its reason.
+    std::setvbuf(sink, nullptr, _IONBF, 0);
     const bool to_regular_file = !o.output.empty() && !out_file.stream();
     const std::vector<Column> cols = columns_of(targets);
     std::optional<CsvFormat> csv;

@@ -585,7 +585,7 @@ bool classic_names_its_file(const std::string& dir, const std::string& output) {
     return false;
 }
 
-int convert_stream(const ConvertOptions& o) {
+int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     const SystemId from = system_named(o.from);
     std::vector<SystemId> targets;
     if (o.to.empty()) {
@@ -643,7 +643,8 @@ int convert_stream(const ConvertOptions& o) {
     bool header = o.header || layout.by_name;
     if (have && !o.header && !o.no_header && !layout.by_name)
         header = error.empty() && conv.looks_like_header(rec.fields, layout);
-    if (header && have) {
+    const bool header_read = header && have;
+    if (header_read) {
         for (Slot* s : {&layout.code, &layout.c1, &layout.c2, &layout.h}) resolve(*s, rec.fields);
         have = reader.next(rec, error);
     } else if (layout.by_name) {
@@ -779,14 +780,15 @@ int convert_stream(const ConvertOptions& o) {
         if (!why.empty()) throw FileError{why};
     }
     std::fprintf(stderr, "griv: %ld rows converted, %ld rejected\n", converted, rejected);
+    if (counts) *counts = {header_read, converted, rejected};
     return rejected > 0 ? 1 : 0;
 }
 
 }  // namespace
 
-int run_convert(const ConvertOptions& options) {
+int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
     try {
-        return convert_stream(options);
+        return convert_stream(options, counts);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "griv: %s; try 'griv convert --help'\n", e.message.c_str());
         return 2;

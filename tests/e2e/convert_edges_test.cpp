@@ -160,10 +160,15 @@ TEST(ConvertOutput, AFifoIsWrittenAsAStreamAndStaysAFifo) {
     TempDir dir;
     const fs::path fifo = dir.work / "ff";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string got;
-    std::thread reader([&] { got = slurp(fifo); });
+    // Held open for reading and writing: the program's open never waits, and
+    // what it writes (far less than a pipe holds) waits here.
+    const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
     const Outcome r = run_args(dir, with(TO_WGS, {"-o", "ff"}), TWO_POINTS);
-    reader.join();
+    std::string got;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines_of(got).size(), 3u) << got;
     EXPECT_TRUE(fs::is_fifo(fifo));

@@ -458,17 +458,19 @@ public:
 
     void open(const std::string& path) {
         shown_ = path;
-        const fs::path target = resolved(path);
         struct stat st {};
-        const bool exists = ::stat(target.c_str(), &st) == 0;
+        bool exists = ::stat(path.c_str(), &st) == 0;  // links followed
         if (exists && S_ISDIR(st.st_mode)) throw FileError{"cannot write " + path + ": is a directory"};
         if (exists && !S_ISREG(st.st_mode)) {
-            const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+            // Opened by the name given: /dev/stdout on a pipe leads to no path.
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
             if (fd < 0) throw FileError{"cannot write " + path + ": " + std::strerror(errno)};
             stream_ = true;
             f = ::fdopen(fd, "wb");
             return;
         }
+        const fs::path target = resolved(path);
+        exists = ::stat(target.c_str(), &st) == 0;
         // A file the user may not write is not replaced behind its back.
         if (exists && ::access(target.c_str(), W_OK) != 0)
             throw FileError{"cannot write " + path + ": " + std::strerror(errno)};

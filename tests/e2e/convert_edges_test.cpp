@@ -214,6 +214,17 @@ TEST(ConvertOutput, ALinkToADeviceWritesTheDevice) {
     EXPECT_EQ(files_in(dir.work), std::vector<std::string>{"null.csv"});
 }
 
+TEST(ConvertOutput, DevStdoutOnAPipeIsTheStandardOutput) {
+    TempDir dir;
+    spit(dir.work / "in.csv", TWO_POINTS);
+    const std::string cmd = "cd '" + dir.work.string() + "' && '" + GRIV_EXE +
+                            "' convert --from wgs84 --to wgs84 in.csv -o /dev/stdout 2>err.txt "
+                            "| cat > piped.txt";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(slurp(dir.work / "err.txt"), "griv: 2 rows converted, 0 rejected\n");
+    EXPECT_EQ(lines_of(slurp(dir.work / "piped.txt")).size(), 3u);
+}
+
 TEST(ConvertOutput, AFullDeviceSaysWhy) {
     TempDir dir;
     fs::create_symlink("/dev/full", dir.work / "full.csv");

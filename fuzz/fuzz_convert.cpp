@@ -214,6 +214,11 @@ struct Paths {
         input = dir + "/in.csv";
         output = dir + "/out";
     }
+    ~Paths() {
+        ::unlink(input.c_str());
+        ::unlink(output.c_str());
+        ::rmdir(dir.c_str());
+    }
 };
 
 }  // namespace

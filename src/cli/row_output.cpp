@@ -414,11 +414,12 @@ void RowOutput::Batch::clear() {
 }
 
 RowOutput::RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, bool threaded,
-                     bool early_writeback)
+                     bool early_writeback, WorkShare::Report report)
     : format_(format),
       convert_(std::move(convert)),
       width_(systems().size()),
-      sink_(f, early_writeback, threaded) {
+      sink_(f, early_writeback, threaded),
+      share_(std::move(report)) {
     if (threaded)
         worker_.emplace([this](const Batch& b) { write(b); });
     else

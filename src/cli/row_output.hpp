@@ -157,9 +157,10 @@ public:
     // processor) syncs the file's data every few megabytes; else the pages'
     // writeback is started without waiting for it.
     // convert: the results of a point, into a slot; called on either thread.
+    // report: see WorkShare (the worker's own reports when empty).
     using Conversion = std::function<void(const Coordinates&, std::span<Result>)>;
     RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, bool threaded,
-              bool early_writeback);
+              bool early_writeback, WorkShare::Report report = {});
     ~RowOutput();
     RowOutput(const RowOutput&) = delete;
     RowOutput& operator=(const RowOutput&) = delete;

@@ -60,7 +60,7 @@ def convert_all(source: str, c1: _ArrayLike, c2: Optional[_ArrayLike] = None, h:
     """Every system (or those in `targets`) at once: a dict of arrays of the
     broadcast shape keyed by column name, <key>_lat/_lon/_h (geographic),
     <key>_e/_n/_h/_conv/_k (grid, convergence in decimal degrees), <key>_x/_y/_h
-    (cadastral), <key> (MGRS, str; "" outside zones 31-60, bands N-X). When
+    (cadastral), <key> (MGRS, str; "" outside zones 31-60, bands N-W). When
     `source` is an MGRS system, c1 holds the references and c2 is left out.
     mgrs_digits: 1 (10 km) to 5 (1 m) digits per coordinate."""
 
@@ -74,7 +74,7 @@ def to_mgrs(source: str, c1: _ArrayLike, c2: _ArrayLike, digits: int = 5, datum:
             h: _ArrayLike = 0.0, errors: _Errors = "raise", profile: _Profile = "exact") -> Union[str, _StrArray]:
     """MGRS references (digits 1 to 5 per coordinate, truncated) of points in
     `source`, on UTM-WGS84 or UTM-ED50. errors="nan" gives "" at bad points and
-    points outside zones 31-60, bands N-X."""
+    points outside zones 31-60, bands N-W."""
 
 @overload
 def from_mgrs(refs: str, target: str, datum: _MgrsDatum = "wgs84", *,

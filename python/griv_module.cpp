@@ -200,30 +200,45 @@ Points gather(const py::object& c1, const py::object& c2, const py::object& h) {
     return p;
 }
 
-// The MGRS references, broadcast to their own shape, as strings.
+// The MGRS references, broadcast to their own shape (with the heights, when
+// given, to the shape of both), as strings.
 struct Refs {
     Shape shape;
     bool scalar = false;
     std::vector<std::string> at;
-    std::vector<bool> readable;  // false: a character outside ASCII
+    std::vector<const char*> unusable;  // why a reference cannot be read, or null
+    std::vector<double> h;              // with heights
 };
 
-Refs gather_refs(const py::object& refs) {
+Refs gather_refs(const py::object& refs, const py::object* heights = nullptr) {
     const py::module_ np = py::module_::import("numpy");
-    const py::array a = np.attr("asarray")(refs, py::str("U"));
-    const py::array c = np.attr("ascontiguousarray")(a);
+    py::array a = np.attr("asarray")(refs, py::str("U"));
     Refs r;
+    if (heights) {
+        const Doubles h = Doubles::ensure(*heights);
+        if (!h) throw py::value_error("h must be a number or an array of numbers");
+        const py::tuple both = np.attr("broadcast_arrays")(a, h);
+        a = both[0];
+        const Doubles hc = Doubles::ensure(both[1]);
+        r.h.assign(hc.data(), hc.data() + hc.size());
+    }
+    const py::array c = np.attr("ascontiguousarray")(a);
     for (py::ssize_t d = 0; d < c.ndim(); ++d) r.shape.push_back(c.shape(d));
     r.scalar = r.shape.empty();
     const std::size_t n = count_of(r.shape);
     const std::size_t width = static_cast<std::size_t>(c.itemsize()) / 4;
     const auto* chars = static_cast<const std::uint32_t*>(c.data());
     r.at.resize(n);
-    r.readable.assign(n, true);
+    r.unusable.assign(n, nullptr);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t* s = chars + i * width;
-        for (std::size_t k = 0; k < width && s[k] != 0; ++k) {
-            if (s[k] > 0x7f) r.readable[i] = false;
+        // NumPy pads with NULs; one before the last character is the text's own.
+        std::size_t size = width;
+        while (size > 0 && s[size - 1] == 0) --size;
+        for (std::size_t k = 0; k < size; ++k) {
+            if (s[k] > 0x7f) r.unusable[i] = "griv: unusable MGRS reference (not ASCII)";
+            if (s[k] == 0 && r.unusable[i] == nullptr)
+                r.unusable[i] = "griv: unusable MGRS reference (a NUL character)";
             r.at[i].push_back(static_cast<char>(s[k] & 0x7f));
         }
     }
@@ -395,7 +410,7 @@ Points gather_points_or_refs(bool mgrs, const py::object& c1, const py::object& 
     if (!mgrs && c2.is_none())
         throw py::value_error("c2 is needed unless the system is an MGRS system");
     if (!mgrs) return gather(c1, c2, h);
-    refs = gather_refs(c1);
+    refs = gather_refs(c1, &h);
     Points p;
     p.shape = refs.shape;
     p.scalar = refs.scalar;
@@ -443,9 +458,9 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
         n, nan,
         [&](std::size_t i) {
             if (from_mgrs) {
-                if (!refs.readable[i])
-                    throw griv::Error("griv: unusable MGRS reference (not ASCII)");
-                griv::convert_all(refs.at[i], mgrs_from, results, mgrs_digits, profile);
+                if (refs.unusable[i]) throw griv::Error(refs.unusable[i]);
+                griv::convert_all(refs.at[i], mgrs_from, results, mgrs_digits, profile,
+                                  refs.h[i]);
             } else {
                 griv::convert_all(from, p.at[i], results, mgrs_digits, profile);
             }
@@ -511,7 +526,7 @@ py::object from_mgrs(const py::object& refs_in, const std::string& target, const
     const Failure f = run(
         n, nan,
         [&](std::size_t i) {
-            if (!refs.readable[i]) throw griv::Error("griv: unusable MGRS reference (not ASCII)");
+            if (refs.unusable[i]) throw griv::Error(refs.unusable[i]);
             const griv::Coordinates corner = griv::from_mgrs(refs.at[i], sys, profile);
             const griv::Coordinates c =
                 to == geo ? corner : griv::convert(geo, corner, to, profile);
@@ -537,8 +552,7 @@ py::object in_area(const std::string& system, const py::object& c1, const py::ob
     const Failure f = run(
         n, false,
         [&](std::size_t i) {
-            if (mgrs && !refs.readable[i])
-                throw griv::Error("griv: unusable MGRS reference (not ASCII)");
+            if (mgrs && refs.unusable[i]) throw griv::Error(refs.unusable[i]);
             r[i] = mgrs ? griv::in_area(geo, griv::from_mgrs(refs.at[i], id))
                         : griv::in_area(id, p.at[i]);
         },
@@ -625,14 +639,15 @@ in catalogue order (or the order of `targets`):
   grid        <key>_e, <key>_n, <key>_h, <key>_conv, <key>_k (m, m, m,
               meridian convergence in decimal degrees, point scale factor)
   cadastral   <key>_x, <key>_y, <key>_h             (m)
-  mgrs        <key>  (str array; "" outside the MGRS zones 31-60, bands N-X)
+  mgrs        <key>  (str array; "" outside the MGRS zones 31-60, bands N-W)
 so pandas.DataFrame(griv.convert_all(...)) is a table of every system (scalar
 inputs give 0-d arrays: pass lists or 1-d arrays for a DataFrame).
 
 source: a system name. c1, c2, h: coordinates in the source's order and units
 (see convert); scalars and arrays broadcast by NumPy's rules. When `source` is
 an MGRS system, c1 holds the references (str or array of str) and c2 is left
-out: every system then holds the south-west corner of each square.
+out: every system then holds the south-west corner of each square, at height
+h on the reference's datum (h broadcast with the references).
 mgrs_digits: digits per coordinate of the MGRS references, 1 (10 km) to 5 (1 m).
 errors: "raise" or "nan" (NaN and "" at bad points), as in convert.
 profile: "exact" or "classic", as in convert.)");
@@ -648,7 +663,7 @@ digits: digits per coordinate, 1 (10 km) to 5 (1 m); the reference names the
 square holding the point (truncated, not rounded).
 datum: "wgs84" (UTM on WGS84) or "ed50" (UTM on ED50).
 errors: "raise" (ValueError naming the index of a bad point or of a point
-outside zones 31-60, bands N-X) or "nan" ("" there, the rest converted).
+outside zones 31-60, bands N-W) or "nan" ("" there, the rest converted).
 profile: "exact" (the exact UTM: a decoded corner keeps its square through any
 round trip) or "classic" (the dialogue's formulas).)");
 

@@ -56,7 +56,8 @@
 //     lies from the nine origins): far from its origin a cadastral system is
 //     a convention, not a survey-grade projection. The inverse, fed exact
 //     X, Y: 8 um to 100 km, 0.5 mm to 200 km, 0.22 m to 550 km.
-//   MGRS: 100-km squares and letters of the standard, northern bands N to X,
+//   MGRS: 100-km squares and letters of the standard, northern bands N to W
+//     (0 to 72 N: the dialogue's tables stop there, band X is not read or made),
 //     zones 31 to 60; letters and digits agree with GeographicLib's MGRS given
 //     the same UTM coordinates.
 //
@@ -84,9 +85,12 @@
 // Errors
 //   Every function that takes coordinates throws griv::Error (derived from
 //   std::invalid_argument) for an infinite value or a NaN coordinate (a NaN
-//   height is allowed, above), a latitude beyond 90
-//   degrees, an MGRS system where numbers are expected, or an unusable MGRS
-//   reference. Nothing here has global state: every function may be called
+//   height is allowed, above), a latitude beyond 90 degrees, an MGRS system
+//   where numbers are expected, an unusable MGRS reference, or finite input
+//   whose result would not be finite (far outside every system's domain: a
+//   NaN or an infinity is never returned as a coordinate, convergence or
+//   scale, but for the NaN heights of a point without one). Nothing here has
+//   global state: every function may be called
 //   from any number of threads at once.
 #pragma once
 

@@ -427,6 +427,79 @@ def test_unusable_mgrs_reference_names_its_index(bad):
     assert table["mgrs-wgs84"][0] == "33TUJ4172336061"
 
 
+# Finite input whose result is not finite: far outside every system's domain.
+NON_FINITE_RESULTS = [
+    # source, a good point, the bad point (c1, c2, h)
+    ("gb-west", (1.7e6, 4.7e6, 0.0), (1e200, 5e6, 0.0)),
+    ("wgs84", (42.0, 12.0, 0.0), (43.0, 11.0, 1e308)),
+]
+
+
+@pytest.mark.parametrize("src, good, bad", NON_FINITE_RESULTS)
+def test_results_that_are_not_finite_raise_or_give_nan(src, good, bad):
+    c1, c2, h = ([good[k], bad[k], good[k]] for k in range(3))
+    with pytest.raises(ValueError, match="finite"):
+        griv.convert(src, "gb-west", *bad)
+    with pytest.raises(ValueError, match=r"finite.*at index 1\)"):
+        griv.convert(src, "gb-west", c1, c2, h)
+    with pytest.raises(ValueError, match=r"finite.*at index 1\)"):
+        griv.convert_all(src, c1, c2, h)
+    out = griv.convert(src, "gb-west", c1, c2, h, errors="nan")
+    for k in range(3):
+        assert math.isnan(out[k][1])
+        assert np.isfinite(out[k][[0, 2]]).all()
+    table = griv.convert_all(src, c1, c2, h, errors="nan")
+    for name, values in table.items():
+        if values.dtype.kind == "U":
+            assert values[1] == "", name
+        else:
+            assert math.isnan(values[1]), name
+
+
+def test_mgrs_source_uses_h_and_broadcasts_it():
+    ref = "33TUJ4172336061"
+    at0 = griv.convert_all("mgrs-wgs84", ref)
+    at100 = griv.convert_all("mgrs-wgs84", ref, h=100.0)
+    assert at100["wgs84_h"] == 100.0
+    assert at100["mgrs-wgs84"] == ref
+    # The same point as the square's corner given as WGS84 with that height:
+    # the same bits in the classic profile; in the exact one the corner is
+    # taken on its own UTM grid, not through degrees, so within nanometres.
+    for profile, within in (("classic", 0.0), ("exact", 1e-6)):
+        lat, lon, _ = griv.from_mgrs(ref, "wgs84", profile=profile)
+        direct = griv.convert_all("wgs84", lat, lon, 100.0, profile=profile)
+        given = griv.convert_all("mgrs-wgs84", ref, h=100.0, profile=profile)
+        for name in ("gb-west_e", "gb-west_n", "roma40_h", "cat-siena_x"):
+            assert abs(direct[name] - given[name]) <= within, (profile, name)
+    assert at0["roma40_h"] != at100["roma40_h"]
+    # One reference and two heights: two points; two references and three
+    # heights do not broadcast.
+    two = griv.convert_all("mgrs-wgs84", ref, h=[100.0, 200.0])
+    assert list(two["wgs84_h"]) == [100.0, 200.0]
+    assert list(two["mgrs-wgs84"]) == [ref, ref]
+    grid = griv.convert_all("mgrs-wgs84", [[ref], ["32TNP95451054"]], h=[0.0, 50.0])
+    assert grid["wgs84_h"].shape == (2, 2)
+    assert list(grid["wgs84_h"][1]) == [0.0, 50.0]
+    with pytest.raises(ValueError):
+        griv.convert_all("mgrs-wgs84", [ref, ref], h=[1.0, 2.0, 3.0])
+
+
+def test_mgrs_reference_with_a_nul_is_unusable():
+    bad = "33TUJ4172336061\0xyz"
+    with pytest.raises(ValueError, match="NUL"):
+        griv.from_mgrs(bad, "wgs84")
+    with pytest.raises(ValueError, match=r"at index 1\)"):
+        griv.convert_all("mgrs-wgs84", ["33TUJ4172336061", bad])
+    table = griv.convert_all("mgrs-wgs84", ["33TUJ4172336061", bad], errors="nan")
+    assert table["mgrs-wgs84"][1] == ""
+
+
+def test_unusable_reference_message_stays_short():
+    with pytest.raises(ValueError) as e:
+        griv.from_mgrs("33TUJ" + "1" * 1_000_000, "wgs84")
+    assert len(str(e.value)) < 100
+
+
 # ---------------------------------------------------------------------------
 # Round trips
 

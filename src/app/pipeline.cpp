@@ -15,8 +15,12 @@ void Pipeline::Batch::clear() {
     text.clear();
 }
 
-Pipeline::Pipeline(std::span<PointWriter* const> writers, PrintSelection& selection)
-    : writers_(writers), selection_(selection), selection_here_(selection) {
+Pipeline::Pipeline(std::span<PointWriter* const> writers, PrintSelection& selection,
+                   WorkShare::Report report)
+    : writers_(writers),
+      selection_(selection),
+      share_(std::move(report)),
+      selection_here_(selection) {
     worker_.current().points.reserve(BATCH_POINTS);
 }
 
@@ -42,7 +46,7 @@ void Pipeline::point(const PointInput& in) {
     b.items.push_back({Kind::Point, b.used, 0});
     if (b.used == b.points.size()) b.points.emplace_back();
     Batch::Slot& slot = b.points[b.used];
-    const int step = static_cast<int>(b.used % STEPS);
+    const std::size_t position = b.used;
     ++b.used;
     // A share of the points is converted on the writing thread, or formatted
     // ahead here, one step more towards the writing thread after each batch
@@ -50,13 +54,13 @@ void Pipeline::point(const PointInput& in) {
     // busy with: the two threads' shares of the work even out on any
     // machine, whatever the outputs. All the records of a point are
     // formatted on one thread, so that they share their fields.
-    slot.converted = step >= -share_;
+    slot.converted = !share_.converted_by_worker(position);
     if (!slot.converted) {
         slot.input = in;  // no allocation: the slot's strings have room
         for (std::size_t k = 0; k < writers_.size(); ++k) b.ahead.push_back({NONE, 0});
     } else {
         slot.result = CONVERT_INPUT(in);
-        const bool here = step < share_;
+        const bool here = share_.formatted_ahead(position);
         PointFields fields(slot.result);
         for (const PointWriter* w : writers_) {
             const std::size_t at = b.text.size();
@@ -66,8 +70,7 @@ void Pipeline::point(const PointInput& in) {
                 b.ahead.push_back({NONE, 0});
         }
     }
-    if (b.used >= BATCH_POINTS)
-        share_ = std::clamp(share_ + (worker_.hand_over() ? 1 : -1), -STEPS, STEPS);
+    if (b.used >= BATCH_POINTS) share_.handed_over(worker_.hand_over());
 }
 
 void Pipeline::drain() { worker_.drain(); }

@@ -20,14 +20,16 @@
 #include "report/print_selection.hpp"
 #include "report/writer.hpp"
 #include "threads/batch_worker.hpp"
+#include "threads/work_share.hpp"
 
 namespace griv {
 
 class Pipeline {
 public:
     // selection: the print selection the writers read, set by this pipeline's
-    // thread from the copies handed over.
-    Pipeline(std::span<PointWriter* const> writers, PrintSelection& selection);
+    // thread from the copies handed over. report: see WorkShare.
+    Pipeline(std::span<PointWriter* const> writers, PrintSelection& selection,
+             WorkShare::Report report = {});
     ~Pipeline();
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
@@ -82,11 +84,9 @@ private:
 
     std::span<PointWriter* const> writers_;
     PrintSelection& selection_;
-    // Of every STEPS points handed over, the first share_ (when positive)
-    // are formatted ahead here, on the dialogue thread, or the first -share_
-    // (when negative) are converted on the writing thread.
-    static constexpr int STEPS = 32;
-    int share_ = 0;
+    // Which points are formatted ahead here, on the dialogue thread, and
+    // which are converted on the writing thread.
+    WorkShare share_;
     PointResult converted_there_;  // the writing thread's
     // The print selection of the points handed over from now on.
     PrintSelection selection_here_;

@@ -141,6 +141,8 @@ bool READ_LINE(AnswerSource& src, std::size_t width, std::string& line) {
     std::size_t length = 0;  // of the whole line, without its line feed
     for (;;) {
         if (src.pos == src.len) {
+            // Also between two reads of one line: a line may never end.
+            stop_if_signalled();
             src.pos = 0;
             src.len = static_cast<std::size_t>(read_some(src));
             if (src.len == 0) {

@@ -132,6 +132,16 @@ int checked_mgrs(SystemId id) {
     return i;
 }
 
+// A result whose numbers are not all finite (finite input far outside any
+// system's domain) is an error, never a value; a NaN height is "no height"
+// when the input had none.
+void finite_or_throw(int system, const Result& r, bool no_height) {
+    const Kind kind = SYSTEMS[system].kind;
+    bool finite = no_height || std::isfinite(r.coord.h);
+    if (kind != Kind::Mgrs) finite = finite && std::isfinite(r.coord.c1) && std::isfinite(r.coord.c2);
+    if (kind == Kind::Grid) finite = finite && std::isfinite(r.convergence) && std::isfinite(r.scale);
+    if (!finite) throw Error("griv: no finite result in " + std::string(SYSTEMS[system].key));
+}
 
 // out[i] for every system i in the bit set `systems`, from the point g on
 // `datum`, through the datums those systems need; every height NaN when
@@ -157,6 +167,8 @@ void fill_from(DatumKey datum, const Geographic& g, std::uint32_t systems, std::
     if (no_height)
         for (int i = 0; i < SYSTEM_COUNT; ++i)
             if (systems & (1u << i)) out[i].coord.h = NaN;
+    for (int i = 0; i < SYSTEM_COUNT; ++i)
+        if (systems & (1u << i)) finite_or_throw(i, out[i], no_height);
 }
 
 // The same from a point of system src (checked); the source system keeps `in`.
@@ -182,8 +194,9 @@ std::string normalised_mgrs(std::string_view ref, int digits) {
     return norm.substr(0, 5) + e + n;
 }
 
+// Quoted as given, cut when it is longer than any reference.
 std::string unusable(std::string_view ref) {
-    constexpr std::size_t shown = 40;
+    constexpr std::size_t shown = 32;
     return "griv: unusable MGRS reference \"" + std::string(ref.substr(0, shown)) +
            (ref.size() > shown ? "...\"" : "\"");
 }
@@ -250,6 +263,7 @@ Result convert_full(SystemId from, const Coordinates& in, SystemId to, int mgrs_
     if (std::isnan(in.h)) r.coord.h = NaN;
     // The system the point was given in keeps the given numbers.
     if (src == dst) r.coord = in;
+    finite_or_throw(dst, r, std::isnan(in.h));
     return r;
 }
 
@@ -323,7 +337,7 @@ std::string to_mgrs(SystemId from, const Coordinates& in, SystemId mgrs_system, 
     Fan f{};
     fan_out(profile, f, SYSTEMS[src].datum, front_end(src, in, profile), datum_bit(dst));
     std::string ref = mgrs_of(dst, f, digits, profile);
-    if (ref.empty()) throw Error("griv: the point lies outside the MGRS zones 31-60, bands N-X");
+    if (ref.empty()) throw Error("griv: the point lies outside the MGRS zones 31-60, bands N-W");
     return ref;
 }
 

@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t NUMBER_WIDTH = 16;  // the dialogue's number field
 constexpr std::size_t CODE_WIDTH = 64;    // the dialogue's code field
-constexpr const char* OUTPUT_FILES[] = {"GRIV.TXT", "GRIV.CSV", "GRIV.DXF", "GRIV.LOG"};
 constexpr const char* ERRORS_FILE = ".stderr";
 // Every name the private folder can hold, for the signal handler.
 constexpr const char* WORK_FILES[] = {"GRIV.INP", "GRIV.TXT", "GRIV.CSV",
@@ -30,10 +29,17 @@ char g_work[4096] = {0};
 char g_created[4096] = {0};  // DIR, when this run created it
 volatile pid_t g_child = 0;
 
+// printf's text whatever its length ("%.5f" of 1e308 takes 315 characters).
 std::string format(const char* fmt, auto... args) {
     char buf[64];
     const int n = std::snprintf(buf, sizeof buf, fmt, args...);
-    return std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (n <= 0) return {};
+    const auto size = static_cast<std::size_t>(n);
+    if (size < sizeof buf) return std::string(buf, size);
+    std::string s(size + 1, '\0');
+    std::snprintf(s.data(), s.size(), fmt, args...);
+    s.resize(size);
+    return s;
 }
 
 // "-0.00000" reads back as a negative zero: written without its sign.
@@ -175,7 +181,7 @@ std::string ClassicFiles::run() {
 }
 
 std::string ClassicFiles::install() {
-    for (const char* name : OUTPUT_FILES) {
+    for (const char* name : CLASSIC_OUTPUT_FILES) {
         const fs::path from = fs::path(work_) / name, to = fs::path(dir_) / name;
         if (std::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
             const std::string why = std::strerror(errno);

@@ -18,6 +18,10 @@
 
 namespace griv::cli {
 
+// The files --classic DIR writes in DIR.
+inline constexpr const char* CLASSIC_OUTPUT_FILES[] = {"GRIV.TXT", "GRIV.CSV", "GRIV.DXF",
+                                                       "GRIV.LOG"};
+
 // The answer forms (each within the dialogue's 16-character number field,
 // five decimals, so that GRIV.LOG replays them to the same bytes).
 // Metres: "%.5f", exponent form when wider than 16 characters.

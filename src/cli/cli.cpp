@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -66,8 +67,10 @@ int run(int argc, char** argv) {
         app.add_subcommand("convert", "Convert a list of points (CSV in; CSV or GeoJSON out)");
     convert->add_option("--from", o.from, "Source system: key, EPSG:nnnn or menu letter")
         ->required();
-    convert->add_option("--to", o.to, "Target systems, comma-separated (default: all)")
-        ->delimiter(',')
+    // Split here, not by the parser: an empty name ("--to ,,") must be an
+    // error, not a reason to take the next argument as the list.
+    std::vector<std::string> to_lists;
+    convert->add_option("--to", to_lists, "Target systems, comma-separated (default: all)")
         ->allow_extra_args(false);
     convert->add_option("INPUT", o.input, "Input file; standard input when absent or -");
     convert->add_option("-o,--output", o.output, "Output file (written whole or not at all)");
@@ -118,6 +121,15 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "griv: %s (try 'griv%s --help')\n", e.what(),
                      in_convert ? " convert" : "");
         return 2;
+    }
+    for (const std::string& list : to_lists) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = list.find(',', start);
+            o.to.push_back(list.substr(start, comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
     }
     if (convert->parsed()) return run_convert(o);
     if (app.got_subcommand("systems")) return print_systems();

@@ -1,6 +1,7 @@
 #include "cli/convert_command.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "cli/classic_files.hpp"
+#include "cli/finite_box.hpp"
 #include "cli/row_output.hpp"
 #include "cli/row_reader.hpp"
 #include "griv/griv.hpp"
@@ -32,7 +34,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A mistake in the command line: its message ends with a pointer to --help.
 struct UsageError {
+    std::string message;
+};
+
+// A file that cannot be read or written: its message says which and why.
+struct FileError {
     std::string message;
 };
 
@@ -46,8 +54,21 @@ extern "C" void remove_temp_and_exit(int sig) {
     std::raise(sig);
 }
 
+// Installed once; a signal that whoever started us ignores (SIGHUP under
+// nohup, SIGINT in a background job) stays ignored.
 void remove_temp_files_on_signals() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(sig, remove_temp_and_exit);
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction before {};
+        if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = remove_temp_and_exit;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(sig, &sa, nullptr);
+    }
 }
 
 std::string lower(std::string_view s) {
@@ -61,6 +82,25 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
+}
+
+// A header's column name: it begins with a letter (any non-ASCII byte counts
+// as one) or '_' and has no more digits than letters: "lat", "Est (m)",
+// "wgs84_lat", not "43.5x", "N43.5", "-" or an empty field.
+bool looks_like_name(std::string_view s) {
+    s = trim(s);
+    if (s.empty()) return false;
+    auto letter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               static_cast<unsigned char>(c) >= 0x80;
+    };
+    if (!letter(s.front()) && s.front() != '_') return false;
+    int letters = 0, digits = 0;
+    for (char c : s) {
+        if (letter(c)) ++letters;
+        if (c >= '0' && c <= '9') ++digits;
+    }
+    return digits <= letters;
 }
 
 SystemId system_named(const std::string& name) {
@@ -214,10 +254,10 @@ public:
         form_ = o.angles == "dms"      ? AngleForm::Dms
                 : o.angles == "packed" ? AngleForm::Packed
                                        : AngleForm::Decimal;
-        // A point read from numbers that passed the checks below converts
-        // without fail (finite, latitude within 90 degrees, digits 1 to 5):
-        // its conversion may wait and run on either thread.
+        // A point the box holds converts without fail: its conversion may
+        // wait and run on either thread.
         defers_ = kind_ != Kind::Mgrs && o.mgrs_digits >= 1 && o.mgrs_digits <= MGRS_DIGITS_MAX;
+        if (defers_) box_.emplace(from_);
     }
 
     // Reads the point of a record; a rejection when unusable. When defers(),
@@ -259,11 +299,13 @@ public:
                 const std::string& ref = f[static_cast<std::size_t>(i1)];
                 ref_text_ = ref;
                 try {
-                    convert_all(ref, from_, out, o_.mgrs_digits, profile_, has_h ? h : NO_HEIGHT);
-                    in_area_ = out[mgrs_datum_system(from_).index].in_area;
+                    from_mgrs(ref, from_, profile_);
                 } catch (const Error&) {
                     return Rejection{i1 + 1, "unusable MGRS reference"};
                 }
+                // A result that is not finite is rejected by the catch below.
+                convert_all(ref, from_, out, o_.mgrs_digits, profile_, has_h ? h : NO_HEIGHT);
+                in_area_ = out[mgrs_datum_system(from_).index].in_area;
                 return std::nullopt;
             }
             Coordinates c;
@@ -295,7 +337,8 @@ public:
             }
             taken_ = c;
             in_area_ = griv::in_area(from_, c);
-            if (!defers_) convert_some(from_, c, wanted_, out, o_.mgrs_digits, profile_);
+            deferred_ = box_ && box_->holds(c);
+            if (!deferred_) convert_some(from_, c, wanted_, out, o_.mgrs_digits, profile_);
         } catch (const Error& e) {
             std::string why = e.what();
             if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
@@ -304,36 +347,39 @@ public:
         return std::nullopt;
     }
 
-    // Whether a record's coordinate fields read as coordinates (else it is a header).
-    bool looks_like_data(const std::vector<std::string>& f, const Layout& l) {
+    // Whether a first record is a header: each of its coordinate fields is
+    // there, reads as no coordinate and looks like a name. A first record
+    // that is neither data nor a header is a bad row like any other.
+    bool looks_like_header(const std::vector<std::string>& f, const Layout& l) {
         auto field = [&](int i) -> const std::string* {
             return i >= 0 && i < static_cast<int>(f.size()) ? &f[static_cast<std::size_t>(i)]
                                                             : nullptr;
         };
         if (kind_ == Kind::Mgrs) {
             const std::string* r = field(l.c1.index);
-            if (!r) return false;
+            if (!r || !looks_like_name(*r)) return false;
             try {
                 from_mgrs(*r, from_);
-                return true;
-            } catch (const Error&) {
                 return false;
+            } catch (const Error&) {
+                return true;
             }
         }
         for (int idx : {l.c1.index, l.c2.index}) {
             const std::string* s = field(idx);
-            if (!s) continue;
+            if (!s || !looks_like_name(*s)) return false;
             double v = 0;
             if (kind_ == Kind::Geographic ? parse_angle(*s, form_, comma_ok(), "NSEW", v).empty()
                                           : parse_number(*s, comma_ok(), v) == NumberStatus::Ok)
-                return true;
+                return false;
         }
-        return false;
+        return true;
     }
 
     void set_delimiter(Delimiter d) { delimiter_ = d; }
 
-    bool defers() const { return defers_; }
+    // Whether the last usable record's conversion was left to convert_point().
+    bool deferred() const { return deferred_; }
     // The point of the last usable record.
     const Coordinates& point() const { return taken_; }
     // The results of a point convert() left; reads nothing convert() changes.
@@ -379,7 +425,8 @@ private:
     AngleForm form_ = AngleForm::Decimal;
     Delimiter delimiter_ = Delimiter::Unknown;
     std::vector<SystemId> wanted_;
-    bool defers_ = false;
+    bool defers_ = false, deferred_ = false;
+    std::optional<FiniteBox> box_;
     Profile profile_;
     bool in_area_ = true;
     // What convert() took from the last usable row.
@@ -387,56 +434,173 @@ private:
     std::string_view lat_text_, lon_text_, ref_text_;
 };
 
-struct OutputFile {
-    std::string final_path, temp_path;
-    std::FILE* f = nullptr;
+// The file -o names. A regular file (or none yet) is written whole or not at
+// all: the rows go to a temporary file next to it, renamed over it at the
+// end; the new file keeps the old one's permissions, and its owner and group
+// where the process may set them. A symbolic link stays a link: the file it
+// leads to is the one replaced. Anything else (a FIFO, a device, a terminal,
+// /dev/stdout) is written directly, as a stream.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { discard(); }
+
+    // The path of the file written, links followed (the file need not exist).
+    static fs::path resolved(const std::string& path) {
+        fs::path p(path);
+        std::error_code ec;
+        for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+            const fs::path to = fs::read_symlink(p, ec);
+            if (ec) break;
+            p = to.is_absolute() ? to : p.parent_path() / to;
+        }
+        return p;
+    }
 
     void open(const std::string& path) {
-        final_path = path;
-        const fs::path p(path);
-        const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-        std::string name = ".";
-        name += p.filename().string();
-        name += ".griv-XXXXXX";
+        shown_ = path;
+        struct stat st {};
+        bool exists = ::stat(path.c_str(), &st) == 0;  // links followed
+        if (exists && S_ISDIR(st.st_mode)) throw FileError{"cannot write " + path + ": is a directory"};
+        if (exists && !S_ISREG(st.st_mode)) {
+            // Opened by the name given: /dev/stdout on a pipe leads to no path.
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0) throw FileError{"cannot write " + path + ": " + std::strerror(errno)};
+            stream_ = true;
+            f = ::fdopen(fd, "wb");
+            return;
+        }
+        const fs::path target = resolved(path);
+        exists = ::stat(target.c_str(), &st) == 0;
+        // A file the user may not write is not replaced behind its back.
+        if (exists && ::access(target.c_str(), W_OK) != 0)
+            throw FileError{"cannot write " + path + ": " + std::strerror(errno)};
+        final_path_ = target.string();
+        const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        std::string prefix = ".";
+        prefix += target.filename().string();
+        prefix += ".griv-";
+        remove_orphans(dir, prefix);
+        // A name too long for the directory with the prefix takes a short one.
+        const std::string name = prefix.size() + 6 <= 255 ? prefix + "XXXXXX" : ".griv-XXXXXX";
         std::string tmpl = (dir / name).string();
-        const int fd = ::mkstemp(tmpl.data());
+        const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
         if (fd < 0)
-            throw UsageError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-        temp_path = tmpl;
+            throw FileError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
+        // Held until the end: a temporary file nobody holds is an orphan.
+        ::flock(fd, LOCK_EX);
+        temp_path_ = tmpl;
         std::snprintf(g_temp_path, sizeof g_temp_path, "%s", tmpl.c_str());
         remove_temp_files_on_signals();
+        if (exists) {
+            ::fchmod(fd, st.st_mode & 07777);
+            if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+            // Set-id bits are cleared by a change of owner: put them back.
+            ::fchmod(fd, st.st_mode & 07777);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::fchmod(fd, 0666 & ~mask);
+        }
         f = ::fdopen(fd, "wb");
     }
-    bool commit() {
-        const bool ok = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
-        const bool closed = std::fclose(f) == 0;
-        f = nullptr;
-        if (!ok || !closed || std::rename(temp_path.c_str(), final_path.c_str()) != 0) {
-            discard();
-            return false;
+
+    // Whether the rows go straight to the target.
+    bool stream() const { return stream_; }
+
+    // Ends the file; the reason when it failed (the temporary file is then
+    // gone and the target as it was).
+    std::string commit() {
+        bool ok = std::fflush(f) == 0;
+        if (ok && !stream_) ok = ::fsync(::fileno(f)) == 0;
+        int err = ok ? 0 : errno;
+        if (std::fclose(f) != 0 && ok) {
+            ok = false;
+            err = errno;
         }
+        f = nullptr;
+        if (ok && !stream_ && std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+            ok = false;
+            err = errno;
+        }
+        if (!ok) {
+            discard();
+            return "cannot write " + shown_ + ": " + std::strerror(err);
+        }
+        temp_path_.clear();
         g_temp_path[0] = '\0';
-        return true;
+        return {};
     }
+    // Drops what was written (a stream keeps what it was given).
     void discard() {
         if (f) std::fclose(f);
         f = nullptr;
-        if (!temp_path.empty()) ::unlink(temp_path.c_str());
+        if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+        temp_path_.clear();
         g_temp_path[0] = '\0';
     }
+
+    std::FILE* f = nullptr;
+
+private:
+    // Temporary files of runs that ended without removing theirs (SIGKILL,
+    // a power cut): named like ours, held by no process and older than a few
+    // seconds (a run takes its lock as soon as it creates its file).
+    static void remove_orphans(const fs::path& dir, const std::string& prefix) {
+        std::error_code ec;
+        fs::directory_iterator it(dir, ec), end;
+        if (ec) return;
+        const auto now = fs::file_time_type::clock::now();
+        for (; it != end; it.increment(ec)) {
+            if (ec) return;
+            const std::string name = it->path().filename().string();
+            const bool ours = (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) ||
+                              (name.size() == 12 && name.compare(0, 6, ".griv-") == 0);
+            if (!ours) continue;
+            std::error_code e2;
+            const auto when = fs::last_write_time(it->path(), e2);
+            if (e2 || now - when < std::chrono::seconds(10)) continue;
+            const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0) continue;
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                ::unlink(it->path().c_str());
+            ::close(fd);
+        }
+    }
+
+    std::string shown_, final_path_, temp_path_;
+    bool stream_ = false;
 };
 
-int convert_stream(const ConvertOptions& o) {
+// Whether `output` (links followed) is one of the four files --classic DIR
+// writes, or the same file under another name.
+bool classic_names_its_file(const std::string& dir, const std::string& output) {
+    std::error_code ec;
+    const fs::path out = OutputFile::resolved(output);
+    const fs::path out_dir = fs::weakly_canonical(out.has_parent_path() ? out.parent_path() : ".", ec);
+    const fs::path classic_dir = fs::weakly_canonical(dir, ec);
+    for (const char* name : CLASSIC_OUTPUT_FILES) {
+        if (out_dir == classic_dir && out.filename() == name) return true;
+        std::error_code e2;
+        if (fs::equivalent(out, fs::path(dir) / name, e2)) return true;
+    }
+    return false;
+}
+
+int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     const SystemId from = system_named(o.from);
     std::vector<SystemId> targets;
     if (o.to.empty()) {
         for (std::size_t i = 0; i < systems().size(); ++i)
             targets.push_back(SystemId{static_cast<std::uint8_t>(i)});
     } else {
-        for (const std::string& t : o.to) targets.push_back(system_named(t));
+        for (const std::string& t : o.to) {
+            if (trim(t).empty()) throw UsageError{"--to: an empty system name"};
+            targets.push_back(system_named(t));
+        }
     }
     if (o.format != "csv" && o.format != "geojson")
         throw UsageError{"unknown format \"" + o.format + "\" (csv or geojson)"};
@@ -460,6 +624,9 @@ int convert_stream(const ConvertOptions& o) {
     if (classic_on && info(from).letter == '\0')
         throw UsageError{"--classic needs a source the dialogue's menu offers; " +
                          std::string(info(from).key) + " has no menu letter (griv systems)"};
+    if (classic_on && !o.output.empty() && classic_names_its_file(o.classic, o.output))
+        throw UsageError{"-o " + o.output + " is one of the files --classic " + o.classic +
+                         " writes"};
 
     const bool from_stdin = o.input.empty() || o.input == "-";
     const std::string label = from_stdin ? "-" : o.input;
@@ -467,9 +634,9 @@ int convert_stream(const ConvertOptions& o) {
     if (!from_stdin) {
         std::error_code ec;
         if (fs::is_directory(o.input, ec))
-            throw UsageError{"cannot read " + o.input + ": is a directory"};
+            throw FileError{"cannot read " + o.input + ": is a directory"};
         file.open(o.input, std::ios::binary);
-        if (!file) throw UsageError{"cannot open " + o.input + ": " + std::strerror(errno)};
+        if (!file) throw FileError{"cannot open " + o.input + ": " + std::strerror(errno)};
     }
     std::istream& in = from_stdin ? std::cin : file;
     if (from_stdin) std::ios::sync_with_stdio(false);
@@ -485,8 +652,9 @@ int convert_stream(const ConvertOptions& o) {
     if (have) conv.set_delimiter(reader.delimiter());
     bool header = o.header || layout.by_name;
     if (have && !o.header && !o.no_header && !layout.by_name)
-        header = error.empty() && !conv.looks_like_data(rec.fields, layout);
-    if (header && have) {
+        header = error.empty() && conv.looks_like_header(rec.fields, layout);
+    const bool header_read = header && have;
+    if (header_read) {
         for (Slot* s : {&layout.code, &layout.c1, &layout.c2, &layout.h}) resolve(*s, rec.fields);
         have = reader.next(rec, error);
     } else if (layout.by_name) {
@@ -497,7 +665,7 @@ int convert_stream(const ConvertOptions& o) {
     if (classic_on) {
         remove_temp_files_on_signals();
         const std::string why = classic.open(o.classic, info(from).letter);
-        if (!why.empty()) throw UsageError{why};
+        if (!why.empty()) throw FileError{why};
     }
 
     OutputFile out_file;
@@ -506,6 +674,10 @@ int convert_stream(const ConvertOptions& o) {
         out_file.open(o.output);
         sink = out_file.f;
     }
+    // The rows are buffered in large blocks already: each block goes to the
+    // file at once, and a failed write keeps its reason.
+    std::setvbuf(sink, nullptr, _IONBF, 0);
+    const bool to_regular_file = !o.output.empty() && !out_file.stream();
     const std::vector<Column> cols = columns_of(targets);
     std::optional<CsvFormat> csv;
     std::optional<GeoJsonFormat> json;
@@ -522,7 +694,7 @@ int convert_stream(const ConvertOptions& o) {
     RowOutput out(
         sink, *format,
         [&conv](const Coordinates& c, std::span<Result> r) { conv.convert_point(c, r); }, threaded,
-        !o.output.empty());
+        to_regular_file);
     std::vector<int> target_positions;
     for (SystemId t : targets) target_positions.push_back(t.index);
     out.count_outside(std::move(target_positions));
@@ -542,7 +714,7 @@ int convert_stream(const ConvertOptions& o) {
         std::optional<Rejection> bad;
         bool has_h = false;
         if (!error.empty())
-            bad = Rejection{static_cast<int>(rec.fields.size()), error};
+            bad = Rejection{std::max(1, static_cast<int>(rec.fields.size())), error};
         else
             bad = conv.convert(rec.fields, layout, has_h, out.slot());
         std::string_view code;
@@ -590,7 +762,7 @@ int convert_stream(const ConvertOptions& o) {
             }
             continue;
         }
-        if (conv.defers())
+        if (conv.deferred())
             out.add(code, has_h, conv.point());
         else
             out.add(code, has_h);
@@ -605,25 +777,29 @@ int convert_stream(const ConvertOptions& o) {
     const bool read_failed = in.bad();
     if (read_failed) {
         if (!o.output.empty()) out_file.discard();
-        throw UsageError{"cannot read " + label};
+        throw FileError{"cannot read " + label};
     }
     if (out.failed() || std::fflush(sink) != 0) {
+        const int err = out.failed() ? out.error() : errno;
         if (!o.output.empty()) out_file.discard();
-        throw UsageError{"cannot write " +
-                         (o.output.empty() ? std::string("standard output") : o.output)};
+        throw FileError{"cannot write " +
+                        (o.output.empty() ? std::string("standard output") : o.output) +
+                        (err != 0 ? std::string(": ") + std::strerror(err) : std::string())};
     }
     if (classic_on) {
         const std::string why = classic.run();
         if (!why.empty()) {
             if (!o.output.empty()) out_file.discard();
-            throw UsageError{why};
+            throw FileError{why};
         }
     }
-    if (!o.output.empty() && !out_file.commit())
-        throw UsageError{"cannot write " + o.output + ": " + std::strerror(errno)};
+    if (!o.output.empty()) {
+        const std::string why = out_file.commit();
+        if (!why.empty()) throw FileError{why};
+    }
     if (classic_on) {
         const std::string why = classic.install();
-        if (!why.empty()) throw UsageError{why};
+        if (!why.empty()) throw FileError{why};
     }
     const long outside = out.outside();
     if (outside > 0)
@@ -633,16 +809,20 @@ int convert_stream(const ConvertOptions& o) {
                      converted, rejected, outside);
     else
         std::fprintf(stderr, "griv: %ld rows converted, %ld rejected\n", converted, rejected);
+    if (counts) *counts = {header_read, converted, rejected};
     return rejected > 0 ? 1 : 0;
 }
 
 }  // namespace
 
-int run_convert(const ConvertOptions& options) {
+int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
     try {
-        return convert_stream(options);
+        return convert_stream(options, counts);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "griv: %s; try 'griv convert --help'\n", e.message.c_str());
+        return 2;
+    } catch (const FileError& e) {
+        std::fprintf(stderr, "griv: %s\n", e.message.c_str());
         return 2;
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());

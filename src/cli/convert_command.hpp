@@ -26,7 +26,15 @@ struct ConvertOptions {
     std::string classic;  // empty: no dialogue files
 };
 
-// Exit status 0, 1 or 2 (see cli.hpp); messages on standard error.
-int run_convert(const ConvertOptions& options);
+// What a run that read its input to the end did: every record read was the
+// header, converted or rejected.
+struct ConvertCounts {
+    bool header = false;
+    long converted = 0, rejected = 0;
+};
+
+// Exit status 0, 1 or 2 (see cli.hpp); messages on standard error. `counts`,
+// when given, receives the counts of a run that got to its end (status 0 or 1).
+int run_convert(const ConvertOptions& options, ConvertCounts* counts = nullptr);
 
 }  // namespace griv::cli

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -65,8 +66,19 @@ char* put_fixed(char* p, double v, int decimals, bool comma) {
     char* end = decimals == 9   ? fixed_text<9>(p, p + NUMBER_ROOM, v)
                 : decimals == 4 ? fixed_text<4>(p, p + NUMBER_ROOM, v)
                                 : FIXED_TEXT(p, p + NUMBER_ROOM, v, decimals).ptr;
+    // A value that rounds to zero is written without a sign ("-0.000000000"
+    // would read back as a negative zero).
+    if (*p == '-' && std::all_of(p + 1, end, [](char c) { return c == '0' || c == '.'; })) {
+        std::memmove(p, p + 1, static_cast<std::size_t>(end - p - 1));
+        --end;
+    }
     if (comma) std::replace(p, end, '.', ',');
     return end;
+}
+
+// A number of the GeoJSON text: null when it is not finite (JSON has no NaN).
+char* put_json_number(char* p, double v, int decimals) {
+    return std::isfinite(v) ? put_fixed(p, v, decimals, false) : put(p, "null");
 }
 
 bool json_plain(char c) { return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\'; }
@@ -240,12 +252,12 @@ void GeoJsonFormat::row(Text& text, std::string_view code, bool has_h,
     char* p = text.room(room);
     const Result& w = results[static_cast<std::size_t>(wgs84_)];
     p = put(p, FEATURE_START);
-    p = put_fixed(p, w.coord.c2, 9, false);
+    p = put_json_number(p, w.coord.c2, 9);
     *p++ = ',';
-    p = put_fixed(p, w.coord.c1, 9, false);
+    p = put_json_number(p, w.coord.c1, 9);
     if (has_h) {
         *p++ = ',';
-        p = put_fixed(p, w.coord.h, 4, false);
+        p = put_json_number(p, w.coord.h, 4);
     }
     p = put(p, PROPERTIES_START);
     p = put_json_string(p, code);
@@ -264,7 +276,7 @@ void GeoJsonFormat::row(Text& text, std::string_view code, bool has_h,
             continue;
         }
         const double v = value_of(r, c.what);
-        p = std::isfinite(v) ? put_fixed(p, v, c.decimals, false) : put(p, "null");
+        p = put_json_number(p, v, c.decimals);
     }
     p = put(p, "}}");
     text.commit(p);
@@ -319,6 +331,8 @@ public:
     }
     // A sync failed: an error the file's final fsync may no longer report.
     bool failed() const { return failed_.load(); }
+    // Its errno, once failed() is true.
+    int error() const { return failed_.load() ? error_ : 0; }
 
 private:
     static constexpr std::uint64_t STEP = std::uint64_t{8} << 20;
@@ -332,7 +346,10 @@ private:
             if (stop_) return;
             const std::uint64_t target = total_;
             lock.unlock();
-            if (::fdatasync(fd_) != 0) failed_ = true;
+            if (::fdatasync(fd_) != 0) {
+                error_ = errno;
+                failed_ = true;
+            }
             lock.lock();
             synced = target;
         }
@@ -344,6 +361,7 @@ private:
     std::condition_variable cv_;
     std::uint64_t total_ = 0;  // guarded by m_
     bool stop_ = false;        // guarded by m_
+    int error_ = 0;  // set before failed_
     std::atomic<bool> failed_{false};
     std::thread thread_;  // last: starts once the rest is built
 };
@@ -356,7 +374,10 @@ RowOutput::Sink::~Sink() = default;
 
 void RowOutput::Sink::write(const char* p, std::size_t n) {
     if (n == 0) return;
-    if (std::fwrite(p, 1, n, f_) != n) failed_ = true;
+    if (std::fwrite(p, 1, n, f_) != n) {
+        if (!failed_) error_ = errno;
+        failed_ = true;
+    }
     written_ += n;
     if (writeback_) writeback_->written(written_);
 }
@@ -379,6 +400,11 @@ void RowOutput::Sink::flush() {
     buf_.clear();
 }
 
+int RowOutput::Sink::error() const {
+    if (error_ != 0 || !writeback_) return error_;
+    return writeback_->error();
+}
+
 bool RowOutput::Sink::failed() const {
     return failed_ || std::ferror(f_) != 0 || (writeback_ && writeback_->failed());
 }
@@ -391,11 +417,12 @@ void RowOutput::Batch::clear() {
 }
 
 RowOutput::RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, bool threaded,
-                     bool early_writeback)
+                     bool early_writeback, WorkShare::Report report)
     : format_(format),
       convert_(std::move(convert)),
       width_(systems().size()),
-      sink_(f, early_writeback, threaded) {
+      sink_(f, early_writeback, threaded),
+      share_(std::move(report)) {
     if (threaded)
         worker_.emplace([this](const Batch& b) { write(b); });
     else
@@ -438,9 +465,8 @@ void RowOutput::take(std::string_view code, bool has_h, const Coordinates* point
         return;
     }
     Batch& b = worker_->current();
-    const int step = static_cast<int>(b.used % STEPS);
-    const bool pending = point && step < -share_;
-    const bool formatted = step < share_;
+    const bool pending = point && share_.converted_by_worker(b.used);
+    const bool formatted = share_.formatted_ahead(b.used);
     if (point && !pending) convert_(*point, results);
     Row row{0, pending ? *point : Coordinates{}, has_h, pending, rows_ == 0, formatted, 0};
     if (formatted) {
@@ -454,11 +480,7 @@ void RowOutput::take(std::string_view code, bool has_h, const Coordinates* point
     b.rows.push_back(row);
     ++b.used;
     ++rows_;
-    if (b.used == BATCH_ROWS) {
-        // A step more here while the writing thread was still busy, one less
-        // when it waited.
-        share_ = std::clamp(share_ + (worker_->hand_over() ? 1 : -1), -STEPS, STEPS);
-    }
+    if (b.used == BATCH_ROWS) share_.handed_over(worker_->hand_over());
 }
 
 void RowOutput::write(const Batch& b) {
@@ -492,5 +514,7 @@ void RowOutput::end() {
 }
 
 bool RowOutput::failed() const { return sink_.failed(); }
+
+int RowOutput::error() const { return sink_.error(); }
 
 }  // namespace griv::cli

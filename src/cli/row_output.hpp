@@ -40,6 +40,7 @@
 
 #include "griv/griv.hpp"
 #include "threads/batch_worker.hpp"
+#include "threads/work_share.hpp"
 
 namespace griv::cli {
 
@@ -157,9 +158,10 @@ public:
     // processor) syncs the file's data every few megabytes; else the pages'
     // writeback is started without waiting for it.
     // convert: the results of a point, into a slot; called on either thread.
+    // report: see WorkShare (the worker's own reports when empty).
     using Conversion = std::function<void(const Coordinates&, std::span<Result>)>;
     RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, bool threaded,
-              bool early_writeback);
+              bool early_writeback, WorkShare::Report report = {});
     ~RowOutput();
     RowOutput(const RowOutput&) = delete;
     RowOutput& operator=(const RowOutput&) = delete;
@@ -181,6 +183,8 @@ public:
     void end();
     // Whether a write, or a sync of the file during the run, failed.
     bool failed() const;
+    // The system's reason for the first failure, 0 when unknown.
+    int error() const;
     // Count, in outside(), the results of these systems (catalogue positions)
     // that lie outside their system's area; set before the first row.
     void count_outside(std::vector<int> systems) { area_targets_ = std::move(systems); }
@@ -204,6 +208,7 @@ private:
         void flush();
         void stop_writeback();
         bool failed() const;
+        int error() const;
 
     private:
         static constexpr std::size_t BUFFER = std::size_t{1} << 16;
@@ -211,6 +216,7 @@ private:
         std::FILE* f_;
         Text buf_;
         bool failed_ = false;
+        int error_ = 0;  // errno of the first failed write
         std::uint64_t written_ = 0;             // bytes
         std::unique_ptr<Writeback> writeback_;  // with early_writeback
     };
@@ -255,13 +261,11 @@ private:
     Sink sink_;
     std::vector<Result> one_;  // the slot, on one thread
     std::uint64_t rows_ = 0;   // rows added
-    // Of every STEPS rows handed over, the first share_ (when positive) are
-    // converted and formatted here, the first -share_ (when negative) are
-    // converted on the writing thread, the others converted here.
-    static constexpr int STEPS = 32;
-    int share_ = 0;
+    // Which rows are converted and formatted here, which converted on the
+    // writing thread.
+    WorkShare share_;
     std::vector<int> area_targets_;
-    mutable std::atomic<long> outside_{0};      // counted on either thread
+    mutable std::atomic<long> outside_{0};  // counted on either thread
     std::optional<BatchWorker<Batch>> worker_;  // last: its thread uses the rest
 };
 

@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace griv::cli {
 namespace {
-
-constexpr int MAX_RECORD_LINES = 100;  // a quote left open swallows no more
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -91,8 +91,25 @@ bool split_fields(std::string_view text, Delimiter delimiter, std::vector<std::s
 
 RowReader::RowReader(std::istream& in, Delimiter delimiter) : in_(in), delimiter_(delimiter) {}
 
-bool RowReader::read_line(std::string& line) {
-    if (!std::getline(in_, line)) return false;
+bool RowReader::read_line(std::string& line, bool& overlong) {
+    line.clear();
+    overlong = false;
+    std::streambuf* sb = in_.rdbuf();
+    bool any = false;
+    for (;;) {
+        const int c = sb->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in_.setstate(std::ios::eofbit);
+            if (!any) return false;
+            break;
+        }
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < MAX_LINE_BYTES)
+            line += static_cast<char>(c);
+        else
+            overlong = true;
+    }
     ++line_;
     if (first_) {
         first_ = false;
@@ -104,23 +121,23 @@ bool RowReader::read_line(std::string& line) {
 
 bool RowReader::next(Record& record, std::string& error) {
     error.clear();
+    bool overlong = false;
     for (;;) {
-        if (!read_line(buffer_)) return false;
+        if (!read_line(buffer_, overlong)) return false;
+        if (overlong) break;
         const std::string_view t = trim(buffer_);
         if (t.empty() || t.front() == '#') continue;
         break;
     }
     record.line = line_;
-    if (delimiter_ == Delimiter::Unknown) delimiter_ = detect_delimiter(buffer_);
-    std::string more;
-    for (int lines = 1; !split_fields(buffer_, delimiter_, record.fields); ++lines) {
-        if (lines >= MAX_RECORD_LINES || !read_line(more)) {
-            error = "a quoted field is left open";
-            return true;
-        }
-        buffer_ += '\n';
-        buffer_ += more;
+    if (overlong) {
+        record.fields.clear();
+        error = "line longer than " + std::to_string(MAX_LINE_BYTES) + " bytes";
+        return true;
     }
+    if (delimiter_ == Delimiter::Unknown) delimiter_ = detect_delimiter(buffer_);
+    if (!split_fields(buffer_, delimiter_, record.fields))
+        error = "a quoted field is left open";
     return true;
 }
 
@@ -132,16 +149,23 @@ NumberStatus parse_number(std::string_view field, bool decimal_comma, double& va
             return NumberStatus::NotANumber;
     }
     if (field.empty() || field.size() > 64) return NumberStatus::NotANumber;
-    char buf[64];
+    char buf[65];
     for (std::size_t i = 0; i < field.size(); ++i) {
         char c = field[i];
         if (c == ',' && decimal_comma) c = '.';
         buf[i] = c;
     }
+    buf[field.size()] = '\0';
     const char* last = buf + field.size();
     const auto [end, ec] = std::from_chars(buf, last, value, std::chars_format::general);
     if (end != last) return NumberStatus::NotANumber;
-    if (ec == std::errc::result_out_of_range) return NumberStatus::NotFinite;
+    if (ec == std::errc::result_out_of_range) {
+        // Too small for a double is zero (1e-400), too large is no number.
+        const double v = std::strtod(buf, nullptr);
+        if (std::fabs(v) > 1) return NumberStatus::NotFinite;
+        value = 0;
+        return NumberStatus::Ok;
+    }
     if (ec != std::errc()) return NumberStatus::NotANumber;
     if (!std::isfinite(value)) return NumberStatus::NotFinite;
     return NumberStatus::Ok;

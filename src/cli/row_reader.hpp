@@ -25,20 +25,28 @@ struct Record {
     long line = 0;
 };
 
-// Reads records from a stream one at a time: skips a UTF-8 byte-order mark,
-// blank lines and lines whose first non-blank character is '#'; accepts LF and
-// CRLF; a quoted field may hold delimiters, doubled quotes and line ends. The
-// delimiter is detected from the first record unless given.
+// The longest line a record may have, line end excluded: a longer one is a
+// bad record, and its characters beyond the limit are read without being kept.
+inline constexpr std::size_t MAX_LINE_BYTES = std::size_t{1} << 20;
+
+// Reads records from a stream one at a time, one record a line: skips a
+// UTF-8 byte-order mark, blank lines and lines whose first non-blank
+// character is '#'; accepts LF and CRLF; a quoted field may hold delimiters
+// and doubled quotes, and closes on its own line. The delimiter is detected
+// from the first record unless given.
 class RowReader {
 public:
     explicit RowReader(std::istream& in, Delimiter delimiter = Delimiter::Unknown);
     // False at the end of the input. `error` is set (and the record's fields
-    // are what could be read) when a quote is left open at the end.
+    // are what could be read) when a quote is left open at the end of its
+    // line, or the line is longer than MAX_LINE_BYTES (no fields then);
+    // reading goes on at the next line either way.
     bool next(Record& record, std::string& error);
     Delimiter delimiter() const { return delimiter_; }
 
 private:
-    bool read_line(std::string& line);
+    // False at the end of the input; `overlong` when the line was cut.
+    bool read_line(std::string& line, bool& overlong);
     std::istream& in_;
     Delimiter delimiter_;
     long line_ = 0;

@@ -1,6 +1,7 @@
 #include "geodesy/cassini_soldner.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace griv {
 
@@ -55,6 +56,7 @@ CassiniSoldner::CassiniSoldner(double a, double f, double lam0, double phi0)
       y0_(0.0),
       arc_(a, f) {
     y0_ = arc_.length(phi0);
+    quarter_ = arc_.length(M_PI / 2.0);
 }
 
 void CassiniSoldner::integrals(double sigma, double ssig, double csig, double k2, double& length,
@@ -90,6 +92,11 @@ void CassiniSoldner::forward(double lam, double phi, double& x, double& y) const
 
 void CassiniSoldner::forward_at(const Latitude& t, double lam, double& x, double& y) const {
     const double dl = std::remainder(lam - lam0_, 2.0 * M_PI);
+    // The projection covers the hemisphere about the central meridian.
+    if (!(std::fabs(dl) < M_PI / 2.0)) {
+        x = y = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
     const double sb = t.sb, cb = t.cb;
     // Near the meridian lambda ~ omega (1 - f cos^2 beta): the start is
     // within ~1e-7 rad at 200 km, two steps from the last bit.
@@ -118,6 +125,12 @@ void CassiniSoldner::forward_at(const Latitude& t, double lam, double& x, double
 }
 
 void CassiniSoldner::reverse(double x, double y, double& lam, double& phi) const {
+    // A foot beyond a pole, or a perpendicular longer than a quarter of a
+    // great circle, is no point of the projection.
+    if (!(std::fabs(y0_ + y) <= quarter_ && std::fabs(x) < b_ * M_PI / 2.0)) {
+        lam = phi = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
     const double phif = arc_.latitude(y0_ + y);
     const double bf = std::atan((1.0 - f_) * std::tan(phif));
     const double sbf = std::sin(bf), cbf = std::cos(bf);

@@ -29,7 +29,8 @@ public:
     // a: semi-major axis (m), f: flattening; lam0, phi0: the origin (radians).
     CassiniSoldner(double a, double f, double lam0, double phi0);
 
-    // lam, phi (radians) -> x eastward, y northward of the origin (m).
+    // lam, phi (radians) -> x eastward, y northward of the origin (m); NaN
+    // for a point 90 degrees or more from the central meridian.
     void forward(double lam, double phi, double& x, double& y) const;
     // The reduced latitude's sine and cosine: the terms of forward() that
     // depend on the latitude and the ellipsoid alone, shared by the origins
@@ -40,11 +41,12 @@ public:
     Latitude latitude(double phi) const;
     // forward() with those terms at hand; the same bits.
     void forward_at(const Latitude& t, double lam, double& x, double& y) const;
-    // x eastward, y northward (m) -> lam, phi (radians).
+    // x eastward, y northward (m) -> lam, phi (radians); NaN outside the
+    // projection (a foot beyond a pole, x beyond a quarter great circle).
     void reverse(double x, double y, double& lam, double& phi) const;
 
 private:
-    double f_, b_, ep2_, lam0_, y0_;
+    double f_, b_, ep2_, lam0_, y0_, quarter_ = 0.0;  // quarter_: the arc to the pole
     MeridianArc arc_;
     // The geodesic's length / b and longitude term at arc sigma from its
     // vertex, for k2 = e'^2 sin^2(beta_foot).

@@ -21,7 +21,7 @@ std::string MGRS_AT(const GaussLatitude& t, double lon, double lat);
 // lon, lat in radians (longitude from Greenwich) on the ellipsoid (a, b);
 // digits 1..5 per coordinate. The reference of the square that holds the
 // point, e.g. "33TUJ4172336061" at 5 digits; empty outside the domain
-// (zones 31 to 60, bands N to X).
+// (zones 31 to 60, bands N to W).
 std::string MGRS_TRUNCATED(double a, double b, double lon, double lat, int digits);
 // MGRS_TRUNCATED with the latitude terms GAUSS_LATITUDE(a, b, lat) already at
 // hand; the same text.

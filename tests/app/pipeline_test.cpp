@@ -1,13 +1,13 @@
 // The batch pipeline hands the points to the writing thread in their order,
 // each converted and formatted there, or converted on the handing thread, or
-// converted and formatted ahead there (as one thread or the other waits): the
-// writer gets the same records in the same order whichever thread converted
-// and formatted them.
+// converted and formatted ahead there (as the work share decides from what
+// the writing thread reports): the writer gets the same records in the same
+// order whichever thread converted and formatted them, and the share follows
+// the reports. The reports are the test's own, so nothing here depends on how
+// the threads happen to be scheduled.
 #include <charconv>
-#include <chrono>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,17 +33,13 @@ std::string records_of(const PointResult& p) {
     return line('P', p.CODICE + " " + std::string(number, end));
 }
 
-// A writer whose heading takes `pause` on the writing thread.
+// A writer that records what it is given and how.
 class Recorder final : public PointWriter {
 public:
     std::string out;
     int formatted_ahead = 0, formatted_here = 0;
-    std::chrono::microseconds pause{0};
 
-    void heading(const PointResult& p) override {
-        if (pause.count() > 0) std::this_thread::sleep_for(pause);
-        out += line('H', p.CODICE);
-    }
+    void heading(const PointResult& p) override { out += line('H', p.CODICE); }
     void point(PointFields& fields) override {
         ++formatted_here;
         out += records_of(fields.result());
@@ -60,11 +56,25 @@ public:
     void answer(std::string_view a) override { out += line('A', a); }
 };
 
+// The points formatted ahead when `points` points go in full batches of 128
+// under the given share and reports, as the policy alone decides them.
+int ahead_by_policy(WorkShare& share, int points, bool busy) {
+    int ahead = 0;
+    for (int i = 0; i < points; ++i) {
+        const auto position = static_cast<std::size_t>(i % 128);
+        if (share.formatted_ahead(position)) ++ahead;
+        if (position == 127) share.handed_over(busy);
+    }
+    return ahead;
+}
+
 TEST(Pipeline, SameRecordsInOrderWhicheverThreadFormatsThem) {
     Recorder rec;
     PointWriter* writers[] = {&rec};
     PrintSelection selection{};
-    Pipeline pipe(writers, selection);
+    // What the writing thread reports is replaced by what the test says.
+    bool writer_busy = true;
+    Pipeline pipe(writers, selection, [&](bool) { return writer_busy; });
     std::string expected;
     PointInput in;
     in.letter = 'G';
@@ -79,27 +89,29 @@ TEST(Pipeline, SameRecordsInOrderWhicheverThreadFormatsThem) {
         expected += line('H', p.CODICE);
         expected += records_of(p);
     };
+    WorkShare policy;
 
-    // A slow writer: it is still busy when the next batches come, and the
-    // share formatted ahead grows batch after batch.
-    rec.pause = std::chrono::microseconds(20);
+    // A writer reported busy after every batch: the share formatted ahead
+    // grows batch after batch (25 batches: 4 more points of each 128 each time).
     pipe.answer("first");
     expected += line('A', "first");
     for (int i = 0; i < 3200; ++i) send(i);
     pipe.drain();
-    EXPECT_GT(rec.formatted_ahead, 600);
+    const int ahead_first = ahead_by_policy(policy, 3200, true);
+    EXPECT_EQ(ahead_first, 1200);
+    EXPECT_EQ(rec.formatted_ahead, ahead_first);
+    EXPECT_EQ(rec.formatted_here, 3200 - ahead_first);
 
-    // A slow reader: the writer waits for each batch, formats it itself and
-    // comes to convert part of it too.
-    rec.pause = std::chrono::microseconds(0);
-    for (int i = 3200; i < 9200; ++i) {
-        if (i % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(1500));
-        send(i);
-    }
+    // A writer reported waiting: the share comes back one step a batch and
+    // the writer then formats every point, converting a growing part of them.
+    writer_busy = false;
+    for (int i = 3200; i < 9200; ++i) send(i);
     pipe.answer("last");
     expected += line('A', "last");
     pipe.drain();
-    EXPECT_GT(rec.formatted_here, 3000);
+    const int ahead_second = ahead_by_policy(policy, 6000, false);
+    EXPECT_EQ(policy.share(), -WorkShare::STEPS + 11);
+    EXPECT_EQ(rec.formatted_ahead, ahead_first + ahead_second);
     EXPECT_EQ(rec.formatted_ahead + rec.formatted_here, 9200);
     EXPECT_EQ(rec.out, expected);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "griv/griv.hpp"
 
@@ -136,6 +137,55 @@ TEST(Library, InvalidInputIsAnError) {
     EXPECT_THROW(griv::to_mgrs(wgs, {-10, 11, 0}, sys("mgrs-wgs84")), griv::Error);
     EXPECT_THROW(griv::to_mgrs(wgs, {43, 11, 0}, sys("mgrs-wgs84"), 6), griv::Error);
     EXPECT_THROW(griv::info(SystemId{200}), griv::Error);
+}
+
+// Finite input far outside every system's domain: each public function that
+// computes numbers throws rather than return a NaN or an infinity.
+TEST(Library, NonFiniteResultsAreErrors) {
+    const struct {
+        const char* from;
+        Coordinates in;
+        const char* to;
+    } cases[] = {
+        {"gb-west", {1e200, 5e6, 0}, "wgs84"},
+        {"gb-west", {1e200, 5e6, 0}, "gb-east"},
+        {"gb-west", {1e200, 5e6, 0}, "cat-siena"},
+        {"wgs84", {43, 11, 1e308}, "gb-west"},
+        {"wgs84", {43, 11, 1e200}, "roma40"},
+        {"cat-siena", {1e300, -1e300, 0}, "utm33-wgs84"},
+    };
+    for (const auto& c : cases) {
+        const SystemId from = sys(c.from), to = sys(c.to);
+        EXPECT_THROW(griv::convert(from, c.in, to), griv::Error) << c.from << " " << c.to;
+        EXPECT_THROW(griv::convert_full(from, c.in, to), griv::Error) << c.from << " " << c.to;
+        std::vector<griv::Result> out(griv::systems().size());
+        EXPECT_THROW(griv::convert_all(from, c.in, out), griv::Error) << c.from;
+        const SystemId wanted[] = {to};
+        EXPECT_THROW(griv::convert_some(from, c.in, wanted, out), griv::Error) << c.from;
+        try {
+            griv::convert(from, c.in, to);
+        } catch (const griv::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("finite"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Library, AnUnusableReferenceIsQuotedShort) {
+    const std::string huge = "33TUJ" + std::string(1 << 20, '1');
+    try {
+        griv::from_mgrs(huge, sys("mgrs-wgs84"));
+        ADD_FAILURE() << "no error";
+    } catch (const griv::Error& e) {
+        const std::string what = e.what();
+        EXPECT_LT(what.size(), 100u);
+        EXPECT_NE(what.find("\"33TUJ111"), std::string::npos) << what;
+        EXPECT_NE(what.find("...\""), std::string::npos) << what;
+    }
+    try {
+        griv::from_mgrs("33TZZ12345678", sys("mgrs-wgs84"));
+    } catch (const griv::Error& e) {
+        EXPECT_STREQ(e.what(), "griv: unusable MGRS reference \"33TZZ12345678\"");
+    }
 }
 
 }  // namespace

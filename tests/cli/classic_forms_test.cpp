@@ -67,6 +67,13 @@ TEST(ClassicForms, MetresFitTheSixteenCharacterField) {
         {-999999999.0, "-999999999.00000"},
         {1e10, "1.0000000000E+10"},
         {-1.23456789012345e12, "-1.234567890E+12"},
+        // Values whose "%.5f" text is longer than any buffer of the field's
+        // width (59 to 315 characters) come back in exponent form.
+        {1e58, "1.0000000000E+58"},
+        {-1e58, "-1.000000000E+58"},
+        {1e100, "1.000000000E+100"},
+        {1e308, "1.000000000E+308"},
+        {-1.7976931348623157e308, "-1.79769313E+308"},
     };
     for (const Case& c : cases) {
         const std::string s = classic_metres(c.value);

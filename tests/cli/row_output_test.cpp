@@ -1,9 +1,8 @@
 // The rows griv convert writes: the same bytes with one thread or two,
-// whichever thread converts and formats each row. A writing thread that falls
-// behind makes the converting thread format batches ahead; a converting thread
-// that falls behind leaves the converting of its batches to the writing one.
-#include <atomic>
-#include <chrono>
+// whichever thread converts and formats each row. A writing thread reported
+// behind makes the converting thread format batches ahead; one reported
+// waiting takes over the converting of part of its batches. The reports are
+// the test's own, so nothing depends on how the threads are scheduled.
 #include <cstdio>
 #include <mutex>
 #include <span>
@@ -32,8 +31,7 @@ struct Threads {
     }
 };
 
-// A format that counts where its rows are formatted and pauses on the
-// writing thread while asked to.
+// A format that counts where its rows are formatted.
 class Observed final : public RowFormat {
 public:
     Observed(const RowFormat& inner, Threads& threads) : inner_(inner), threads_(threads) {}
@@ -41,14 +39,10 @@ public:
     void end(Text& text) const override { inner_.end(text); }
     void row(Text& text, std::string_view code, bool has_h,
              std::span<const Result> results) const override {
-        if (std::this_thread::get_id() != threads_.main && pause_writer.load())
-            std::this_thread::sleep_for(std::chrono::microseconds(30));
         threads_.count(threads_.formatted_here, threads_.formatted_there);
         inner_.row(text, code, has_h, results);
     }
     std::string_view separator() const override { return inner_.separator(); }
-
-    mutable std::atomic<bool> pause_writer{false};
 
 private:
     const RowFormat& inner_;
@@ -92,9 +86,10 @@ std::string contents(std::FILE* f) {
 
 // Writes the points: every seventh converted before it is added, the others
 // added with their point; flush() after row `flush_at`, as before a rejected
-// row's message. slow_reader: a pause before each row of the second half;
-// slow_writer: the format's pause on the writing thread in the first half;
-// early_writeback: the file synced during the run.
+// row's message. slow_writer: the writing thread is reported busy after each
+// batch of the first quarter; slow_reader: it is reported waiting after each
+// later one (without either, its own reports count); early_writeback: the
+// file synced during the run.
 std::string write(const RowFormat& format, const std::vector<SystemId>& targets, bool threaded,
                   Threads& threads, bool slow_reader = false, bool slow_writer = false,
                   int count = 3000, bool early_writeback = false) {
@@ -108,13 +103,13 @@ std::string write(const RowFormat& format, const std::vector<SystemId>& targets,
     Observed observed(format, threads);
     const std::vector<Point> ps = points(count);
     {
-        RowOutput out(f, observed, convert, threaded, early_writeback);
+        bool writer_busy = false;
+        WorkShare::Report report;
+        if (slow_writer || slow_reader) report = [&](bool) { return writer_busy; };
+        RowOutput out(f, observed, convert, threaded, early_writeback, report);
         out.begin();
         for (std::size_t i = 0; i < ps.size(); ++i) {
-            const std::size_t half = ps.size() / 2;
-            observed.pause_writer = slow_writer && i < half;
-            if (slow_reader && i >= half)
-                std::this_thread::sleep_for(std::chrono::microseconds(30));
+            writer_busy = i < ps.size() / 4 ? slow_writer : !slow_reader;
             if (i % 7 == 0) {
                 convert(ps[i].c, out.slot());
                 out.add(ps[i].code, ps[i].has_h);

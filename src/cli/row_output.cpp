@@ -292,7 +292,7 @@ void GeoJsonFormat::row(Text& text, std::string_view code, bool has_h,
 class RowOutput::Writeback {
 public:
     Writeback(std::FILE* f, bool thread) : fd_(::dup(::fileno(f))) {
-        if (fd_ >= 0 && thread) thread_ = std::thread([this] { run(); });
+        if (fd_ >= 0 && thread) thread_ = helper_thread([this] { run(); });
     }
     ~Writeback() {
         stop();
@@ -338,7 +338,6 @@ private:
     static constexpr std::uint64_t STEP = std::uint64_t{8} << 20;
 
     void run() {
-        leave_stop_signals_to_the_reader();
         std::unique_lock lock(m_);
         std::uint64_t synced = 0;
         for (;;) {

@@ -24,14 +24,20 @@
 
 namespace griv {
 
-// Blocks SIGINT and SIGTERM on the calling thread, a helper one: they belong
-// to the thread that reads, which stops the run in its own order.
-inline void leave_stop_signals_to_the_reader() {
-    sigset_t block;
+// A helper thread running f with SIGINT and SIGTERM blocked from its first
+// instruction: they belong to the thread that reads, which stops the run in
+// its own order. (Blocked by the new thread itself, a signal sent in the
+// moment before could still land there, and the reader would sleep on.)
+template <class F>
+std::thread helper_thread(F f) {
+    sigset_t block, before;
     sigemptyset(&block);
     sigaddset(&block, SIGINT);
     sigaddset(&block, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &block, nullptr);
+    pthread_sigmask(SIG_BLOCK, &block, &before);
+    std::thread t(std::move(f));  // inherits the blocked mask
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return t;
 }
 
 // Batch: default-constructible, movable, with clear() and empty().
@@ -41,7 +47,7 @@ public:
     static constexpr std::size_t QUEUED = 2;
 
     explicit BatchWorker(std::function<void(const Batch&)> work)
-        : work_(std::move(work)), thread_([this] { run(); }) {}
+        : work_(std::move(work)), thread_(helper_thread([this] { run(); })) {}
     ~BatchWorker() {
         {
             std::lock_guard lock(m_);
@@ -81,7 +87,6 @@ public:
 
 private:
     void run() {
-        leave_stop_signals_to_the_reader();
 
         std::unique_lock lock(m_);
         for (;;) {

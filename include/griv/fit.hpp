@@ -14,9 +14,12 @@
 //   positions onto the known target positions:
 //   - in the target's plane for a grid or cadastral target (easting, northing:
 //     a cadastral system's Y, X), about the centroid of the uncorrected points;
-//   - in the local tangent plane (east, north, up) at that centroid for a
-//     geographic target, on the target datum's ellipsoid, its longitudes
-//     counted as the target counts them;
+//   - in the local tangent plane at that centroid for a geographic target:
+//     east, north of each point taken on the ellipsoid (height 0), which is
+//     the ellipsoidal orthographic projection of the target datum, its
+//     longitudes counted as the target counts them; heights do not move a
+//     point in the plane, so lists whose heights count from different
+//     surfaces fit alike;
 //   - on geocentric coordinates for helmert7 (geographic targets only): the
 //     seven parameters about the centroid P of the uncorrected points
 //     (Molodensky-Badekas), X' = P + T + (1 + s) R (X - P) with the
@@ -56,7 +59,8 @@
 //
 // Accuracy (tests/fit): known parameters applied to generated points are
 // recovered to 1e-9 relative for every model; the correction applied here and
-// the proj_pipeline() string run through PROJ's cct agree within 1e-9 m.
+// the proj_pipeline() string run through PROJ's cct agree within 0.1 um
+// (measured 5.6e-8 m at most, cct printing 12 decimals), 20 km about the points.
 #pragma once
 
 #include <cstdint>
@@ -102,7 +106,8 @@ struct Correction {
     double px = 0, py = 0, pz = 0, tx = 0, ty = 0, tz = 0, rx = 0, ry = 0, rz = 0, s = 0;
 
     Coordinates apply(const Coordinates& uncorrected) const;
-    // The same correction as a PROJ pipeline for cct: input and output are
+    // The same correction as a PROJ pipeline for cct (affine steps; ortho for
+    // the tangent plane; molobadekas for helmert7): input and output are
     // easting, northing, height (a cadastral system's Y, X, h) for a plane
     // target, longitude, latitude, height (degrees, the target's count) for
     // a geographic one.

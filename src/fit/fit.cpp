@@ -157,8 +157,9 @@ Coordinates Correction::apply(const Coordinates& p) const {
         return coordinates_of(kind_of(to), e2, n2, h2);
     }
     case Frame::Tangent: {
-        // On the ellipsoid: east, north moved in the tangent plane, up kept;
-        // the height corrected on its own.
+        // East, north of the point on the ellipsoid in the tangent plane (the
+        // ellipsoidal orthographic projection), moved there, and back to the
+        // ellipsoid along the plane's normal; the height corrected on its own.
         const Geocentric g(a, 1.0 / rf);
         const Enu enu(lat0, lon0);
         double X = 0, Y = 0, Z = 0, X0 = 0, Y0 = 0, Z0 = 0, e = 0, n = 0, u = 0;
@@ -167,9 +168,19 @@ Coordinates Correction::apply(const Coordinates& p) const {
         enu.to_local(X - X0, Y - Y0, Z - Z0, e, n, u);
         const double e2 = te + a11 * e + a12 * n;
         const double n2 = tn + a21 * e + a22 * n;
-        double dx = 0, dy = 0, dz = 0;
-        enu.to_global(e2, n2, u, dx, dy, dz);
-        Coordinates q = geographic_of(g, X0 + dx, Y0 + dy, Z0 + dz, false);
+        Coordinates q{};
+        for (int it = 0; it < 20; ++it) {
+            double dx = 0, dy = 0, dz = 0;
+            enu.to_global(e2, n2, u, dx, dy, dz);
+            q = geographic_of(g, X0 + dx, Y0 + dy, Z0 + dz, false);
+            // Up the plane's normal by the height above the ellipsoid, over
+            // the cosine between the normal and the ellipsoid's.
+            const Enu here(q.c1, q.c2);
+            const double cosine = here.cn * enu.cn * (here.ce * enu.ce + here.se * enu.se) +
+                                  here.sn * enu.sn;
+            u -= q.h / cosine;
+            if (std::fabs(q.h) < 1e-10) break;
+        }
         q.h = no_height ? NaN : p.h + dh + se * e + sn * n;
         return q;
     }
@@ -208,23 +219,16 @@ std::string Correction::proj_pipeline() const {
         p += " +step " + affine(x0 + te, y0 + tn);
         break;
     case Frame::Tangent:
-        // The height waits in the fourth axis (the time, kept on a stack)
-        // while the point moves on the ellipsoid; the affine step corrects
-        // it from the tangent plane's east, north.
-        p += " +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=push +v_4";
-        p += " +step +proj=axisswap +order=1,2,4,3 +step +proj=set +v_3=0";
-        p += " +step +proj=cart " + ell;
-        std::snprintf(b, sizeof b, " +step +proj=topocentric +lat_0=%s +lon_0=%s +h_0=0 %s",
+        // The ellipsoidal orthographic projection gives the tangent plane's
+        // east, north of the point on the ellipsoid, and keeps the height.
+        std::snprintf(b, sizeof b, "+proj=ortho +lat_0=%s +lon_0=%s +x_0=0 +y_0=0 %s",
                       num(lat0).c_str(), num(lon0).c_str(), ell.c_str());
+        p += " +step +proj=unitconvert +xy_in=deg +xy_out=rad +step ";
         p += b;
-        p += " +step +proj=axisswap +order=1,2,4,3";
         p += " +step " + affine(te, tn);
-        p += " +step +proj=axisswap +order=1,2,4,3";
-        std::snprintf(b, sizeof b, " +step +inv +proj=topocentric +lat_0=%s +lon_0=%s +h_0=0 %s",
-                      num(lat0).c_str(), num(lon0).c_str(), ell.c_str());
+        p += " +step +inv ";
         p += b;
-        p += " +step +inv +proj=cart " + ell + " +step +proj=axisswap +order=1,2,4,3";
-        p += " +step +proj=pop +v_4 +step +proj=unitconvert +xy_in=rad +xy_out=deg";
+        p += " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
         break;
     case Frame::Geocentric:
         p += " +step +proj=unitconvert +xy_in=deg +xy_out=rad +step +proj=cart " + ell;

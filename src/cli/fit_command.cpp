@@ -81,8 +81,11 @@ std::vector<Listed> read_list(const std::string& path, SystemId system, int& bad
                 }
             }
         }
-        // A first row whose coordinates do not read is a header.
-        if (first && !why.empty() && f.size() >= 3) {
+        // A first row none of whose coordinates reads is a header.
+        double scratch = 0;
+        if (first && !why.empty() && f.size() >= 3 &&
+            (geographic ? !parse_angle(f[1], AngleForm::Decimal, comma_ok, "NS", scratch).empty()
+                        : parse_number(f[1], comma_ok, scratch) != NumberStatus::Ok)) {
             first = false;
             continue;
         }

@@ -3,9 +3,10 @@
 set -euo pipefail
 # usage: setup.sh [build]   (build: only what building the program needs)
 if [ "${1:-}" = build ]; then
-  need=(cmake g++ make libcli11-dev)
+  need=(cmake g++ make libcli11-dev libeigen3-dev libproj-dev pkg-config)
 else
 need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev libcli11-dev
+      libeigen3-dev libproj-dev
       tmux proj-bin gdal-bin clang libclang-rt-14-dev pkg-config
       python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dev)
 fi

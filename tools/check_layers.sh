@@ -6,7 +6,8 @@
 #   tools/check_layers.sh [source root]     exit 1 on an upward include
 #
 # Layers, bottom to top (the edge programs share the top rank):
-#   griv (public headers), threads, console, geodesy, grid, chains, report, input,
+#   griv (public headers), threads, console, geodesy, grid, chains, fit, gridshift,
+#   report, input,
 #   app cli python
 set -u
 root=${1:-$(dirname "$0")/..}
@@ -16,7 +17,7 @@ cd "$root" || exit 2
 if find src include -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | sort |
     xargs awk '
 BEGIN {
-    n = split("griv threads console geodesy grid chains report input app", order, " ")
+    n = split("griv threads console geodesy grid chains fit gridshift report input app", order, " ")
     for (i = 1; i <= n; ++i) rank[order[i]] = i
     rank["cli"] = rank["app"]
     rank["python"] = rank["app"]

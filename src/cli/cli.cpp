@@ -8,6 +8,9 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/convert_command.hpp"
+#ifdef GRIV_HAVE_FIT
+#include "cli/fit_command.hpp"
+#endif
 #include "griv/griv.hpp"
 
 namespace griv::cli {
@@ -105,7 +108,47 @@ int run(int argc, char** argv) {
                      "Also write the dialogue's GRIV.TXT, GRIV.CSV, GRIV.DXF, GRIV.LOG in DIR "
                      "(created when missing)")
         ->type_name("DIR");
+    convert->add_option("--fit", o.fit,
+                        "Correct the target system of a fit (griv fit -o FIT.json) on its columns")
+        ->type_name("FIT.json");
     convert->footer(CONVERT_FOOTER);
+
+#ifdef GRIV_HAVE_FIT
+    FitOptions fo;
+    CLI::App* fit = app.add_subcommand(
+        "fit", "Fit a correction of a conversion to control points known in two systems");
+    fit->add_option("--from", fo.from, "System of SOURCE_LIST: key, EPSG:nnnn or menu letter")
+        ->required();
+    fit->add_option("--to", fo.to, "System of TARGET_LIST")->required();
+    fit->add_option("SOURCE_LIST", fo.source, "Points in --from: code, coordinates[, height]")
+        ->required();
+    fit->add_option("TARGET_LIST", fo.target, "The same points (by code) in --to")->required();
+    fit->add_option("--model", fo.model, "rigid, similarity (default), affine or helmert7")
+        ->check(CLI::IsMember({"rigid", "similarity", "affine", "helmert7"}));
+    fit->add_option("--vertical", fo.vertical, "Heights: none (default), offset or plane")
+        ->check(CLI::IsMember({"none", "offset", "plane"}));
+    fit->add_option("--tolerance", fo.tolerance,
+                    "Flag points whose horizontal leave-one-out residual exceeds M metres "
+                    "(default 3 sigma0)")
+        ->type_name("M")
+        ->check(CLI::NonNegativeNumber);
+    fit->add_option("-o,--output", fo.output, "Write the fit as JSON (for griv convert --fit)")
+        ->type_name("FIT.json");
+    fit->add_option("--residuals", fo.residuals, "Write the residual vectors as GeoJSON")
+        ->type_name("FILE.geojson");
+    fit->add_option("--plot", fo.plot, "Draw the residuals as an SVG picture")
+        ->type_name("FILE.svg");
+    fit->footer(
+        "\nBoth lists are read as griv convert reads its input (code, first, second coordinate\n"
+        "in the system's own order, optional height; delimiter and header detected), joined by\n"
+        "code. The fit corrects griv's own conversion from --from to --to: residuals are known\n"
+        "minus fitted, in metres. Exit status: 0 fitted, 1 points rejected or unusable for the\n"
+        "model, 2 usage or file error.\n"
+        "\nExample:\n"
+        "  griv fit --from cat-siena --to rdn2008-utm32 --model rigid --vertical offset \\\n"
+        "      cadastral.csv gnss.csv -o fit.json --plot fit.svg\n"
+        "  griv convert --from cat-siena --to rdn2008-utm32 --fit fit.json survey.csv\n");
+#endif
 
     try {
         app.parse(argc, argv);
@@ -117,9 +160,11 @@ int run(int argc, char** argv) {
         std::printf("griv %.*s\n", static_cast<int>(version().size()), version().data());
         return 0;
     } catch (const CLI::ParseError& e) {
-        const bool in_convert = convert->parsed();
-        std::fprintf(stderr, "griv: %s (try 'griv%s --help')\n", e.what(),
-                     in_convert ? " convert" : "");
+        const char* command = convert->parsed() ? " convert" : "";
+#ifdef GRIV_HAVE_FIT
+        if (fit->parsed()) command = " fit";
+#endif
+        std::fprintf(stderr, "griv: %s (try 'griv%s --help')\n", e.what(), command);
         return 2;
     }
     for (const std::string& list : to_lists) {
@@ -132,6 +177,9 @@ int run(int argc, char** argv) {
         }
     }
     if (convert->parsed()) return run_convert(o);
+#ifdef GRIV_HAVE_FIT
+    if (fit->parsed()) return run_fit(fo);
+#endif
     if (app.got_subcommand("systems")) return print_systems();
     std::fprintf(stderr, "griv: a command is needed: convert or systems (try 'griv --help')\n");
     return 2;

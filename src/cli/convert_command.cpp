@@ -27,6 +27,7 @@
 #include "cli/finite_box.hpp"
 #include "cli/row_output.hpp"
 #include "cli/row_reader.hpp"
+#include "cli/target_corrections.hpp"
 #include "griv/griv.hpp"
 
 namespace griv::cli {
@@ -249,14 +250,17 @@ struct Rejection {
 class Converter {
 public:
     // wanted: the systems the output shows; only they are computed.
-    Converter(const ConvertOptions& o, SystemId from, std::vector<SystemId> wanted, Profile profile)
-        : o_(o), from_(from), kind_(info(from).kind), wanted_(std::move(wanted)), profile_(profile) {
+    Converter(const ConvertOptions& o, SystemId from, std::vector<SystemId> wanted, Profile profile,
+              const TargetCorrections& corrections)
+        : o_(o), from_(from), kind_(info(from).kind), wanted_(std::move(wanted)), profile_(profile),
+          corrections_(corrections) {
         form_ = o.angles == "dms"      ? AngleForm::Dms
                 : o.angles == "packed" ? AngleForm::Packed
                                        : AngleForm::Decimal;
         // A point the box holds converts without fail: its conversion may
-        // wait and run on either thread.
-        defers_ = kind_ != Kind::Mgrs && o.mgrs_digits >= 1 && o.mgrs_digits <= MGRS_DIGITS_MAX;
+        // wait and run on either thread (not when a fit's correction may fail).
+        defers_ = kind_ != Kind::Mgrs && o.mgrs_digits >= 1 && o.mgrs_digits <= MGRS_DIGITS_MAX &&
+                  !corrections.may_fail();
         if (defers_) box_.emplace(from_);
     }
 
@@ -338,7 +342,7 @@ public:
             taken_ = c;
             in_area_ = griv::in_area(from_, c);
             deferred_ = box_ && box_->holds(c);
-            if (!deferred_) convert_some(from_, c, wanted_, out, o_.mgrs_digits, profile_);
+            if (!deferred_) corrections_.convert(from_, c, wanted_, out, o_.mgrs_digits, profile_);
         } catch (const Error& e) {
             std::string why = e.what();
             if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
@@ -384,7 +388,7 @@ public:
     const Coordinates& point() const { return taken_; }
     // The results of a point convert() left; reads nothing convert() changes.
     void convert_point(const Coordinates& c, std::span<Result> out) const {
-        convert_some(from_, c, wanted_, out, o_.mgrs_digits, profile_);
+        corrections_.convert(from_, c, wanted_, out, o_.mgrs_digits, profile_);
     }
     // Whether the last usable record's point lies in its system's area.
     bool in_area() const { return in_area_; }
@@ -428,6 +432,7 @@ private:
     bool defers_ = false, deferred_ = false;
     std::optional<FiniteBox> box_;
     Profile profile_;
+    const TargetCorrections& corrections_;
     bool in_area_ = true;
     // What convert() took from the last usable row.
     Coordinates taken_;
@@ -645,7 +650,9 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     // The GeoJSON geometry is the WGS84 position, whatever the columns.
     std::vector<SystemId> wanted = targets;
     if (o.format == "geojson") wanted.push_back(*find_system("wgs84"));
-    Converter conv(o, from, wanted, profile);
+    TargetCorrections corrections;
+    if (!o.fit.empty()) corrections.load_fit(o.fit, from, targets, profile);
+    Converter conv(o, from, wanted, profile, corrections);
     Record rec;
     std::string error;
     bool have = reader.next(rec, error);

@@ -24,6 +24,7 @@ struct ConvertOptions {
     bool strict_area = false;  // reject rows outside their source system's area
     bool quiet = false;
     std::string classic;  // empty: no dialogue files
+    std::string fit;      // FIT.json of griv fit: its target corrected; empty: none
 };
 
 // What a run that read its input to the end did: every record read was the

@@ -1,0 +1,319 @@
+#include "cli/fit_command.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/fit_pictures.hpp"
+#include "cli/row_reader.hpp"
+#include "griv/fit.hpp"
+#include "griv/griv.hpp"
+
+namespace griv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct UsageError {
+    std::string message;
+};
+
+// A point of a list and where it was read.
+struct Listed {
+    ControlPoint point;
+    long line;
+};
+
+// Reads a list as griv convert reads its input: code, first and second
+// coordinate in the system's own order, optional height; the delimiter and a
+// header row detected. Bad rows are named on standard error and counted.
+std::vector<Listed> read_list(const std::string& path, SystemId system, int& bad) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw UsageError{"cannot read " + path + ": is a directory"};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError{"cannot open " + path + ": " + std::strerror(errno)};
+    const bool geographic = info(system).kind == Kind::Geographic;
+    RowReader reader(in);
+    Record rec;
+    std::string error;
+    std::vector<Listed> out;
+    bool first = true;
+    while (reader.next(rec, error)) {
+        const bool comma_ok = reader.delimiter() != Delimiter::Comma;
+        const auto report = [&](int column, const std::string& why) {
+            std::fprintf(stderr, "%s:%ld:%d: %s\n", path.c_str(), rec.line, column, why.c_str());
+            ++bad;
+        };
+        if (!error.empty()) {
+            report(static_cast<int>(rec.fields.size()), error);
+            continue;
+        }
+        const auto& f = rec.fields;
+        Coordinates c;
+        std::string why;
+        int column = 0;
+        if (f.size() < 3) {
+            why = "a point needs a code and two coordinates";
+            column = static_cast<int>(f.size()) + 1;
+        } else {
+            for (int k = 0; k < 2 && why.empty(); ++k) {
+                double& v = k == 0 ? c.c1 : c.c2;
+                const std::string& s = f[static_cast<std::size_t>(k + 1)];
+                column = k + 2;
+                if (geographic) {
+                    why = parse_angle(s, AngleForm::Decimal, comma_ok, k == 0 ? "NS" : "EW", v);
+                } else {
+                    const NumberStatus st = parse_number(s, comma_ok, v);
+                    if (st != NumberStatus::Ok)
+                        why = st == NumberStatus::NotFinite ? "not a finite number" : "not a number";
+                }
+            }
+        }
+        // A first row none of whose coordinates reads is a header.
+        double scratch = 0;
+        if (first && !why.empty() && f.size() >= 3 &&
+            (geographic ? !parse_angle(f[1], AngleForm::Decimal, comma_ok, "NS", scratch).empty()
+                        : parse_number(f[1], comma_ok, scratch) != NumberStatus::Ok)) {
+            first = false;
+            continue;
+        }
+        first = false;
+        if (why.empty() && geographic && std::fabs(c.c1) > 90.0) {
+            why = "latitude beyond 90 degrees";
+            column = 2;
+        }
+        c.h = std::numeric_limits<double>::quiet_NaN();
+        if (why.empty() && f.size() >= 4 && !f[3].empty()) {
+            const NumberStatus st = parse_number(f[3], comma_ok, c.h);
+            if (st != NumberStatus::Ok) {
+                why = "height: not a number";
+                column = 4;
+            }
+        }
+        if (why.empty() && f[0].empty()) {
+            why = "a point needs a code";
+            column = 1;
+        }
+        if (!why.empty()) {
+            report(column, why);
+            continue;
+        }
+        out.push_back({{f[0], c}, rec.line});
+    }
+    if (in.bad()) throw UsageError{"cannot read " + path};
+    return out;
+}
+
+// Duplicates within a list: each named at its second place.
+void check_unique(const std::string& path, const std::vector<Listed>& list, int& bad) {
+    std::map<std::string, long> seen;
+    for (const Listed& l : list) {
+        const auto [it, fresh] = seen.emplace(l.point.code, l.line);
+        if (!fresh) {
+            std::fprintf(stderr, "%s:%ld:1: code %s already on line %ld\n", path.c_str(), l.line,
+                         l.point.code.c_str(), it->second);
+            ++bad;
+        }
+    }
+}
+
+// The target list's points with a partner in the source list, paired; the
+// codes of either list without one are named.
+void join(const FitOptions& o, const std::vector<Listed>& src, const std::vector<Listed>& dst,
+          std::vector<ControlPoint>& a, std::vector<ControlPoint>& b, int& bad) {
+    std::map<std::string, const Listed*> by_code;
+    for (const Listed& l : src) by_code.emplace(l.point.code, &l);
+    std::map<std::string, bool> used;
+    for (const Listed& l : dst) {
+        const auto it = by_code.find(l.point.code);
+        if (it == by_code.end()) {
+            std::fprintf(stderr, "%s:%ld:1: code %s has no point in %s\n", o.target.c_str(), l.line,
+                         l.point.code.c_str(), o.source.c_str());
+            ++bad;
+            continue;
+        }
+        if (used[l.point.code]) continue;
+        used[l.point.code] = true;
+        a.push_back(it->second->point);
+        b.push_back(l.point);
+    }
+    for (const Listed& l : src)
+        if (!used.count(l.point.code)) {
+            std::fprintf(stderr, "%s:%ld:1: code %s has no point in %s\n", o.source.c_str(), l.line,
+                         l.point.code.c_str(), o.target.c_str());
+            ++bad;
+        }
+}
+
+// Written whole or not at all: a temporary file beside it, renamed.
+void write_atomically(const std::string& path, const std::string& text) {
+    const fs::path p(path);
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    std::string name = ".";
+    name += p.filename().string();
+    name += ".griv-XXXXXX";
+    std::string tmpl = (dir / name).string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) throw UsageError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::FILE* f = ::fdopen(fd, "wb");
+    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = f != nullptr && std::fflush(f) == 0 && ok && ::fsync(fd) == 0;
+    if (f != nullptr) ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(tmpl.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.c_str());
+        throw UsageError{"cannot write " + path + ": " + std::strerror(err)};
+    }
+}
+
+std::string fixed(double v, int decimals, int width) {
+    char b[64];
+    if (std::isfinite(v))
+        std::snprintf(b, sizeof b, "%*.*f", width, decimals, v);
+    else
+        std::snprintf(b, sizeof b, "%*s", width, "-");
+    return b;
+}
+
+std::string report(const FitResult& f) {
+    const Correction& c = f.correction;
+    std::string r;
+    char b[256];
+    std::snprintf(b, sizeof b, "griv fit: %s -> %s, model %s, vertical %s, %zu points\n",
+                  std::string(info(c.from).key).c_str(), std::string(info(c.to).key).c_str(),
+                  std::string(model_name(c.model)).c_str(),
+                  std::string(model_name(c.vertical)).c_str(), f.points.size());
+    r += b;
+    if (c.frame == Correction::Frame::Plane)
+        std::snprintf(b, sizeof b, "centroid E %.3f N %.3f (the target's plane)\n", c.x0, c.y0);
+    else
+        std::snprintf(b, sizeof b, "centroid lat %.9f lon %.9f (%s)\n", c.lat0, c.lon0,
+                      c.frame == Correction::Frame::Tangent ? "tangent plane east, north"
+                                                            : "geocentric, about the centroid");
+    r += b;
+    r += "\nparameter   unit            value          sd\n";
+    for (const FitParameter& p : f.parameters) {
+        const int d = p.unit == "1" ? 10 : p.unit == "m" ? 4 : 3;
+        std::snprintf(b, sizeof b, "%-11s %-7s %15s %11s\n", p.name.c_str(), p.unit.c_str(),
+                      fixed(p.value, d, 15).c_str(), fixed(p.sd, d, 11).c_str());
+        r += b;
+    }
+    std::snprintf(b, sizeof b, "\nsigma0 %s m, redundancy %d", fixed(f.sigma0, 4, 0).c_str(),
+                  f.redundancy);
+    r += b;
+    if (c.model == FitModel::Helmert7) r += " (three coordinates a point)";
+    if (c.vertical != VerticalModel::None) {
+        std::snprintf(b, sizeof b, "; vertical sigma0 %s m, redundancy %d",
+                      fixed(f.vertical_sigma0, 4, 0).c_str(), f.vertical_redundancy);
+        r += b;
+    }
+    r += "\n";
+    std::snprintf(b, sizeof b, "tolerance %s m on the horizontal leave-one-out residual%s\n",
+                  fixed(f.tolerance, 4, 0).c_str(),
+                  std::isfinite(f.tolerance) ? "" : " (no redundancy: nothing flagged)");
+    r += b;
+    r += "\nresiduals, known minus fitted (m); loo: predicted by the fit of the other points\n";
+    std::snprintf(b, sizeof b, "%-12s %9s %9s %9s %9s   %9s %9s %9s %9s\n", "code", "dE", "dN",
+                  "dH", "horiz", "loo dE", "loo dN", "loo dH", "loo hz");
+    r += b;
+    for (const PointResidual& p : f.points) {
+        std::snprintf(b, sizeof b, "%-12s %s %s %s %s   %s %s %s %s%s\n", p.code.c_str(),
+                      fixed(p.de, 4, 9).c_str(), fixed(p.dn, 4, 9).c_str(),
+                      fixed(p.dh, 4, 9).c_str(), fixed(std::hypot(p.de, p.dn), 4, 9).c_str(),
+                      fixed(p.loo_de, 4, 9).c_str(), fixed(p.loo_dn, 4, 9).c_str(),
+                      fixed(p.loo_dh, 4, 9).c_str(),
+                      fixed(std::hypot(p.loo_de, p.loo_dn), 4, 9).c_str(),
+                      p.flagged ? "  FLAGGED" : "");
+        r += b;
+    }
+    std::snprintf(b, sizeof b, "%-12s %9s %9s %s %s   %9s %9s %9s %s\n", "RMS", "", "",
+                  fixed(f.rms_h, 4, 9).c_str(), fixed(f.rms, 4, 9).c_str(), "", "", "",
+                  fixed(f.loo_rms, 4, 9).c_str());
+    r += b;
+    std::snprintf(b, sizeof b, "%-12s %9s %9s %s %s   %9s %9s %9s %s\n", "max", "", "",
+                  fixed(f.max_h, 4, 9).c_str(), fixed(f.max, 4, 9).c_str(), "", "", "",
+                  fixed(f.loo_max, 4, 9).c_str());
+    r += b;
+    long flagged = 0;
+    for (const PointResidual& p : f.points) flagged += p.flagged ? 1 : 0;
+    std::snprintf(b, sizeof b, "%ld point%s flagged\n", flagged, flagged == 1 ? "" : "s");
+    r += b;
+    return r;
+}
+
+int fit_lists(const FitOptions& o) {
+    const auto from = find_system(o.from), to = find_system(o.to);
+    if (!from) throw UsageError{"unknown system \"" + o.from + "\" (the list: griv systems)"};
+    if (!to) throw UsageError{"unknown system \"" + o.to + "\" (the list: griv systems)"};
+    for (SystemId id : {*from, *to})
+        if (info(id).kind == Kind::Mgrs)
+            throw UsageError{std::string(info(id).key) + " is a grid reference: a fit needs coordinates"};
+    const auto model = fit_model_named(o.model);
+    if (!model) throw UsageError{"unknown model \"" + o.model + "\" (rigid, similarity, affine, helmert7)"};
+    const auto vertical = vertical_model_named(o.vertical);
+    if (!vertical) throw UsageError{"unknown vertical model \"" + o.vertical + "\" (none, offset, plane)"};
+    if (*model == FitModel::Helmert7 && info(*to).kind != Kind::Geographic)
+        throw UsageError{"helmert7 fits geocentric coordinates: its target must be geographic, not " +
+                         std::string(info(*to).key)};
+    if (*model == FitModel::Helmert7 && *vertical != VerticalModel::None)
+        throw UsageError{"helmert7 moves heights itself: take --vertical none"};
+    if (!(o.tolerance >= 0.0)) throw UsageError{"--tolerance must be a distance in metres"};
+
+    int bad = 0;
+    const std::vector<Listed> src = read_list(o.source, *from, bad);
+    const std::vector<Listed> dst = read_list(o.target, *to, bad);
+    check_unique(o.source, src, bad);
+    check_unique(o.target, dst, bad);
+    std::vector<ControlPoint> a, b;
+    if (bad == 0) join(o, src, dst, a, b, bad);
+    if (bad > 0) {
+        std::fprintf(stderr, "griv: %d point%s rejected: no fit\n", bad, bad == 1 ? "" : "s");
+        return 1;
+    }
+    FitResult f;
+    try {
+        f = fit(*from, *to, a, b, *model, *vertical, o.tolerance);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    // The files first: a report on the terminal promises they are there.
+    if (!o.output.empty()) write_atomically(o.output, to_json(f));
+    if (!o.residuals.empty()) write_atomically(o.residuals, residuals_geojson(f));
+    if (!o.plot.empty()) write_atomically(o.plot, residuals_svg(f));
+    const std::string text = report(f);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        throw UsageError{"cannot write standard output"};
+    return 0;
+}
+
+}  // namespace
+
+int run_fit(const FitOptions& options) {
+    try {
+        return fit_lists(options);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "griv: %s; try 'griv fit --help'\n", e.message.c_str());
+        return 2;
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+}
+
+}  // namespace griv::cli

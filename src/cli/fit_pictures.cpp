@@ -1,0 +1,156 @@
+#include "cli/fit_pictures.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "griv/griv.hpp"
+
+namespace griv::cli {
+namespace {
+
+std::string number(double v, int decimals = 6) {
+    if (!std::isfinite(v)) return "null";
+    char b[48];
+    std::snprintf(b, sizeof b, "%.*f", decimals, v);
+    return b;
+}
+
+std::string escaped(const std::string& s, bool xml) {
+    std::string r;
+    for (char c : s) {
+        if (xml && c == '<') r += "&lt;";
+        else if (xml && c == '>') r += "&gt;";
+        else if (xml && c == '&') r += "&amp;";
+        else if (c == '"') r += xml ? "&quot;" : "\\\"";
+        else if (!xml && c == '\\') r += "\\\\";
+        else if (static_cast<unsigned char>(c) < 0x20) r += ' ';
+        else r += c;
+    }
+    return r;
+}
+
+// 1, 2 or 5 times a power of ten, the largest not above v.
+double round_down_125(double v) {
+    const double p = std::pow(10.0, std::floor(std::log10(v)));
+    for (double m : {5.0, 2.0, 1.0})
+        if (m * p <= v) return m * p;
+    return p;
+}
+
+}  // namespace
+
+std::string residuals_geojson(const FitResult& f) {
+    const SystemId wgs84 = *find_system("wgs84");
+    std::string j = "{\"type\": \"FeatureCollection\", \"features\": [";
+    for (std::size_t i = 0; i < f.points.size(); ++i) {
+        const PointResidual& p = f.points[i];
+        Coordinates c = p.known;
+        if (std::isnan(c.h)) c.h = 0.0;
+        const Coordinates w = convert(f.correction.to, c, wgs84);
+        const double az = std::atan2(p.de, p.dn) * 180.0 / std::numbers::pi;
+        j += i ? ",\n" : "\n";
+        j += " {\"type\": \"Feature\", \"geometry\": {\"type\": \"Point\", \"coordinates\": [" +
+             number(w.c2, 9) + ", " + number(w.c1, 9) + "]}, \"properties\": {\"code\": \"" +
+             escaped(p.code, false) + "\", \"de\": " + number(p.de) + ", \"dn\": " + number(p.dn) +
+             ", \"dh\": " + number(p.dh) + ", \"horizontal\": " + number(std::hypot(p.de, p.dn)) +
+             ", \"azimuth\": " + number(az < 0 ? az + 360.0 : az, 3) +
+             ", \"loo_de\": " + number(p.loo_de) + ", \"loo_dn\": " + number(p.loo_dn) +
+             ", \"loo_dh\": " + number(p.loo_dh) +
+             ", \"loo_horizontal\": " + number(std::hypot(p.loo_de, p.loo_dn)) +
+             ", \"flagged\": " + (p.flagged ? "true" : "false") + "}}";
+    }
+    j += "\n]}\n";
+    return j;
+}
+
+std::string residuals_svg(const FitResult& f) {
+    constexpr double W = 800, H = 640, M = 70;  // picture and margin, px
+    double e0 = INFINITY, e1 = -INFINITY, n0 = INFINITY, n1 = -INFINITY, rmax = 0;
+    for (const PointResidual& p : f.points) {
+        e0 = std::min(e0, p.e), e1 = std::max(e1, p.e);
+        n0 = std::min(n0, p.n), n1 = std::max(n1, p.n);
+        rmax = std::max(rmax, std::hypot(p.de, p.dn));
+    }
+    const double span = std::max({e1 - e0, n1 - n0, 1.0});
+    const double px = std::min((W - 2 * M) / std::max(e1 - e0, span * 1e-3),
+                               (H - 2 * M - 40) / std::max(n1 - n0, span * 1e-3));  // px a metre
+    const double cx = (e0 + e1) / 2, cy = (n0 + n1) / 2;
+    auto X = [&](double e) { return W / 2 + (e - cx) * px; };
+    auto Y = [&](double n) { return (H - 40) / 2 - (n - cy) * px; };
+    // The longest arrow about a sixth of the picture's smaller side.
+    const double want = std::min(W, H) / 6;
+    const double scale = rmax > 0 ? round_down_125(want / (rmax * px)) : 1.0;
+    std::string s;
+    char b[2048];
+    std::snprintf(b, sizeof b,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+                  "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"12\">\n"
+                  "<defs><marker id=\"head\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" "
+                  "markerWidth=\"7\" markerHeight=\"7\" orient=\"auto-start-reverse\">"
+                  "<path d=\"M0,0 L10,5 L0,10 z\" fill=\"context-stroke\"/></marker>"
+                  "<marker id=\"headred\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" "
+                  "markerWidth=\"7\" markerHeight=\"7\" orient=\"auto\">"
+                  "<path d=\"M0,0 L10,5 L0,10 z\" fill=\"#c0392b\"/></marker>"
+                  "<marker id=\"headblue\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" "
+                  "markerWidth=\"7\" markerHeight=\"7\" orient=\"auto\">"
+                  "<path d=\"M0,0 L10,5 L0,10 z\" fill=\"#1f5fa8\"/></marker></defs>\n"
+                  "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
+                  W, H, W, H);
+    s += b;
+    std::snprintf(b, sizeof b,
+                  "<text x=\"16\" y=\"22\" font-size=\"14\">Residuals, known minus fitted: %s -> "
+                  "%s, %s%s, %zu points</text>\n",
+                  std::string(info(f.correction.from).key).c_str(),
+                  std::string(info(f.correction.to).key).c_str(),
+                  std::string(model_name(f.correction.model)).c_str(),
+                  f.correction.vertical != VerticalModel::None
+                      ? (" + " + std::string(model_name(f.correction.vertical))).c_str()
+                      : "",
+                  f.points.size());
+    s += b;
+    for (const PointResidual& p : f.points) {
+        const char* colour = p.flagged ? "#c0392b" : "#1f5fa8";
+        const double x = X(p.e), y = Y(p.n);
+        const double x2 = x + p.de * scale * px, y2 = y - p.dn * scale * px;
+        std::snprintf(b, sizeof b, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\"/>\n", x, y,
+                      colour);
+        s += b;
+        if (std::hypot(x2 - x, y2 - y) >= 1.0) {
+            std::snprintf(b, sizeof b,
+                          "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
+                          "stroke-width=\"2\" marker-end=\"url(#%s)\"/>\n",
+                          x, y, x2, y2, colour, p.flagged ? "headred" : "headblue");
+            s += b;
+        }
+        std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" fill=\"%s\">%s%s</text>\n", x + 7,
+                      y - 7, colour, escaped(p.code, true).c_str(), p.flagged ? " (flagged)" : "");
+        s += b;
+    }
+    // Scale bar of the residuals: a round length close to 120 px.
+    const double bar_m = rmax > 0 ? round_down_125(120.0 / (scale * px)) : 0.01;
+    const double bar_px = bar_m * scale * px;
+    const double by = H - 22;
+    std::snprintf(b, sizeof b,
+                  "<line x1=\"20\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\" "
+                  "stroke-width=\"3\"/>\n<text x=\"%.1f\" y=\"%.1f\">residual %s m (arrows x%g)"
+                  "</text>\n",
+                  by, 20 + bar_px, by, 28 + bar_px, by + 4, number(bar_m, bar_m < 0.001 ? 4 : 3).c_str(),
+                  scale);
+    s += b;
+    // Scale bar of the map.
+    const double map_m = round_down_125(span / 4);
+    const double map_px = map_m * px;
+    std::snprintf(b, sizeof b,
+                  "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#666\" "
+                  "stroke-width=\"2\"/>\n<text x=\"%.1f\" y=\"%.1f\" fill=\"#666\">%g m</text>\n"
+                  "<text x=\"%.1f\" y=\"%.1f\" fill=\"#c0392b\">red: flagged "
+                  "(leave-one-out above %s m)</text>\n</svg>\n",
+                  W - 30 - map_px, by, W - 30, by, W - 30 - map_px, by - 8, map_m, W / 2 - 80, by + 4,
+                  number(f.tolerance, 4).c_str());
+    s += b;
+    return s;
+}
+
+}  // namespace griv::cli

@@ -1,0 +1,292 @@
+// The fit as JSON (griv fit -o), and its correction read back (griv convert --fit).
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "griv/fit.hpp"
+
+namespace griv {
+namespace {
+
+// ---------------------------------------------------------------- writing
+
+std::string number(double v) {
+    if (!std::isfinite(v)) return "null";
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v == 0.0 ? 0.0 : v);
+    return b;
+}
+
+std::string quoted(std::string_view s) {
+    std::string r = "\"";
+    for (char c : s) {
+        switch (c) {
+        case '"': r += "\\\""; break;
+        case '\\': r += "\\\\"; break;
+        case '\n': r += "\\n"; break;
+        case '\r': r += "\\r"; break;
+        case '\t': r += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char b[8];
+                std::snprintf(b, sizeof b, "\\u%04x", c);
+                r += b;
+            } else {
+                r += c;
+            }
+        }
+    }
+    return r + "\"";
+}
+
+std::string_view frame_name(Correction::Frame f) {
+    switch (f) {
+    case Correction::Frame::Plane: return "plane";
+    case Correction::Frame::Tangent: return "tangent";
+    case Correction::Frame::Geocentric: return "geocentric";
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------- reading
+
+// A JSON value: just what a fit file holds.
+struct Value {
+    enum Type { Null, Bool, Number, String, Array, Object } type = Null;
+    double num = 0;
+    std::string str;
+    std::vector<Value> items;
+    std::map<std::string, Value> members;
+};
+
+class Parser {
+public:
+    explicit Parser(std::string_view s) : s_(s) {}
+    Value document() {
+        Value v = value(0);
+        blank();
+        if (i_ != s_.size()) fail("text after the end");
+        return v;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& why) const {
+        throw Error("griv: the fit file is not usable JSON at byte " + std::to_string(i_ + 1) +
+                    ": " + why);
+    }
+    void blank() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
+            ++i_;
+    }
+    bool take(char c) {
+        blank();
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    bool word(std::string_view w) {
+        if (s_.substr(i_, w.size()) != w) return false;
+        i_ += w.size();
+        return true;
+    }
+    std::string string() {
+        if (!take('"')) fail("a string expected");
+        std::string r;
+        while (i_ < s_.size() && s_[i_] != '"') {
+            char c = s_[i_++];
+            if (c == '\\') {
+                if (i_ >= s_.size()) break;
+                const char e = s_[i_++];
+                switch (e) {
+                case 'n': c = '\n'; break;
+                case 't': c = '\t'; break;
+                case 'r': c = '\r'; break;
+                case 'b': c = '\b'; break;
+                case 'f': c = '\f'; break;
+                case 'u': {
+                    if (i_ + 4 > s_.size()) fail("a short \\u escape");
+                    const unsigned long u = std::strtoul(std::string(s_.substr(i_, 4)).c_str(), nullptr, 16);
+                    i_ += 4;
+                    c = u < 0x80 ? static_cast<char>(u) : '?';
+                    break;
+                }
+                default: c = e;
+                }
+            }
+            r += c;
+        }
+        if (i_ >= s_.size()) fail("a string left open");
+        ++i_;
+        return r;
+    }
+    Value value(int depth) {
+        if (depth > 64) fail("nested too deep");
+        blank();
+        if (i_ >= s_.size()) fail("a value expected");
+        Value v;
+        const char c = s_[i_];
+        if (c == '{') {
+            ++i_;
+            v.type = Value::Object;
+            if (take('}')) return v;
+            do {
+                blank();
+                std::string k = string();
+                if (!take(':')) fail("':' expected");
+                v.members[k] = value(depth + 1);
+            } while (take(','));
+            if (!take('}')) fail("'}' expected");
+        } else if (c == '[') {
+            ++i_;
+            v.type = Value::Array;
+            if (take(']')) return v;
+            do v.items.push_back(value(depth + 1));
+            while (take(','));
+            if (!take(']')) fail("']' expected");
+        } else if (c == '"') {
+            v.type = Value::String;
+            v.str = string();
+        } else if (word("true")) {
+            v.type = Value::Bool;
+            v.num = 1;
+        } else if (word("false")) {
+            v.type = Value::Bool;
+        } else if (word("null")) {
+            v.type = Value::Null;
+        } else {
+            const std::string rest(s_.substr(i_, 64));
+            char* end = nullptr;
+            v.num = std::strtod(rest.c_str(), &end);
+            if (end == rest.c_str()) fail("a value expected");
+            i_ += static_cast<std::size_t>(end - rest.c_str());
+            v.type = Value::Number;
+        }
+        return v;
+    }
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+const Value& member(const Value& o, const char* name, Value::Type type) {
+    const auto it = o.members.find(name);
+    if (it == o.members.end() || it->second.type != type)
+        throw Error(std::string("griv: the fit file has no usable \"") + name + "\"");
+    return it->second;
+}
+
+double num(const Value& o, const char* name) { return member(o, name, Value::Number).num; }
+
+}  // namespace
+
+std::string to_json(const FitResult& f) {
+    const Correction& c = f.correction;
+    std::string j = "{\n";
+    j += "  \"from\": " + quoted(info(c.from).key) + ",\n";
+    j += "  \"to\": " + quoted(info(c.to).key) + ",\n";
+    j += "  \"model\": " + quoted(model_name(c.model)) + ",\n";
+    j += "  \"vertical\": " + quoted(model_name(c.vertical)) + ",\n";
+    switch (c.frame) {
+    case Correction::Frame::Plane:
+        j += "  \"centroid\": {\"e\": " + number(c.x0) + ", \"n\": " + number(c.y0) + "},\n";
+        break;
+    case Correction::Frame::Tangent:
+        j += "  \"centroid\": {\"lat\": " + number(c.lat0) + ", \"lon\": " + number(c.lon0) + "},\n";
+        break;
+    case Correction::Frame::Geocentric:
+        j += "  \"centroid\": {\"lat\": " + number(c.lat0) + ", \"lon\": " + number(c.lon0) +
+             ", \"x\": " + number(c.px) + ", \"y\": " + number(c.py) + ", \"z\": " + number(c.pz) +
+             "},\n";
+        break;
+    }
+    j += "  \"parameters\": {";
+    for (std::size_t i = 0; i < f.parameters.size(); ++i) {
+        const FitParameter& p = f.parameters[i];
+        j += (i ? ",\n    " : "\n    ") + quoted(p.name) + ": {\"value\": " + number(p.value) +
+             ", \"sd\": " + number(p.sd) + ", \"unit\": " + quoted(p.unit) + "}";
+    }
+    j += "\n  },\n";
+    j += "  \"sigma0\": " + number(f.sigma0) + ",\n";
+    j += "  \"redundancy\": " + std::to_string(f.redundancy) + ",\n";
+    j += "  \"vertical_sigma0\": " + number(f.vertical_sigma0) + ",\n";
+    j += "  \"vertical_redundancy\": " + std::to_string(f.vertical_redundancy) + ",\n";
+    j += "  \"tolerance\": " + number(f.tolerance) + ",\n";
+    j += "  \"rms\": " + number(f.rms) + ", \"max\": " + number(f.max) +
+         ", \"loo_rms\": " + number(f.loo_rms) + ", \"loo_max\": " + number(f.loo_max) +
+         ", \"rms_dh\": " + number(f.rms_h) + ", \"max_dh\": " + number(f.max_h) + ",\n";
+    j += "  \"points\": [";
+    for (std::size_t i = 0; i < f.points.size(); ++i) {
+        const PointResidual& p = f.points[i];
+        j += (i ? ",\n    " : "\n    ");
+        j += "{\"code\": " + quoted(p.code) + ", \"e\": " + number(p.e) + ", \"n\": " + number(p.n) +
+             ", \"de\": " + number(p.de) + ", \"dn\": " + number(p.dn) + ", \"dh\": " + number(p.dh) +
+             ", \"loo_de\": " + number(p.loo_de) + ", \"loo_dn\": " + number(p.loo_dn) +
+             ", \"loo_dh\": " + number(p.loo_dh) + ", \"flagged\": " + (p.flagged ? "true" : "false") +
+             "}";
+    }
+    j += "\n  ],\n";
+    j += "  \"proj_pipeline\": " + quoted(c.proj_pipeline()) + ",\n";
+    // What griv convert --fit applies, losslessly.
+    j += "  \"correction\": {\"frame\": " + quoted(frame_name(c.frame));
+    const std::pair<const char*, double> fields[] = {
+        {"x0", c.x0}, {"y0", c.y0}, {"lat0", c.lat0}, {"lon0", c.lon0}, {"a", c.a},
+        {"rf", c.rf}, {"te", c.te}, {"tn", c.tn},     {"a11", c.a11},   {"a12", c.a12},
+        {"a21", c.a21}, {"a22", c.a22}, {"dh", c.dh}, {"se", c.se},     {"sn", c.sn},
+        {"px", c.px}, {"py", c.py}, {"pz", c.pz},     {"tx", c.tx},     {"ty", c.ty},
+        {"tz", c.tz}, {"rx", c.rx}, {"ry", c.ry},     {"rz", c.rz},     {"s", c.s}};
+    for (const auto& [name, v] : fields) j += std::string(", \"") + name + "\": " + number(v);
+    j += "}\n}\n";
+    return j;
+}
+
+Correction correction_from_json(std::string_view text) {
+    const Value doc = Parser(text).document();
+    if (doc.type != Value::Object) throw Error("griv: the fit file is not a JSON object");
+    Correction c;
+    const auto system = [&](const char* name) {
+        const std::string& key = member(doc, name, Value::String).str;
+        const auto id = find_system(key);
+        if (!id) throw Error("griv: the fit file's \"" + std::string(name) + "\" system \"" + key +
+                             "\" is unknown");
+        return *id;
+    };
+    c.from = system("from");
+    c.to = system("to");
+    const auto model = fit_model_named(member(doc, "model", Value::String).str);
+    const auto vertical = vertical_model_named(member(doc, "vertical", Value::String).str);
+    if (!model || !vertical) throw Error("griv: the fit file names an unknown model");
+    c.model = *model;
+    c.vertical = *vertical;
+    const Value& k = member(doc, "correction", Value::Object);
+    const std::string& frame = member(k, "frame", Value::String).str;
+    if (frame == "plane")
+        c.frame = Correction::Frame::Plane;
+    else if (frame == "tangent")
+        c.frame = Correction::Frame::Tangent;
+    else if (frame == "geocentric")
+        c.frame = Correction::Frame::Geocentric;
+    else
+        throw Error("griv: the fit file's frame \"" + frame + "\" is unknown");
+    const bool planar = info(c.to).kind == Kind::Grid || info(c.to).kind == Kind::Cadastral;
+    if (planar != (c.frame == Correction::Frame::Plane) || info(c.to).kind == Kind::Mgrs)
+        throw Error("griv: the fit file's frame does not suit its target " +
+                    std::string(info(c.to).key));
+    double* const slots[] = {&c.x0, &c.y0, &c.lat0, &c.lon0, &c.a,   &c.rf,  &c.te,
+                             &c.tn, &c.a11, &c.a12, &c.a21, &c.a22, &c.dh,  &c.se,
+                             &c.sn, &c.px,  &c.py,  &c.pz,  &c.tx,  &c.ty,  &c.tz,
+                             &c.rx, &c.ry,  &c.rz,  &c.s};
+    const char* const names[] = {"x0",  "y0",  "lat0", "lon0", "a",  "rf", "te", "tn", "a11",
+                                 "a12", "a21", "a22",  "dh",   "se", "sn", "px", "py", "pz",
+                                 "tx",  "ty",  "tz",   "rx",   "ry", "rz", "s"};
+    for (std::size_t i = 0; i < std::size(names); ++i) *slots[i] = num(k, names[i]);
+    if (c.frame != Correction::Frame::Plane && !(c.a > 0 && c.rf > 0))
+        throw Error("griv: the fit file's ellipsoid is unusable");
+    return c;
+}
+
+}  // namespace griv

@@ -26,6 +26,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file that cannot be read or written: named with the system's reason,
+// without the usage hint.
+struct FileError {
+    std::string message;
+};
+
 struct UsageError {
     std::string message;
 };
@@ -41,9 +47,9 @@ struct Listed {
 // header row detected. Bad rows are named on standard error and counted.
 std::vector<Listed> read_list(const std::string& path, SystemId system, int& bad) {
     std::error_code ec;
-    if (fs::is_directory(path, ec)) throw UsageError{"cannot read " + path + ": is a directory"};
+    if (fs::is_directory(path, ec)) throw FileError{"cannot read " + path + ": is a directory"};
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError{"cannot open " + path + ": " + std::strerror(errno)};
+    if (!in) throw FileError{"cannot open " + path + ": " + std::strerror(errno)};
     const bool geographic = info(system).kind == Kind::Geographic;
     RowReader reader(in);
     Record rec;
@@ -112,7 +118,7 @@ std::vector<Listed> read_list(const std::string& path, SystemId system, int& bad
         }
         out.push_back({{f[0], c}, rec.line});
     }
-    if (in.bad()) throw UsageError{"cannot read " + path};
+    if (in.bad()) throw FileError{"cannot read " + path};
     return out;
 }
 
@@ -166,7 +172,7 @@ void write_atomically(const std::string& path, const std::string& text) {
     name += ".griv-XXXXXX";
     std::string tmpl = (dir / name).string();
     const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) throw UsageError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
+    if (fd < 0) throw FileError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
@@ -177,7 +183,7 @@ void write_atomically(const std::string& path, const std::string& text) {
     if (!ok || std::rename(tmpl.c_str(), path.c_str()) != 0) {
         const int err = errno;
         ::unlink(tmpl.c_str());
-        throw UsageError{"cannot write " + path + ": " + std::strerror(err)};
+        throw FileError{"cannot write " + path + ": " + std::strerror(err)};
     }
 }
 
@@ -298,7 +304,7 @@ int fit_lists(const FitOptions& o) {
     if (!o.plot.empty()) write_atomically(o.plot, residuals_svg(f));
     const std::string text = report(f);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        throw UsageError{"cannot write standard output"};
+        throw FileError{std::string("cannot write standard output: ") + std::strerror(errno)};
     return 0;
 }
 
@@ -309,6 +315,9 @@ int run_fit(const FitOptions& options) {
         return fit_lists(options);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "griv: %s; try 'griv fit --help'\n", e.message.c_str());
+        return 2;
+    } catch (const FileError& e) {
+        std::fprintf(stderr, "griv: %s\n", e.message.c_str());
         return 2;
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());

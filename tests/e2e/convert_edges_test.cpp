@@ -42,16 +42,6 @@ std::vector<std::string> files_in(const fs::path& dir) {
     return names;
 }
 
-// Polls until `done` holds; a safety net, not a timing.
-template <class F>
-bool wait_until(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A field of /proc/PID/status ("SigCgt", "VmRSS", ...), as text.
 std::string status_field(pid_t pid, const std::string& name) {
@@ -76,75 +66,6 @@ unsigned long long bytes_read(pid_t pid) {
     return at == std::string::npos ? 0 : std::stoull(io.substr(at + 6));
 }
 
-// The program started in dir.work with `args`, standard input on a pipe kept
-// open until close_input() (or on `input_path`), SIGHUP ignored when asked
-// (as nohup leaves it).
-struct Started {
-    const TempDir& dir;
-    pid_t pid = -1;
-    int input = -1;
-
-    Started(const TempDir& d, const std::vector<std::string>& args, bool ignore_hup = false,
-            const char* input_path = nullptr)
-        : dir(d) {
-        ::signal(SIGPIPE, SIG_IGN);
-        int in[2] = {-1, -1};
-        if (!input_path && ::pipe(in) != 0) ADD_FAILURE() << "pipe";
-        pid = ::fork();
-        if (pid == 0) {
-            if (::chdir(dir.work.c_str()) != 0) ::_exit(120);
-            if (ignore_hup) ::signal(SIGHUP, SIG_IGN);
-            const int fd0 = input_path ? ::open(input_path, O_RDONLY) : in[0];
-            const int out =
-                ::open((dir.root / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            const int err =
-                ::open((dir.root / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            ::dup2(fd0, 0);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            if (!input_path) ::close(in[1]);
-            std::vector<char*> argv{const_cast<char*>(GRIV_EXE)};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(GRIV_EXE, argv.data());
-            ::_exit(127);
-        }
-        if (!input_path) {
-            ::close(in[0]);
-            input = in[1];
-        }
-    }
-    ~Started() {
-        close_input();
-        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    void type(const std::string& s) const {
-        for (std::size_t done = 0; done < s.size();) {
-            const ssize_t n = ::write(input, s.data() + done, s.size() - done);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    void close_input() {
-        if (input >= 0) ::close(input);
-        input = -1;
-    }
-    std::string errors() const { return slurp(dir.root / "stderr.txt"); }
-    // The wait status once it has ended (SIGKILL after the safety net).
-    int finish() {
-        int wstatus = 0;
-        if (!wait_until([&] { return ::waitpid(pid, &wstatus, WNOHANG) == pid; })) {
-            ADD_FAILURE() << "the program did not end";
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &wstatus, 0);
-        }
-        pid = -1;
-        return wstatus;
-    }
-};
 
 const std::string TWO_POINTS = "P1,43.5,11.25\nP2,42.76,12.5\n";
 const std::vector<std::string> TO_WGS = {"convert", "--from", "wgs84", "--to", "wgs84"};
@@ -285,7 +206,7 @@ TEST(ConvertOutput, ALongNameFitsTheTemporaryFile) {
 TEST(ConvertOutput, ATemporaryFileLeftByAKilledRunIsRemovedByTheNext) {
     TempDir dir;
     {
-        Started run(dir, with(TO_WGS, {"-o", "out.csv"}));
+        Running run(dir, with(TO_WGS, {"-o", "out.csv"}));
         run.type("P1,43.5,11.25\n");
         // Its temporary file exists once its handlers are in place.
         ASSERT_TRUE(wait_until([&] { return catches(run.pid, SIGINT); }));
@@ -303,7 +224,7 @@ TEST(ConvertOutput, ATemporaryFileLeftByAKilledRunIsRemovedByTheNext) {
     EXPECT_EQ(files_in(dir.work).size(), 2u);
     fs::last_write_time(dir.work / left[0], fs::file_time_type::clock::now() - std::chrono::hours(1));
     // A temporary file a live run holds stays, however old.
-    Started live(dir, with(TO_WGS, {"-o", "out.csv"}));
+    Running live(dir, with(TO_WGS, {"-o", "out.csv"}));
     live.type("P1,43.5,11.25\n");
     ASSERT_TRUE(wait_until([&] { return catches(live.pid, SIGINT); }));
     std::string held;
@@ -523,7 +444,7 @@ TEST(ConvertClassic, HugeValuesNeverOverrunTheNumberForms) {
 
 TEST(ConvertSignals, SighupIgnoredAtStartStaysIgnored) {
     TempDir dir;
-    Started run(dir, with(TO_WGS, {"-o", "nh.csv"}), /*ignore_hup=*/true);
+    Running run(dir, with(TO_WGS, {"-o", "nh.csv"}), /*ignore_hup=*/true);
     run.type("P1,43.5,11.25\n");
     ASSERT_TRUE(wait_until([&] { return catches(run.pid, SIGINT); }));
     EXPECT_FALSE(catches(run.pid, SIGHUP));
@@ -539,7 +460,7 @@ TEST(ConvertSignals, SighupIgnoredAtStartStaysIgnored) {
 TEST(ConvertSignals, EndlessInputStaysSmallAndStopsAtASignal) {
     for (const int sig : {SIGINT, SIGTERM}) {
         TempDir dir;
-        Started run(dir, with(TO_WGS, {"/dev/zero", "-o", "z.csv"}));
+        Running run(dir, with(TO_WGS, {"/dev/zero", "-o", "z.csv"}));
         // A quarter of a gigabyte of one line read: far more than it may keep.
         ASSERT_TRUE(wait_until([&] { return bytes_read(run.pid) > (256ull << 20); }));
         const std::string rss = status_field(run.pid, "VmRSS");
@@ -556,7 +477,7 @@ TEST(BatchSignals, AnEndlessAnswerLineStopsAtASignal) {
     for (const int sig : {SIGINT, SIGTERM}) {
         TempDir dir;
         fs::create_symlink("/dev/zero", dir.work / "GRIV.INP");
-        Started run(dir, {}, false, "/dev/null");
+        Running run(dir, {}, false, "/dev/null");
         ASSERT_TRUE(wait_until([&] { return catches(run.pid, sig); }));
         ASSERT_TRUE(wait_until([&] { return bytes_read(run.pid) > (64ull << 20); }));
         ::kill(run.pid, sig);

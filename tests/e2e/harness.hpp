@@ -145,4 +145,86 @@ inline bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Polls until `done` holds; a safety net, not a timing.
+template <class F>
+inline bool wait_until(F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The program started in dir.work with `args`, standard input on a pipe kept
+// open until close_input() (or on `input_path`), SIGHUP ignored when asked
+// (as nohup leaves it).
+struct Running {
+    const TempDir& dir;
+    pid_t pid = -1;
+    int input = -1;
+
+    explicit Running(const TempDir& d, const std::vector<std::string>& args, bool ignore_hup = false,
+            const char* input_path = nullptr)
+        : dir(d) {
+        ::signal(SIGPIPE, SIG_IGN);
+        int in[2] = {-1, -1};
+        if (!input_path && ::pipe(in) != 0) ADD_FAILURE() << "pipe";
+        pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir.work.c_str()) != 0) ::_exit(120);
+            if (ignore_hup) ::signal(SIGHUP, SIG_IGN);
+            const int fd0 = input_path ? ::open(input_path, O_RDONLY) : in[0];
+            const int out =
+                ::open((dir.root / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int err =
+                ::open((dir.root / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            ::dup2(fd0, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            if (!input_path) ::close(in[1]);
+            std::vector<char*> argv{const_cast<char*>(GRIV_EXE)};
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(GRIV_EXE, argv.data());
+            ::_exit(127);
+        }
+        if (!input_path) {
+            ::close(in[0]);
+            input = in[1];
+        }
+    }
+    ~Running() {
+        close_input();
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    void type(const std::string& s) const {
+        for (std::size_t done = 0; done < s.size();) {
+            const ssize_t n = ::write(input, s.data() + done, s.size() - done);
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    void close_input() {
+        if (input >= 0) ::close(input);
+        input = -1;
+    }
+    std::string console() const { return slurp(dir.root / "stdout.txt"); }
+    std::string errors() const { return slurp(dir.root / "stderr.txt"); }
+    // The wait status once it has ended (SIGKILL after the safety net).
+    int finish() {
+        int wstatus = 0;
+        if (!wait_until([&] { return ::waitpid(pid, &wstatus, WNOHANG) == pid; })) {
+            ADD_FAILURE() << "the program did not end";
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &wstatus, 0);
+        }
+        pid = -1;
+        return wstatus;
+    }
+};
+
 }  // namespace griv_e2e

@@ -32,75 +32,7 @@ bool starts_with(const std::string& s, const std::string& head) {
     return s.compare(0, head.size(), head) == 0;
 }
 
-// Polls until `done` holds; a safety net, not a timing.
-template <class F>
-bool wait_until(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
-// The program started with standard input on a pipe that stays open until
-// `close_input`, so that it waits for the keyboard as at a terminal.
-struct Running {
-    const TempDir& dir;
-    pid_t pid = -1;
-    int input = -1;
-
-    explicit Running(const TempDir& d) : dir(d) {
-        ::signal(SIGPIPE, SIG_IGN);
-        int in[2];
-        if (::pipe(in) != 0) ADD_FAILURE() << "pipe";
-        pid = ::fork();
-        if (pid == 0) {
-            if (::chdir(dir.work.c_str()) != 0) ::_exit(120);
-            const int out =
-                ::open((dir.root / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            const int err =
-                ::open((dir.root / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            ::dup2(in[0], 0);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            ::close(in[1]);
-            ::execl(GRIV_EXE, GRIV_EXE, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        input = in[1];
-    }
-    ~Running() {
-        if (input >= 0) ::close(input);
-        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-
-    void type(const std::string& s) const {
-        for (std::size_t done = 0; done < s.size();) {
-            const ssize_t n = ::write(input, s.data() + done, s.size() - done);
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    std::string console() const { return slurp(dir.root / "stdout.txt"); }
-    std::string errors() const { return slurp(dir.root / "stderr.txt"); }
-
-    // The wait status once it has ended (SIGKILL after the safety net).
-    int finish() {
-        int wstatus = 0;
-        if (!wait_until([&] { return ::waitpid(pid, &wstatus, WNOHANG) == pid; })) {
-            ADD_FAILURE() << "the program did not end";
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &wstatus, 0);
-        }
-        pid = -1;
-        return wstatus;
-    }
-};
 
 // True once the program has taken everything from the pipe `fd` and sleeps:
 // its output goes to files, so the only place it can sleep is the read.
@@ -143,7 +75,7 @@ TEST(Signals, AtTheKeyboardTheFilesAreFinishedAndTheSignalEndsTheProgram) {
         for (const SignalCase& c : AT_THE_KEYBOARD) {
             const std::string what = std::string(c.what) + (sig == SIGINT ? " SIGINT" : " SIGTERM");
             TempDir dir;
-            Running run(dir);
+            Running run(dir, {});
             run.type(c.typed);
             ASSERT_TRUE(wait_until([&] { return waiting_for_input(run.pid, run.input); })) << what;
             const std::string shown = run.console();
@@ -195,7 +127,7 @@ TEST(Signals, InBatchWaitingForGrivInp) {
 TEST(Signals, WhileOpeningGrivInp) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir.work / "GRIV.INP").c_str(), 0666), 0);
-    Running run(dir);
+    Running run(dir, {});
     // The log is created after the handlers are set and before GRIV.INP is opened.
     ASSERT_TRUE(wait_until([&] {
         const std::string stat = slurp("/proc/" + std::to_string(run.pid) + "/stat");
@@ -275,7 +207,7 @@ TEST(Signals, ALongBatchRunStopsPromptly) {
     const int n = 400000;
     TempDir dir;
     spit(dir.work / "GRIV.INP", points(n));
-    Running run(dir);
+    Running run(dir, {});
     // The log is flushed in large blocks: once it shows, points are flowing.
     ASSERT_TRUE(wait_until([&] {
         std::error_code ec;

@@ -208,9 +208,14 @@ private:
 struct Paths {
     std::string dir, input, output;
     Paths() {
-        char tmpl[] = "/tmp/fuzz_convert-XXXXXX";
-        if (::mkdtemp(tmpl) == nullptr) fail("mkdtemp");
-        dir = tmpl;
+        // In memory where there is a tmpfs: -o syncs its file at the end of
+        // every run, which on a disk costs far more than the run.
+        char shm[] = "/dev/shm/fuzz_convert-XXXXXX";
+        char tmp[] = "/tmp/fuzz_convert-XXXXXX";
+        const char* made = ::mkdtemp(shm);
+        if (made == nullptr) made = ::mkdtemp(tmp);
+        if (made == nullptr) fail("mkdtemp");
+        dir = made;
         input = dir + "/in.csv";
         output = dir + "/out";
     }

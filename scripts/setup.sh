@@ -3,7 +3,7 @@
 set -euo pipefail
 # usage: setup.sh [build]   (build: only what building the program needs)
 if [ "${1:-}" = build ]; then
-  need=(cmake g++ make libcli11-dev libeigen3-dev libproj-dev pkg-config)
+  need=(cmake g++ make libcli11-dev libeigen3-dev)
 else
 need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev libcli11-dev
       libeigen3-dev libproj-dev

@@ -1,5 +1,6 @@
 """The Python module against the C++ library, on a table of points in central Italy."""
 import ast
+import importlib
 import inspect
 import math
 import pathlib
@@ -492,28 +493,44 @@ def test_threads_give_the_same_values():
             assert np.array_equal(r[name], want[name], equal_nan=want[name].dtype.kind == "f"), name
 
 
-def _stub_functions():
-    stub = pathlib.Path(__file__).resolve().parent.parent / "griv.pyi"
-    tree = ast.parse(stub.read_text())
+STUBS = pathlib.Path(__file__).resolve().parent.parent / "griv"
+
+
+def _stub_functions(stub="__init__.pyi"):
+    tree = ast.parse((STUBS / stub).read_text())
     return {n.name: n for n in tree.body if isinstance(n, ast.FunctionDef)}
 
 
-def test_stubs_name_every_function_with_the_module_arguments():
-    stubs = _stub_functions()
-    public = {n for n in dir(griv) if not n.startswith("_") and callable(getattr(griv, n)) and n != "System"}
+def _arguments(function):
+    """(every argument, the keyword-only ones) of a compiled or Python function."""
+    if inspect.isbuiltin(function):
+        # pybind11 puts the signature on the docstring's first line.
+        first = function.__doc__.splitlines()[0]
+        sig = first[first.index("(") + 1:first.rindex(")")]
+        names = re.findall(r"(\w+):", sig)
+        kwonly = re.findall(r"(\w+):", sig.split("*,", 1)[1]) if "*," in sig else []
+        return names, kwonly
+    params = inspect.signature(function).parameters.values()
+    return ([p.name for p in params],
+            [p.name for p in params if p.kind is inspect.Parameter.KEYWORD_ONLY])
+
+
+@pytest.mark.parametrize("module, stub", [("griv", "__init__.pyi"), ("griv.dask", "dask.pyi")])
+def test_stubs_name_every_function_with_the_module_arguments(module, stub):
+    if module == "griv.dask":
+        pytest.importorskip("dask.dataframe", reason="griv.dask needs Dask (python3-dask)")
+    mod = importlib.import_module(module)
+    stubs = _stub_functions(stub)
+    public = {n for n in dir(mod) if not n.startswith("_") and callable(getattr(mod, n))
+              and n != "System" and getattr(getattr(mod, n), "__module__", "").startswith("griv")}
     assert set(stubs) == public
     for name, node in stubs.items():
-        first = getattr(griv, name).__doc__.splitlines()[0]
-        module_args = re.findall(r"(\w+):", first[first.index("(") + 1:first.rindex(")")])
-        stub_args = [a.arg for a in node.args.args + node.args.kwonlyargs]
-        assert stub_args == module_args, name
-        stub_kwonly = [a.arg for a in node.args.kwonlyargs]
-        sig = first[first.index("(") + 1:first.rindex(")")]
-        module_kwonly = re.findall(r"(\w+):", sig.split("*,", 1)[1]) if "*," in sig else []
-        assert stub_kwonly == module_kwonly, name
+        names, kwonly = _arguments(getattr(mod, name))
+        assert [a.arg for a in node.args.args + node.args.kwonlyargs] == names, name
+        assert [a.arg for a in node.args.kwonlyargs] == kwonly, name
 
 
-@pytest.mark.parametrize("name", ["convert", "convert_all", "to_mgrs", "from_mgrs", "systems"])
+@pytest.mark.parametrize("name", ["convert", "convert_all", "to_mgrs", "from_mgrs", "systems", "convert_frame"])
 def test_help_explains_the_arguments(name):
     doc = getattr(griv, name).__doc__
     node = _stub_functions()[name]
@@ -521,4 +538,5 @@ def test_help_explains_the_arguments(name):
         # Every argument is named in the prose, not only in the signature line.
         assert re.search(rf"\b{a.arg}\b", doc.split("\n", 1)[1]), (name, a.arg)
     assert "griv" in (griv.__doc__ or "")
-    assert inspect.isbuiltin(getattr(griv, name))
+    # The conversions are compiled; the frame's front end is Python over them.
+    assert inspect.isbuiltin(getattr(griv, name)) == (name != "convert_frame")

@@ -200,8 +200,8 @@ Geographic front_end_exact(int system, double c1, double c2, double h) {
     case Kind::Grid: {
         const int k = KIND_INDEX(system);
         const GridSystem& gs = cat.grids[k];
-        double dl = 0, phi = 0, gamma = 0, scale = 0;
-        cat.exactGrids[k].reverse(c2 - gs.falseEasting, c1, dl, phi, gamma, scale);
+        double dl = 0, phi = 0;
+        cat.exactGrids[k].reverse(c2 - gs.falseEasting, c1, dl, phi);
         return {gs.centralMeridian + dl - in.MM_OFFSET, phi, h};
     }
     case Kind::Cadastral: {
@@ -216,8 +216,8 @@ Geographic front_end_exact(int system, double c1, double c2, double h) {
 
 Geographic front_end_utm(DatumKey datum, double lam0, double E, double N) {
     const Catalogue& cat = CATALOGUE();
-    double dl = 0, phi = 0, gamma = 0, scale = 0;
-    cat.exactDatums[datum].utm.reverse(E, N, dl, phi, gamma, scale);
+    double dl = 0, phi = 0;
+    cat.exactDatums[datum].utm.reverse(E, N, dl, phi);
     return {lam0 + dl - cat.datums[datum].MM_OFFSET, phi, 0.0};
 }
 
@@ -246,7 +246,7 @@ void fan_out_exact(Fan& f, DatumKey in, const Geographic& g, unsigned want) {
     }
 }
 
-SystemValues project_exact(int system, const Fan& f) {
+SystemValues project_exact(int system, const Fan& f, bool grid_factors) {
     const Catalogue& cat = CATALOGUE();
     const SystemRow& row = SYSTEMS[system];
     const Datum& d = cat.datums[row.datum];
@@ -263,8 +263,11 @@ SystemValues project_exact(int system, const Fan& f) {
         const int k = KIND_INDEX(system);
         const GridSystem& gs = cat.grids[k];
         double x = 0, y = 0;
-        cat.exactGrids[k].forward(g.lam + d.MM_OFFSET - gs.centralMeridian, g.phi, x, y, s.v[2],
-                                  s.v[3]);
+        const double dl = g.lam + d.MM_OFFSET - gs.centralMeridian;
+        if (grid_factors)
+            cat.exactGrids[k].forward(dl, g.phi, x, y, s.v[2], s.v[3]);
+        else
+            cat.exactGrids[k].forward(dl, g.phi, x, y);
         s.v[0] = x + gs.falseEasting;
         s.v[1] = y;
         break;
@@ -287,8 +290,8 @@ std::string mgrs_exact(DatumKey datum, const Geographic& g, int digits) {
     int zone = 0;
     char band = 0;
     if (!mgrs_zone_band(lon, g.phi, zone, band)) return {};
-    double x = 0, y = 0, gamma = 0, scale = 0;
-    cat.exactDatums[datum].utm.forward(lon - ZONE_MERIDIAN(zone), g.phi, x, y, gamma, scale);
+    double x = 0, y = 0;
+    cat.exactDatums[datum].utm.forward(lon - ZONE_MERIDIAN(zone), g.phi, x, y);
     return mgrs_of_utm(zone, band, x, y, digits, MGRS_EDGE_TOLERANCE);
 }
 

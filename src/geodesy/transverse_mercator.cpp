@@ -51,7 +51,8 @@ namespace {
 
 // zeta' = xi' + i eta' -> zeta = zeta' + sum c_j sin(2 j zeta') (sign +1) or
 // zeta' - sum (sign -1), and the derivative dzeta/dzeta' = p - i q, by
-// recurrences on the multiple angles.
+// recurrences on the multiple angles (p, q left alone without Derivative).
+template <bool Derivative>
 void krueger(const double* c, double sign, double xi, double eta, double& xo, double& eo,
              double& p, double& q) {
     const double s2 = std::sin(2.0 * xi), c2 = std::cos(2.0 * xi);
@@ -62,30 +63,41 @@ void krueger(const double* c, double sign, double xi, double eta, double& xo, do
     for (int j = 1; j <= 6; ++j) {
         sx += c[j] * sj * chj;
         se += c[j] * cj * shj;
-        sp += 2.0 * j * c[j] * cj * chj;
-        sq += 2.0 * j * c[j] * sj * shj;
+        if constexpr (Derivative) {
+            sp += 2.0 * j * c[j] * cj * chj;
+            sq += 2.0 * j * c[j] * sj * shj;
+        }
         const double sn = sj * c2 + cj * s2, cn = cj * c2 - sj * s2;
         const double shn = shj * ch2 + chj * sh2, chn = chj * ch2 + shj * sh2;
         sj = sn, cj = cn, shj = shn, chj = chn;
     }
     xo = xi + sign * sx;
     eo = eta + sign * se;
-    p = 1.0 + sign * sp;
-    q = sign * sq;
+    if constexpr (Derivative) {
+        p = 1.0 + sign * sp;
+        q = sign * sq;
+    }
 }
 
 }  // namespace
 
+void TransverseMercator::to_sphere(double dlam, double phi, double& tau, double& taup,
+                                   double& cl, double& sl, double& r, double& xip,
+                                   double& etap) const {
+    tau = std::tan(phi);
+    taup = tau_prime(tau);
+    cl = std::cos(dlam), sl = std::sin(dlam);
+    r = std::hypot(taup, cl);
+    xip = std::atan2(taup, cl);
+    etap = std::asinh(sl / r);
+}
+
 void TransverseMercator::forward(double dlam, double phi, double& x, double& y, double& gamma,
                                  double& k) const {
-    const double tau = std::tan(phi);
-    const double taup = tau_prime(tau);
-    const double cl = std::cos(dlam), sl = std::sin(dlam);
-    const double r = std::hypot(taup, cl);
-    const double xip = std::atan2(taup, cl);
-    const double etap = std::asinh(sl / r);
+    double tau = 0, taup = 0, cl = 0, sl = 0, r = 0, xip = 0, etap = 0;
+    to_sphere(dlam, phi, tau, taup, cl, sl, r, xip, etap);
     double xi = 0, eta = 0, p = 0, q = 0;
-    krueger(alpha_, 1.0, xip, etap, xi, eta, p, q);
+    krueger<true>(alpha_, 1.0, xip, etap, xi, eta, p, q);
     x = A_ * eta;
     y = A_ * xi;
     // The conformal sphere's convergence and scale, then the series' own.
@@ -94,11 +106,30 @@ void TransverseMercator::forward(double dlam, double phi, double& x, double& y, 
     k = A_ / a_ * std::sqrt(1.0 - e2_ * sphi * sphi) * std::hypot(1.0, tau) / r * std::hypot(p, q);
 }
 
+void TransverseMercator::forward(double dlam, double phi, double& x, double& y) const {
+    double tau = 0, taup = 0, cl = 0, sl = 0, r = 0, xip = 0, etap = 0;
+    to_sphere(dlam, phi, tau, taup, cl, sl, r, xip, etap);
+    double xi = 0, eta = 0, p = 0, q = 0;
+    krueger<false>(alpha_, 1.0, xip, etap, xi, eta, p, q);
+    x = A_ * eta;
+    y = A_ * xi;
+}
+
+void TransverseMercator::reverse(double x, double y, double& dlam, double& phi) const {
+    const double xi = y / A_, eta = x / A_;
+    double xip = 0, etap = 0, p = 0, q = 0;
+    krueger<false>(beta_, -1.0, xi, eta, xip, etap, p, q);
+    const double sh = std::sinh(etap), c = std::cos(xip);
+    const double taup = std::sin(xip) / std::hypot(sh, c);
+    phi = std::atan(tau_of(taup));
+    dlam = std::atan2(sh, c);
+}
+
 void TransverseMercator::reverse(double x, double y, double& dlam, double& phi, double& gamma,
                                  double& k) const {
     const double xi = y / A_, eta = x / A_;
     double xip = 0, etap = 0, p = 0, q = 0;
-    krueger(beta_, -1.0, xi, eta, xip, etap, p, q);
+    krueger<true>(beta_, -1.0, xi, eta, xip, etap, p, q);
     const double sh = std::sinh(etap), c = std::cos(xip);
     const double taup = std::sin(xip) / std::hypot(sh, c);
     const double tau = tau_of(taup);

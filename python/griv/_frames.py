@@ -169,14 +169,9 @@ def _numbers(series):
 
 
 def _refs(series):
-    """MGRS references as str; missing ones "" (unusable: bad rows)."""
-    pd = _pandas()
-    values = series.to_numpy(dtype=object)
-    missing = pd.isna(values)
-    if missing.any():
-        values = values.copy()
-        values[missing] = ""
-    return np.asarray(values, dtype=str)
+    """MGRS references as str (a missing one reads "None", "nan" or "<NA>":
+    unusable, so a bad row)."""
+    return np.asarray(series.to_numpy(dtype=object), dtype=str)
 
 
 def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, *,

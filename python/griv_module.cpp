@@ -734,7 +734,14 @@ A NaN height means none: the horizontal conversion uses 0 and h comes back NaN.
 threads: how many threads share a large array (None: every processor, or
 GRIV_THREADS when set; 1 keeps the work on the calling thread, as a Dask
 worker with one thread per worker wants). Arrays under 32768 points stay on
-one thread; the numbers are the same whatever the count.)");
+one thread; the numbers are the same whatever the count.
+
+>>> import numpy as np, griv
+>>> e, n, h = griv.convert("wgs84", "utm33-wgs84", [41.902782, 43.769562], [12.496366, 11.255814])
+>>> np.round(e, 3).tolist(), np.round(n, 3).tolist(), h.tolist()
+([292332.434, 198644.351], [4642013.584, 4853095.551], [0.0, 0.0])
+>>> [round(v, 3) for v in griv.convert("roma40", "gb-west", 43.5, 11.25, float("nan"))]
+[1681910.643, 4818888.161, nan])");
 
     m.def("convert_all", &convert_all, py::arg("source"), py::arg("c1"), py::arg("c2") = py::none(),
           py::arg("h") = 0.0, py::arg("targets") = py::none(),

@@ -55,7 +55,14 @@ def convert(source: str, target: str, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayL
     "classic" (the dialogue's formulas, bit for bit). A NaN h means no height:
     0 is used and h comes back NaN. threads: how many threads share a large
     array (None: every processor or GRIV_THREADS; 1: the calling thread only);
-    the numbers do not depend on it."""
+    the numbers do not depend on it.
+    >>> import numpy as np, griv
+    >>> e, n, h = griv.convert("wgs84", "utm33-wgs84", [41.902782, 43.769562], [12.496366, 11.255814])
+    >>> np.round(e, 3).tolist(), np.round(n, 3).tolist(), h.tolist()
+    ([292332.434, 198644.351], [4642013.584, 4853095.551], [0.0, 0.0])
+    >>> [round(v, 3) for v in griv.convert("roma40", "gb-west", 43.5, 11.25, float("nan"))]
+    [1681910.643, 4818888.161, nan]
+    """
 
 def convert_all(source: str, c1: _ArrayLike, c2: Optional[_ArrayLike] = None, h: _ArrayLike = 0.0,
                 targets: Optional[Iterable[str]] = None, mgrs_digits: int = 5,
@@ -110,4 +117,11 @@ def convert_frame(df: pd.DataFrame, from_: str, to: Union[None, str, Iterable[st
     convert's --columns text ("id,lat,lon,quota" or "1,3,2"). A missing height
     means none. errors="raise": ValueError naming a bad row's index label;
     "nan": NaN ("" for MGRS) there. profile, mgrs_digits, threads as in
-    convert_all."""
+    convert_all.
+
+    >>> import pandas as pd, griv
+    >>> df = pd.DataFrame({"code": ["P1"], "lat": [43.5], "lon": [11.25]}, index=["a"])
+    >>> out = griv.convert_frame(df, "wgs84", "utm32-wgs84", keep=False)
+    >>> list(out.columns), out.index.tolist(), round(out.loc["a", "utm32-wgs84_e"], 3)
+    (['code', 'utm32-wgs84_e', 'utm32-wgs84_n', 'utm32-wgs84_h', 'utm32-wgs84_conv', 'utm32-wgs84_k'], ['a'], 681902.261)
+    """

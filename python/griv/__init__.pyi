@@ -71,7 +71,8 @@ def convert_all(source: str, c1: _ArrayLike, c2: Optional[_ArrayLike] = None, h:
     broadcast shape keyed by column name, <key>_lat/_lon/_h (geographic),
     <key>_e/_n/_h/_conv/_k (grid, convergence in decimal degrees), <key>_x/_y/_h
     (cadastral), <key> (MGRS, str; "" outside zones 31-60, bands N-X). When
-    `source` is an MGRS system, c1 holds the references and c2 is left out.
+    `source` is an MGRS system, c1 holds the references, c2 is left out and h
+    (NaN: none) is the corners' height on the references' datum.
     mgrs_digits: 1 (10 km) to 5 (1 m) digits per coordinate."""
 
 @overload

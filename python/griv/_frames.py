@@ -273,7 +273,7 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
         {name: (values.astype(object) if name in p.text else values) for name, values in out.items()},
         index=df.index, columns=list(p.added))
     kept = _base(df, p, keep)
-    if len(kept) == len(df.columns):
-        return pd.concat([df, added], axis=1, copy=True)
-    # Selecting columns copies them already: no second copy.
-    return pd.concat([df[kept], added], axis=1, copy=False)
+    # One copy of the kept columns (selecting some copies them already); the
+    # converted columns are not copied again by concat.
+    base = df.copy() if len(kept) == len(df.columns) else df[kept]
+    return pd.concat([base, added], axis=1, copy=False)

@@ -194,6 +194,22 @@ def test_convert_all_from_mgrs_references_equals_the_library(reference):
                     assert same(got[name][i], value), (name, i)
 
 
+@pytest.mark.parametrize("source, own", [("mgrs-wgs84", "wgs84"), ("mgrs-ed50", "ed50")])
+def test_convert_all_from_mgrs_takes_the_corners_heights(source, own):
+    refs = np.array([["33TUJ4172336061", "32TPP8190218800"]] * 3)
+    h = np.array([[12.5], [np.nan], [0.0]])  # broadcast along the rows
+    out = griv.convert_all(source, refs, h=h, targets=[own, "gb-west", "utm33-ed50"])
+    assert out[f"{own}_h"].shape == (3, 2)
+    assert np.array_equal(out[f"{own}_h"], np.broadcast_to(h, (3, 2)), equal_nan=True)
+    # A height moves the other datums' heights, not their positions' squares.
+    assert np.isnan(out["gb-west_h"][1]).all() and not np.isnan(out["gb-west_h"][0]).any()
+    assert np.all(np.abs(out["gb-west_h"][0] - out["gb-west_h"][2] - 12.5) < 1e-3)
+    lat, lon, _ = griv.from_mgrs(refs[0], own, datum=own)
+    assert np.array_equal(out[f"{own}_lat"][2], lat) and np.array_equal(out[f"{own}_lon"][2], lon)
+    with pytest.raises(ValueError, match="h cannot be broadcast"):
+        griv.convert_all(source, refs, h=[1.0, 2.0, 3.0])
+
+
 @pytest.mark.parametrize("datum", ["wgs84", "ed50"])
 @pytest.mark.parametrize("digits", [1, 2, 3, 4, 5])
 def test_to_mgrs_equals_the_library(reference, datum, digits):

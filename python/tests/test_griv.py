@@ -489,6 +489,43 @@ def test_mgrs_round_trip_lands_in_the_named_square(datum):
 # ---------------------------------------------------------------------------
 # Threads, documentation, stubs
 
+def _shared(call, threads, lat, lon, errors="raise"):
+    if call == "convert":
+        return griv.convert("wgs84", "gb-east", lat, lon, 7.0, errors, threads=threads)
+    if call == "convert_all":
+        return griv.convert_all("wgs84", lat, lon, targets=["cat-siena", "mgrs-ed50"],
+                                errors=errors, threads=threads)
+    if call == "to_mgrs":
+        return griv.to_mgrs("wgs84", lat, lon, 4, errors=errors, threads=threads)
+    refs = griv.to_mgrs("wgs84", np.where(np.isfinite(lat) & (np.abs(lat) <= 90), lat, 0.0), lon, 4)
+    refs = np.where(np.isfinite(lat) & (np.abs(lat) <= 90), refs, "bad")
+    return griv.from_mgrs(refs, "utm32-wgs84", errors=errors, threads=threads)
+
+
+def _flat(result):
+    values = result.values() if isinstance(result, dict) else result
+    return [np.asarray(v) for v in (values if isinstance(result, (dict, tuple)) else [result])]
+
+
+@pytest.mark.parametrize("call", ["convert", "convert_all", "to_mgrs", "from_mgrs"])
+def test_an_array_shared_over_threads_gives_the_values_and_the_first_bad_index_of_one(call):
+    n = 40_000  # 16384 points a share at least: up to three shares
+    rng = np.random.default_rng(8)
+    lat = 41.0 + 3.0 * rng.random(n)
+    lon = 9.0 + 5.0 * rng.random(n)
+    lat[[30_000, 35_000]] = [95.0, np.nan]  # bad points in the last share
+    one = _shared(call, 1, lat, lon, "nan")
+    for threads in (2, 3, 4, None):
+        for a, b in zip(_flat(_shared(call, threads, lat, lon, "nan")), _flat(one)):
+            assert a.dtype == b.dtype and np.array_equal(a, b, equal_nan=a.dtype.kind == "f")
+    lat[20_000] = np.inf  # and one in the middle share: the first one is named
+    for threads in (1, 4):
+        with pytest.raises(ValueError, match=r"at index 20000\)"):
+            _shared(call, threads, lat, lon)
+    with pytest.raises(ValueError, match="threads must be 1 or more"):
+        _shared(call, 0, lat, lon)
+
+
 def test_threads_give_the_same_values():
     rng = np.random.default_rng(3)
     lat = 41.5 + 2.5 * rng.random(4_000)

@@ -10,10 +10,13 @@ gb-west and utm33-wgs84 (two datums):
 2. the cluster: distributed.LocalCluster(n_workers=2, threads_per_worker=1,
    processes=True), griv.dask.convert_frame over dd.from_map (the cluster
    started and its workers warmed up before the clock starts).
+3. the machine's ceiling for the cluster: the partitions split between two
+   plain processes started at once (no Dask).
 Each side keeps only a per-partition sum of the eastings (the same numbers on
-both sides, checked), so no frame crosses a process. It prints the two times
-and their ratio (one process / cluster: 2.0 when the two workers fully share
-the work). Nothing is asserted; the figures depend on the machine and its load.
+every side, checked), so no frame crosses a process. It prints the times and
+the ratios one process / cluster and one process / two plain processes (2.0
+when two processors are free; on a shared machine the second ratio shows how
+much of the first the machine allowed). Nothing is asserted; the figures depend on the machine and its load.
 """
 import sys
 import time
@@ -36,12 +39,29 @@ def make(seed, size):
     }, index=pd.RangeIndex(seed * size, (seed + 1) * size))
 
 
-def one_process(parts, size):
+def one_process(parts, size, seeds=None):
     sums = []
-    for seed in range(parts):
+    for seed in (range(parts) if seeds is None else seeds):
         out = griv.convert_frame(make(seed, size), "wgs84", TO, ["lat", "lon", "h"], threads=1)
         sums.append(out["gb-west_e"].sum())
     return sums
+
+
+def two_processes(parts, size):
+    """The machine's own ceiling: the partitions split between two plain
+    processes (no Dask), even ones to the first, odd ones to the second."""
+    import concurrent.futures
+    import multiprocessing
+
+    with concurrent.futures.ProcessPoolExecutor(2, mp_context=multiprocessing.get_context("spawn")) as pool:
+        list(pool.map(one_process, [1, 1], [1000, 1000]))  # both started and warm
+        t = time.perf_counter()
+        halves = list(pool.map(one_process, [parts] * 2, [size] * 2,
+                               [range(0, parts, 2), range(1, parts, 2)]))
+        elapsed = time.perf_counter() - t
+    sums = [None] * parts
+    sums[0::2], sums[1::2] = halves
+    return sums, elapsed
 
 
 def on_cluster(parts, size):
@@ -74,9 +94,12 @@ def main():
         spread = on_cluster(parts, size)
         t_cluster = time.perf_counter() - t
     print(f"  LocalCluster, 2 workers x 1:    {t_cluster:7.2f} s  {parts * size / t_cluster:12,.0f} points/s")
-    same = [a.hex() for a in single] == [b.hex() for b in spread]
-    print(f"  same numbers: {same}; ratio one process / cluster {t_one / t_cluster:.2f} "
-          f"(2.0: the two workers fully share the work)")
+    split, t_two = two_processes(parts, size)
+    print(f"  two plain processes at once:    {t_two:7.2f} s  {parts * size / t_two:12,.0f} points/s")
+    same = [a.hex() for a in single] == [b.hex() for b in spread] == [c.hex() for c in split]
+    print(f"  same numbers: {same}; ratio one process / cluster {t_one / t_cluster:.2f}; "
+          f"one process / two plain processes {t_one / t_two:.2f} (what this machine gives "
+          f"two processes now; 2.0 on two free processors)")
 
 
 if __name__ == "__main__":

@@ -5,8 +5,12 @@
 
 1. convert_all on 1,000,000 WGS84 points over central Italy (every system,
    MGRS text included), next to pyproj's Transformer doing one UTM step
-   (EPSG:4326 -> EPSG:32633) on the same arrays, and griv.convert doing the
-   same single step.
+   (EPSG:4326 -> EPSG:32633) on the same arrays.
+   griv.convert on one pair (wgs84 -> utm33-wgs84, roma40 -> gb-west) next to
+   pyproj's Transformer on the same EPSG pair (always_xy, same arrays, arrays
+   out), with the ratio of their speeds (above 1.0: griv is faster): griv on
+   every processor (its default: the array split into shares over threads)
+   and on one thread (threads=1, as pyproj runs).
 2. Two threads each converting a large array at once against one thread
    converting one such array: the ratio of wall times (1.0 when the two run
    fully in parallel with the GIL released, 2.0 when they are serialised).
@@ -41,25 +45,41 @@ def main():
     t = best_of(1, lambda: griv.convert_all("wgs84", lat, lon, h))
     print(f"  griv.convert_all (every system, {sum(len(s.columns) for s in griv.systems())} columns): "
           f"{n / t:12,.0f} points/s")
-    t = best_of(3, lambda: griv.convert("wgs84", "utm33-wgs84", lat, lon, h))
-    print(f"  griv.convert wgs84 -> utm33-wgs84:            {n / t:12,.0f} points/s")
+    # One pair, arrays in and arrays out, next to pyproj's Transformer on the
+    # equivalent EPSG pair (always_xy: longitude first), same arrays, same run.
     try:
         import pyproj
     except ImportError:
+        pyproj = None
         print("  pyproj: not installed (Debian: python3-pyproj)")
     else:
-        tr = pyproj.Transformer.from_crs("EPSG:4326", "EPSG:32633")
-        t = best_of(3, lambda: tr.transform(lat, lon, h))
-        print(f"  pyproj {pyproj.__version__} Transformer EPSG:4326 -> EPSG:32633: {n / t:12,.0f} points/s")
+        print(f"  pyproj {pyproj.__version__}")
+    roma_lat, roma_lon, roma_h = griv.convert("wgs84", "roma40", lat, lon, h)
+    pairs = [("wgs84", "utm33-wgs84", (lat, lon, h)),
+             ("roma40", "gb-west", (roma_lat, roma_lon, roma_h))]
+    for src, dst, (a, b, c) in pairs:
+        epsg_src = next(s.epsg for s in griv.systems() if s.key == src)
+        epsg_dst = next(s.epsg for s in griv.systems() if s.key == dst)
+        print(f"  {src} -> {dst} (EPSG:{epsg_src} -> EPSG:{epsg_dst})")
+        p = None
+        if pyproj is not None:
+            tr = pyproj.Transformer.from_crs(f"EPSG:{epsg_src}", f"EPSG:{epsg_dst}", always_xy=True)
+            p = best_of(5, lambda: tr.transform(b, a, c))
+            print(f"    pyproj Transformer:              {n / p:12,.0f} points/s")
+        for threads, label in ((None, "griv.convert (every processor)"), (1, "griv.convert threads=1")):
+            g = best_of(5, lambda: griv.convert(src, dst, a, b, c, threads=threads))
+            ratio = f"   ratio griv/pyproj {p / g:.2f}" if p else ""
+            print(f"    {label + ':':32} {n / g:12,.0f} points/s{ratio}")
 
     # Threads: two arrays of n points with convert (one system pair, the
-    # heaviest per-point work in C++ relative to the Python overhead).
+    # heaviest per-point work in C++ relative to the Python overhead), each
+    # call on one thread of its own (threads=1) so that the GIL alone decides.
     m = n
     a = (lat[:m], lon[:m], h[:m])
     b = (lat[::-1][:m].copy(), lon[::-1][:m].copy(), h[::-1][:m].copy())
 
     def one(arrays):
-        griv.convert("wgs84", "cat-roma", *arrays)
+        griv.convert("wgs84", "cat-roma", *arrays, threads=1)
 
     def parallel():
         threads = [threading.Thread(target=one, args=(x,)) for x in (a, b)]

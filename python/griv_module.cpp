@@ -1,4 +1,6 @@
-// The Python module `griv`: the library's conversions on NumPy arrays.
+// The compiled part of the Python package `griv` (griv._griv): the library's
+// conversions on NumPy arrays. The package (python/griv/) adds the pandas and
+// Dask front ends in Python over these functions.
 //
 // Inputs are broadcast by NumPy's rules and gathered into one contiguous
 // vector of points while the GIL is held; the conversion loop itself runs in
@@ -7,12 +9,16 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "griv/griv.hpp"
@@ -170,11 +176,24 @@ private:
     std::vector<std::vector<py::ssize_t>> steps_;
 };
 
-// The three coordinates, broadcast together, as one vector of points.
+// The three coordinates, broadcast together. When each input holds either
+// one number or the whole broadcast shape (the usual case: equal arrays, or
+// arrays and scalars), the points are read in place; otherwise they are
+// gathered into one vector first.
 struct Points {
     Shape shape;
     bool scalar = false;  // every input was a scalar (0-d)
     std::vector<griv::Coordinates> at;
+    py::object in[3];          // keeps the inputs read in place alive
+    const double* data[3]{};   // in place: the three inputs' numbers
+    std::size_t step[3]{};     // 1, or 0 for an input of one number
+    bool in_place = false;
+
+    griv::Coordinates operator[](std::size_t i) const {
+        if (in_place) return {data[0][i * step[0]], data[1][i * step[1]], data[2][i * step[2]]};
+        return at[i];
+    }
+    std::size_t size() const { return count_of(shape); }
 };
 
 Points gather(const py::object& c1, const py::object& c2, const py::object& h) {
@@ -186,6 +205,19 @@ Points gather(const py::object& c1, const py::object& c2, const py::object& h) {
     p.shape = broadcast_shape(arrays);
     p.scalar = p.shape.empty();
     const std::size_t n = count_of(p.shape);
+    // Doubles are C-contiguous: an input of n numbers that broadcasts to the
+    // shape has the shape (but for leading 1s), so its flat order is the shape's.
+    p.in_place = true;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto size = static_cast<std::size_t>(arrays[k]->size());
+        p.in_place = p.in_place && (size == n || size == 1);
+        p.step[k] = size == 1 ? 0 : 1;
+    }
+    if (p.in_place) {
+        p.data[0] = a1.data(), p.data[1] = a2.data(), p.data[2] = a3.data();
+        p.in[0] = a1, p.in[1] = a2, p.in[2] = a3;
+        return p;
+    }
     p.at.resize(n);
     const double* d1 = a1.data();
     const double* d2 = a2.data();
@@ -217,7 +249,12 @@ Refs gather_refs(const py::object& refs, const py::object* heights = nullptr) {
     if (heights) {
         const Doubles h = Doubles::ensure(*heights);
         if (!h) throw py::value_error("h must be a number or an array of numbers");
-        const py::tuple both = np.attr("broadcast_arrays")(a, h);
+        py::tuple both;
+        try {
+            both = np.attr("broadcast_arrays")(a, h);
+        } catch (const py::error_already_set&) {
+            throw py::value_error("h cannot be broadcast with the references");
+        }
         a = both[0];
         const Doubles hc = Doubles::ensure(both[1]);
         r.h.assign(hc.data(), hc.data() + hc.size());
@@ -275,25 +312,74 @@ void raise_if(const Failure& f, const Shape& shape, bool scalar) {
     throw py::value_error(what + " (at index " + index_text(f.index, shape) + ")");
 }
 
-// Runs body(i) for every point with the GIL released. A griv::Error at point
-// i calls blank(i) when errors="nan", else stops and is raised afterwards.
-template <class Body, class Blank>
-Failure run(std::size_t n, bool nan, Body body, Blank blank) {
-    Failure f;
-    py::gil_scoped_release release;
-    for (std::size_t i = 0; i < n; ++i) {
-        try {
-            body(i);
-        } catch (const griv::Error& e) {
-            if (nan) {
-                blank(i);
-                continue;
-            }
-            f = {true, i, e.what()};
-            break;
-        }
+// How many threads convert an array: `threads` when given (>= 1), else
+// GRIV_THREADS when set, else every processor; never more than one per
+// MIN_SHARE points, so that small arrays stay on the calling thread.
+constexpr std::size_t MIN_SHARE = 16384;
+
+std::size_t threads_for(std::size_t n, const std::optional<int>& threads) {
+    std::size_t t = 0;
+    if (threads) {
+        t = static_cast<std::size_t>(*threads);
+    } else if (const char* env = std::getenv("GRIV_THREADS"); env && std::atoi(env) > 0) {
+        t = static_cast<std::size_t>(std::atoi(env));
+    } else {
+        t = std::max(1u, std::thread::hardware_concurrency());
     }
-    return f;
+    return std::max<std::size_t>(1, std::min(t, (n + MIN_SHARE - 1) / MIN_SHARE));
+}
+
+void check_threads(const std::optional<int>& threads) {
+    if (threads && *threads < 1)
+        throw py::value_error("threads must be 1 or more (or None), not " +
+                              std::to_string(*threads));
+}
+
+// Runs a body for every point i with the GIL released, split into equal
+// shares of consecutive points over threads_for(n, threads) threads; each
+// thread makes its own body with make_body() (its own scratch space). A
+// griv::Error at point i calls blank(i) when errors="nan", else stops that
+// share; the first bad point of all (the one a single thread would have met
+// first) is raised afterwards. Any other exception is passed on as it is.
+template <class MakeBody, class Blank>
+Failure run(std::size_t n, bool nan, const std::optional<int>& threads, MakeBody make_body,
+            Blank blank) {
+    const std::size_t t = threads_for(n, threads);
+    std::vector<Failure> failures(t);
+    std::vector<std::exception_ptr> thrown(t);
+    auto share = [&](std::size_t k) {
+        const std::size_t first = n * k / t, last = n * (k + 1) / t;
+        try {
+            auto body = make_body();
+            for (std::size_t i = first; i < last; ++i) {
+                try {
+                    body(i);
+                } catch (const griv::Error& e) {
+                    if (nan) {
+                        blank(i);
+                        continue;
+                    }
+                    failures[k] = {true, i, e.what()};
+                    return;
+                }
+            }
+        } catch (...) {
+            thrown[k] = std::current_exception();
+        }
+    };
+    {
+        py::gil_scoped_release release;
+        std::vector<std::thread> helpers;
+        helpers.reserve(t - 1);
+        for (std::size_t k = 1; k < t; ++k) helpers.emplace_back(share, k);
+        share(0);
+        for (std::thread& h : helpers) h.join();
+    }
+    for (const std::exception_ptr& e : thrown)
+        if (e) std::rethrow_exception(e);
+    for (const Failure& f : failures)
+        if (f.failed) return f;
+    return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -343,24 +429,27 @@ py::list systems_list(const py::object& record) {
 
 py::object convert(const std::string& source, const std::string& target, const py::object& c1,
                    const py::object& c2, const py::object& h, const std::string& errors,
-                   const std::string& profile_name) {
+                   const std::string& profile_name, const std::optional<int>& threads) {
+    check_threads(threads);
     const griv::SystemId from = numeric_system(source, "source", "use from_mgrs");
     const griv::SystemId to = numeric_system(target, "target", "use to_mgrs");
     const bool nan = nan_on_error(errors);
     const griv::Profile profile = profile_named(profile_name);
     Points p = gather(c1, c2, h);
-    const std::size_t n = p.at.size();
+    const std::size_t n = p.size();
     Doubles o1 = new_doubles(p.shape), o2 = new_doubles(p.shape), o3 = new_doubles(p.shape);
     double* r1 = o1.mutable_data();
     double* r2 = o2.mutable_data();
     double* r3 = o3.mutable_data();
     const Failure f = run(
-        n, nan,
-        [&](std::size_t i) {
-            const griv::Coordinates c = griv::convert(from, p.at[i], to, profile);
-            r1[i] = c.c1;
-            r2[i] = c.c2;
-            r3[i] = c.h;
+        n, nan, threads,
+        [&] {
+            return [&](std::size_t i) {
+                const griv::Coordinates c = griv::convert(from, p[i], to, profile);
+                r1[i] = c.c1;
+                r2[i] = c.c2;
+                r3[i] = c.h;
+            };
         },
         [&](std::size_t i) { r1[i] = r2[i] = r3[i] = NaN; });
     raise_if(f, p.shape, p.scalar);
@@ -419,7 +508,9 @@ Points gather_points_or_refs(bool mgrs, const py::object& c1, const py::object& 
 
 py::dict convert_all(const std::string& source, const py::object& c1, const py::object& c2,
                      const py::object& h, const std::optional<std::vector<std::string>>& targets,
-                     int mgrs_digits, const std::string& errors, const std::string& profile_name) {
+                     int mgrs_digits, const std::string& errors, const std::string& profile_name,
+                     const std::optional<int>& threads) {
+    check_threads(threads);
     const griv::SystemId from = system_named(source);
     const griv::Profile profile = profile_named(profile_name);
     const bool from_mgrs = griv::info(from).kind == griv::Kind::Mgrs;
@@ -452,25 +543,30 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
         }
     }
 
-    std::vector<griv::Result> results(griv::systems().size());
     const griv::SystemId mgrs_from = from;
     const Failure f = run(
-        n, nan,
-        [&](std::size_t i) {
-            if (from_mgrs) {
-                if (refs.unusable[i]) throw griv::Error(refs.unusable[i]);
-                griv::convert_all(refs.at[i], mgrs_from, results, mgrs_digits, profile,
-                                  refs.h[i]);
-            } else {
-                griv::convert_all(from, p.at[i], results, mgrs_digits, profile);
-            }
-            for (Column& c : columns) {
-                const griv::Result& r = results[c.system];
-                if (c.field < 0)
-                    put_string(c.chars, i, width, r.mgrs);
-                else
-                    c.numbers[i] = field_of(r, c.field);
-            }
+        n, nan, threads,
+        [&] {
+            return [&, results = std::vector<griv::Result>(griv::systems().size())](
+                       std::size_t i) mutable {
+                if (from_mgrs) {
+                    if (refs.unusable[i]) throw griv::Error(refs.unusable[i]);
+                    griv::convert_all(refs.at[i], mgrs_from, results, mgrs_digits, profile,
+                                      refs.h[i]);
+                } else if (targets) {
+                    // Only the datums the named systems need: the same bits.
+                    griv::convert_some(from, p[i], wanted, results, mgrs_digits, profile);
+                } else {
+                    griv::convert_all(from, p[i], results, mgrs_digits, profile);
+                }
+                for (Column& c : columns) {
+                    const griv::Result& r = results[c.system];
+                    if (c.field < 0)
+                        put_string(c.chars, i, width, r.mgrs);
+                    else
+                        c.numbers[i] = field_of(r, c.field);
+                }
+            };
         },
         [&](std::size_t i) {
             for (Column& c : columns) {
@@ -486,7 +582,9 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
 
 py::object to_mgrs(const std::string& source, const py::object& c1, const py::object& c2,
                    int digits, const std::string& datum, const py::object& h,
-                   const std::string& errors, const std::string& profile_name) {
+                   const std::string& errors, const std::string& profile_name,
+                   const std::optional<int>& threads) {
+    check_threads(threads);
     const griv::Profile profile = profile_named(profile_name);
     const griv::SystemId from =
         numeric_system(source, "source", "MGRS to MGRS is not a conversion");
@@ -494,14 +592,16 @@ py::object to_mgrs(const std::string& source, const py::object& c1, const py::ob
     check_digits(digits);
     const bool nan = nan_on_error(errors);
     Points p = gather(c1, c2, h);
-    const std::size_t n = p.at.size();
+    const std::size_t n = p.size();
     const std::size_t width = 5 + 2 * static_cast<std::size_t>(digits);
     py::array out = new_strings(p.shape, width);
     std::uint32_t* chars = chars_of(out);
     const Failure f = run(
-        n, nan,
-        [&](std::size_t i) {
-            put_string(chars, i, width, griv::to_mgrs(from, p.at[i], sys, digits, profile));
+        n, nan, threads,
+        [&] {
+            return [&](std::size_t i) {
+                put_string(chars, i, width, griv::to_mgrs(from, p[i], sys, digits, profile));
+            };
         },
         [&](std::size_t i) { put_string(chars, i, width, ""); });
     raise_if(f, p.shape, p.scalar);
@@ -510,7 +610,9 @@ py::object to_mgrs(const std::string& source, const py::object& c1, const py::ob
 }
 
 py::object from_mgrs(const py::object& refs_in, const std::string& target, const std::string& datum,
-                     const std::string& errors, const std::string& profile_name) {
+                     const std::string& errors, const std::string& profile_name,
+                     const std::optional<int>& threads) {
+    check_threads(threads);
     const griv::Profile profile = profile_named(profile_name);
     const griv::SystemId to = numeric_system(target, "target", "use to_mgrs");
     const griv::SystemId sys = mgrs_system(datum);
@@ -524,15 +626,17 @@ py::object from_mgrs(const py::object& refs_in, const std::string& target, const
     double* r2 = o2.mutable_data();
     double* r3 = o3.mutable_data();
     const Failure f = run(
-        n, nan,
-        [&](std::size_t i) {
-            if (refs.unusable[i]) throw griv::Error(refs.unusable[i]);
-            const griv::Coordinates corner = griv::from_mgrs(refs.at[i], sys, profile);
-            const griv::Coordinates c =
-                to == geo ? corner : griv::convert(geo, corner, to, profile);
-            r1[i] = c.c1;
-            r2[i] = c.c2;
-            r3[i] = c.h;
+        n, nan, threads,
+        [&] {
+            return [&](std::size_t i) {
+                if (refs.unusable[i]) throw griv::Error(refs.unusable[i]);
+                const griv::Coordinates corner = griv::from_mgrs(refs.at[i], sys, profile);
+                const griv::Coordinates c =
+                    to == geo ? corner : griv::convert(geo, corner, to, profile);
+                r1[i] = c.c1;
+                r2[i] = c.c2;
+                r3[i] = c.h;
+            };
         },
         [&](std::size_t i) { r1[i] = r2[i] = r3[i] = NaN; });
     raise_if(f, refs.shape, refs.scalar);
@@ -550,11 +654,13 @@ py::object in_area(const std::string& system, const py::object& c1, const py::ob
     bool* r = out.mutable_data();
     const griv::SystemId geo = mgrs ? griv::mgrs_datum_system(id) : id;
     const Failure f = run(
-        n, false,
-        [&](std::size_t i) {
-            if (mgrs && refs.unusable[i]) throw griv::Error(refs.unusable[i]);
-            r[i] = mgrs ? griv::in_area(geo, griv::from_mgrs(refs.at[i], id))
-                        : griv::in_area(id, p.at[i]);
+        n, false, 1,
+        [&] {
+            return [&](std::size_t i) {
+                if (mgrs && refs.unusable[i]) throw griv::Error(refs.unusable[i]);
+                r[i] = mgrs ? griv::in_area(geo, griv::from_mgrs(refs.at[i], id))
+                            : griv::in_area(id, p[i]);
+            };
         },
         [&](std::size_t i) { r[i] = false; });
     raise_if(f, p.shape, p.scalar);
@@ -564,7 +670,7 @@ py::object in_area(const std::string& system, const py::object& c1, const py::ob
 
 }  // namespace
 
-PYBIND11_MODULE(griv, m) {
+PYBIND11_MODULE(_griv, m) {
     m.doc() = R"(Survey points between the reference systems of central Italy.
 
 Systems are named by key ("utm33-wgs84"), by "EPSG:nnnn" where EPSG has the
@@ -611,7 +717,7 @@ description and columns (the names of its convert_all columns, e.g.
 
     m.def("convert", &convert, py::arg("source"), py::arg("target"), py::arg("c1"), py::arg("c2"),
           py::arg("h") = 0.0, py::arg("errors") = "raise", py::kw_only(),
-          py::arg("profile") = "exact",
+          py::arg("profile") = "exact", py::arg("threads") = py::none(),
           R"(Converts points from system `source` to system `target` (names as in
 griv.systems(): key, "EPSG:nnnn" or menu letter; neither may be an MGRS system).
 
@@ -626,12 +732,23 @@ errors: "raise" (ValueError naming the index of the first bad point) or "nan"
 ValueError listing the valid keys.
 profile: "exact" (default: projections within nanometres, round trips that
 close) or "classic" (the dialogue's closed formulas and shift sets, bit for bit).
-A NaN height means none: the horizontal conversion uses 0 and h comes back NaN.)");
+A NaN height means none: the horizontal conversion uses 0 and h comes back NaN.
+threads: how many threads share a large array (None: every processor, or
+GRIV_THREADS when set; 1 keeps the work on the calling thread, as a Dask
+worker with one thread per worker wants). Arrays under 32768 points stay on
+one thread; the numbers are the same whatever the count.
+
+>>> import numpy as np, griv
+>>> e, n, h = griv.convert("wgs84", "utm33-wgs84", [41.902782, 43.769562], [12.496366, 11.255814])
+>>> np.round(e, 3).tolist(), np.round(n, 3).tolist(), h.tolist()
+([292332.434, 198644.351], [4642013.584, 4853095.551], [0.0, 0.0])
+>>> [round(v, 3) for v in griv.convert("roma40", "gb-west", 43.5, 11.25, float("nan"))]
+[1681910.643, 4818888.161, nan])");
 
     m.def("convert_all", &convert_all, py::arg("source"), py::arg("c1"), py::arg("c2") = py::none(),
           py::arg("h") = 0.0, py::arg("targets") = py::none(),
           py::arg("mgrs_digits") = griv::MGRS_DIGITS_MAX, py::arg("errors") = "raise",
-          py::kw_only(), py::arg("profile") = "exact",
+          py::kw_only(), py::arg("profile") = "exact", py::arg("threads") = py::none(),
           R"(Converts points into every system at once (or only those named in `targets`)
 and returns a dict of NumPy arrays of the broadcast shape keyed by column name,
 in catalogue order (or the order of `targets`):
@@ -646,15 +763,17 @@ inputs give 0-d arrays: pass lists or 1-d arrays for a DataFrame).
 source: a system name. c1, c2, h: coordinates in the source's order and units
 (see convert); scalars and arrays broadcast by NumPy's rules. When `source` is
 an MGRS system, c1 holds the references (str or array of str) and c2 is left
-out: every system then holds the south-west corner of each square, at height
-h on the reference's datum (h broadcast with the references).
+out: every system then holds the south-west corner of each square, h (broadcast
+with the references) its height on the references' datum, NaN for none.
 mgrs_digits: digits per coordinate of the MGRS references, 1 (10 km) to 5 (1 m).
 errors: "raise" or "nan" (NaN and "" at bad points), as in convert.
-profile: "exact" or "classic", as in convert.)");
+profile: "exact" or "classic", as in convert.
+threads: as in convert.)");
 
     m.def("to_mgrs", &to_mgrs, py::arg("source"), py::arg("c1"), py::arg("c2"),
           py::arg("digits") = griv::MGRS_DIGITS_MAX, py::arg("datum") = "wgs84", py::kw_only(),
           py::arg("h") = 0.0, py::arg("errors") = "raise", py::arg("profile") = "exact",
+          py::arg("threads") = py::none(),
           R"(The MGRS references of points given in system `source` (c1, c2, h in its order
 and units, broadcast by NumPy's rules): a str for scalars, else an array of str
 of the broadcast shape, e.g. "33TUJ4172336061" at 5 digits.
@@ -665,10 +784,12 @@ datum: "wgs84" (UTM on WGS84) or "ed50" (UTM on ED50).
 errors: "raise" (ValueError naming the index of a bad point or of a point
 outside zones 31-60, bands N-W) or "nan" ("" there, the rest converted).
 profile: "exact" (the exact UTM: a decoded corner keeps its square through any
-round trip) or "classic" (the dialogue's formulas).)");
+round trip) or "classic" (the dialogue's formulas).
+threads: as in convert.)");
 
     m.def("from_mgrs", &from_mgrs, py::arg("refs"), py::arg("target"), py::arg("datum") = "wgs84",
           py::kw_only(), py::arg("errors") = "raise", py::arg("profile") = "exact",
+          py::arg("threads") = py::none(),
           R"(The south-west corner of the square each MGRS reference names, in system
 `target` (any system but MGRS), as (c1, c2, h) in the target's order and units:
 floats for one str, float64 arrays of the shape of `refs` for an array of str.
@@ -679,7 +800,14 @@ datum: "wgs84" or "ed50", the datum of the references.
 errors: "raise" (ValueError naming the index of an unusable reference) or
 "nan" (NaN there, the rest converted).
 profile: "exact" (the corner computed on the exact UTM of its zone) or
-"classic" (the dialogue's formulas).)");
+"classic" (the dialogue's formulas).
+threads: as in convert.)");
+
+    m.def(
+        "_find", [](const std::string& name) { return system_named(name).index; },
+        py::arg("name"),
+        "The catalogue index of a system named by key, \"EPSG:nnnn\" or menu letter; "
+        "ValueError listing the valid keys when none matches.");
 
     m.def("in_area", &in_area, py::arg("system"), py::arg("c1"), py::arg("c2") = py::none(),
           py::arg("h") = 0.0,

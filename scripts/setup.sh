@@ -8,7 +8,8 @@ else
 need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev libcli11-dev
       libeigen3-dev libproj-dev
       tmux proj-bin gdal-bin clang libclang-rt-14-dev pkg-config
-      python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dev)
+      python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dev
+      python3-pandas python3-dask python3-distributed python3-pyproj)
 fi
 missing=()
 for p in "${need[@]}"; do

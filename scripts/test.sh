@@ -23,6 +23,14 @@ PKG_CONFIG_PATH="$PWD/build/prefix/lib/pkgconfig" \
   -o build/consumer/consumer_pc
 build/consumer/consumer_pc | grep -qF "$expected" || { echo "pkg-config consumer: wrong result"; exit 1; }
 echo "installed package: find_package and pkg-config consumers agree"
+# The installed Python package: the compiled part, the pure-Python parts and
+# the stubs, imported from the prefix alone.
+(cd /tmp && PYTHONPATH="$OLDPWD/build/prefix/lib/python3/dist-packages" /usr/bin/python3 -c "
+import griv, griv.dask, pathlib
+assert pathlib.Path(griv.__file__).with_name('__init__.pyi').exists()
+lat, lon, h = griv.convert('A', 'wgs84', 43.3175, -1.1255, 322)
+assert abs(lat - 43.318147) < 1e-6 and abs(lon - 11.326589) < 1e-6, (lat, lon)
+print('installed Python package: griv', griv.__version__)")
 
 # Threads converting at once, and the two-thread batch, under ThreadSanitizer.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DGRIV_TSAN=ON -DGRIV_PYTHON=OFF >/dev/null

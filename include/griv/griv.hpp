@@ -168,6 +168,10 @@ struct Coordinates {
 };
 
 // The point in `to`. Throws Error for invalid input or an MGRS system.
+// convert_full's coord to the last bit; in the exact profile the convergence,
+// scale and area a Result carries are not computed: the fast way to one
+// system (wgs84 -> utm33-wgs84 through griv.convert on one thread, 17 % less
+// processor time: 4.5 against 5.4 s for ten million points, same run).
 Coordinates convert(SystemId from, const Coordinates& in, SystemId to,
                     Profile profile = Profile::Exact);
 

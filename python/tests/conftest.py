@@ -1,7 +1,7 @@
 """The C++ library's own answers, from the helper program built next to the module.
 
 CTest sets GRIV_PY_REFERENCE to the helper (python/tests/reference.cpp); when it
-is not set, the helper is looked up next to the imported module.
+is not set, the helper is looked up next to the imported package.
 """
 import os
 import pathlib
@@ -16,7 +16,8 @@ def _helper():
         return path
     import griv
 
-    candidate = pathlib.Path(griv.__file__).parent / "griv_py_reference"
+    # The package's folder sits next to the helper in the build folder.
+    candidate = pathlib.Path(griv.__file__).parent.parent / "griv_py_reference"
     return str(candidate) if candidate.exists() else None
 
 

@@ -1,5 +1,6 @@
 """The Python module against the C++ library, on a table of points in central Italy."""
 import ast
+import importlib
 import inspect
 import math
 import pathlib
@@ -191,6 +192,22 @@ def test_convert_all_from_mgrs_references_equals_the_library(reference):
                     assert str(got[name][i]) == value
                 else:
                     assert same(got[name][i], value), (name, i)
+
+
+@pytest.mark.parametrize("source, own", [("mgrs-wgs84", "wgs84"), ("mgrs-ed50", "ed50")])
+def test_convert_all_from_mgrs_takes_the_corners_heights(source, own):
+    refs = np.array([["33TUJ4172336061", "32TPP8190218800"]] * 3)
+    h = np.array([[12.5], [np.nan], [0.0]])  # broadcast along the rows
+    out = griv.convert_all(source, refs, h=h, targets=[own, "gb-west", "utm33-ed50"])
+    assert out[f"{own}_h"].shape == (3, 2)
+    assert np.array_equal(out[f"{own}_h"], np.broadcast_to(h, (3, 2)), equal_nan=True)
+    # A height moves the other datums' heights, not their positions' squares.
+    assert np.isnan(out["gb-west_h"][1]).all() and not np.isnan(out["gb-west_h"][0]).any()
+    assert np.all(np.abs(out["gb-west_h"][0] - out["gb-west_h"][2] - 12.5) < 1e-3)
+    lat, lon, _ = griv.from_mgrs(refs[0], own, datum=own)
+    assert np.array_equal(out[f"{own}_lat"][2], lat) and np.array_equal(out[f"{own}_lon"][2], lon)
+    with pytest.raises(ValueError, match="h cannot be broadcast"):
+        griv.convert_all(source, refs, h=[1.0, 2.0, 3.0])
 
 
 @pytest.mark.parametrize("datum", ["wgs84", "ed50"])
@@ -545,6 +562,43 @@ def test_mgrs_round_trip_lands_in_the_named_square(datum):
 # ---------------------------------------------------------------------------
 # Threads, documentation, stubs
 
+def _shared(call, threads, lat, lon, errors="raise"):
+    if call == "convert":
+        return griv.convert("wgs84", "gb-east", lat, lon, 7.0, errors, threads=threads)
+    if call == "convert_all":
+        return griv.convert_all("wgs84", lat, lon, targets=["cat-siena", "mgrs-ed50"],
+                                errors=errors, threads=threads)
+    if call == "to_mgrs":
+        return griv.to_mgrs("wgs84", lat, lon, 4, errors=errors, threads=threads)
+    refs = griv.to_mgrs("wgs84", np.where(np.isfinite(lat) & (np.abs(lat) <= 90), lat, 0.0), lon, 4)
+    refs = np.where(np.isfinite(lat) & (np.abs(lat) <= 90), refs, "bad")
+    return griv.from_mgrs(refs, "utm32-wgs84", errors=errors, threads=threads)
+
+
+def _flat(result):
+    values = result.values() if isinstance(result, dict) else result
+    return [np.asarray(v) for v in (values if isinstance(result, (dict, tuple)) else [result])]
+
+
+@pytest.mark.parametrize("call", ["convert", "convert_all", "to_mgrs", "from_mgrs"])
+def test_an_array_shared_over_threads_gives_the_values_and_the_first_bad_index_of_one(call):
+    n = 40_000  # 16384 points a share at least: up to three shares
+    rng = np.random.default_rng(8)
+    lat = 41.0 + 3.0 * rng.random(n)
+    lon = 9.0 + 5.0 * rng.random(n)
+    lat[[30_000, 35_000]] = [95.0, np.nan]  # bad points in the last share
+    one = _shared(call, 1, lat, lon, "nan")
+    for threads in (2, 3, 4, None):
+        for a, b in zip(_flat(_shared(call, threads, lat, lon, "nan")), _flat(one)):
+            assert a.dtype == b.dtype and np.array_equal(a, b, equal_nan=a.dtype.kind == "f")
+    lat[20_000] = np.inf  # and one in the middle share: the first one is named
+    for threads in (1, 4):
+        with pytest.raises(ValueError, match=r"at index 20000\)"):
+            _shared(call, threads, lat, lon)
+    with pytest.raises(ValueError, match="threads must be 1 or more"):
+        _shared(call, 0, lat, lon)
+
+
 def test_threads_give_the_same_values():
     rng = np.random.default_rng(3)
     lat = 41.5 + 2.5 * rng.random(4_000)
@@ -565,28 +619,44 @@ def test_threads_give_the_same_values():
             assert np.array_equal(r[name], want[name], equal_nan=want[name].dtype.kind == "f"), name
 
 
-def _stub_functions():
-    stub = pathlib.Path(__file__).resolve().parent.parent / "griv.pyi"
-    tree = ast.parse(stub.read_text())
+STUBS = pathlib.Path(__file__).resolve().parent.parent / "griv"
+
+
+def _stub_functions(stub="__init__.pyi"):
+    tree = ast.parse((STUBS / stub).read_text())
     return {n.name: n for n in tree.body if isinstance(n, ast.FunctionDef)}
 
 
-def test_stubs_name_every_function_with_the_module_arguments():
-    stubs = _stub_functions()
-    public = {n for n in dir(griv) if not n.startswith("_") and callable(getattr(griv, n)) and n != "System"}
+def _arguments(function):
+    """(every argument, the keyword-only ones) of a compiled or Python function."""
+    if inspect.isbuiltin(function):
+        # pybind11 puts the signature on the docstring's first line.
+        first = function.__doc__.splitlines()[0]
+        sig = first[first.index("(") + 1:first.rindex(")")]
+        names = re.findall(r"(\w+):", sig)
+        kwonly = re.findall(r"(\w+):", sig.split("*,", 1)[1]) if "*," in sig else []
+        return names, kwonly
+    params = inspect.signature(function).parameters.values()
+    return ([p.name for p in params],
+            [p.name for p in params if p.kind is inspect.Parameter.KEYWORD_ONLY])
+
+
+@pytest.mark.parametrize("module, stub", [("griv", "__init__.pyi"), ("griv.dask", "dask.pyi")])
+def test_stubs_name_every_function_with_the_module_arguments(module, stub):
+    if module == "griv.dask":
+        pytest.importorskip("dask.dataframe", reason="griv.dask needs Dask (python3-dask)")
+    mod = importlib.import_module(module)
+    stubs = _stub_functions(stub)
+    public = {n for n in dir(mod) if not n.startswith("_") and callable(getattr(mod, n))
+              and n != "System" and getattr(getattr(mod, n), "__module__", "").startswith("griv")}
     assert set(stubs) == public
     for name, node in stubs.items():
-        first = getattr(griv, name).__doc__.splitlines()[0]
-        module_args = re.findall(r"(\w+):", first[first.index("(") + 1:first.rindex(")")])
-        stub_args = [a.arg for a in node.args.args + node.args.kwonlyargs]
-        assert stub_args == module_args, name
-        stub_kwonly = [a.arg for a in node.args.kwonlyargs]
-        sig = first[first.index("(") + 1:first.rindex(")")]
-        module_kwonly = re.findall(r"(\w+):", sig.split("*,", 1)[1]) if "*," in sig else []
-        assert stub_kwonly == module_kwonly, name
+        names, kwonly = _arguments(getattr(mod, name))
+        assert [a.arg for a in node.args.args + node.args.kwonlyargs] == names, name
+        assert [a.arg for a in node.args.kwonlyargs] == kwonly, name
 
 
-@pytest.mark.parametrize("name", ["convert", "convert_all", "to_mgrs", "from_mgrs", "systems"])
+@pytest.mark.parametrize("name", ["convert", "convert_all", "to_mgrs", "from_mgrs", "systems", "convert_frame"])
 def test_help_explains_the_arguments(name):
     doc = getattr(griv, name).__doc__
     node = _stub_functions()[name]
@@ -594,4 +664,5 @@ def test_help_explains_the_arguments(name):
         # Every argument is named in the prose, not only in the signature line.
         assert re.search(rf"\b{a.arg}\b", doc.split("\n", 1)[1]), (name, a.arg)
     assert "griv" in (griv.__doc__ or "")
-    assert inspect.isbuiltin(getattr(griv, name))
+    # The conversions are compiled; the frame's front end is Python over them.
+    assert inspect.isbuiltin(getattr(griv, name)) == (name != "convert_frame")

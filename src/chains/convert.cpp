@@ -200,8 +200,8 @@ Geographic front_end_exact(int system, double c1, double c2, double h) {
     case Kind::Grid: {
         const int k = KIND_INDEX(system);
         const GridSystem& gs = cat.grids[k];
-        double dl = 0, phi = 0, gamma = 0, scale = 0;
-        cat.exactGrids[k].reverse(c2 - gs.falseEasting, c1, dl, phi, gamma, scale);
+        double dl = 0, phi = 0;
+        cat.exactGrids[k].reverse(c2 - gs.falseEasting, c1, dl, phi);
         return {gs.centralMeridian + dl - in.MM_OFFSET, phi, h};
     }
     case Kind::Cadastral: {
@@ -216,8 +216,8 @@ Geographic front_end_exact(int system, double c1, double c2, double h) {
 
 Geographic front_end_utm(DatumKey datum, double lam0, double E, double N) {
     const Catalogue& cat = CATALOGUE();
-    double dl = 0, phi = 0, gamma = 0, scale = 0;
-    cat.exactDatums[datum].utm.reverse(E, N, dl, phi, gamma, scale);
+    double dl = 0, phi = 0;
+    cat.exactDatums[datum].utm.reverse(E, N, dl, phi);
     return {lam0 + dl - cat.datums[datum].MM_OFFSET, phi, 0.0};
 }
 
@@ -272,7 +272,7 @@ struct ExactTerms {
     }
 };
 
-SystemValues project_exact(int system, const Fan& f, ExactTerms& t) {
+SystemValues project_exact(int system, const Fan& f, ExactTerms& t, bool grid_factors) {
     const Catalogue& cat = CATALOGUE();
     const SystemRow& row = SYSTEMS[system];
     const Datum& d = cat.datums[row.datum];
@@ -288,8 +288,12 @@ SystemValues project_exact(int system, const Fan& f, ExactTerms& t) {
         const GridSystem& gs = cat.grids[k];
         const TransverseMercator& tm = cat.exactGrids[k];
         double x = 0, y = 0;
-        tm.forward_at(t.tm_of(row.datum, tm, g.phi), g.lam + d.MM_OFFSET - gs.centralMeridian, x, y,
-                      s.v[2], s.v[3]);
+        const TransverseMercator::Latitude& lt = t.tm_of(row.datum, tm, g.phi);
+        const double dl = g.lam + d.MM_OFFSET - gs.centralMeridian;
+        if (grid_factors)
+            tm.forward_at(lt, dl, x, y, s.v[2], s.v[3]);
+        else
+            tm.forward_at(lt, dl, x, y);
         s.v[0] = x + gs.falseEasting;
         s.v[1] = y;
         break;
@@ -314,16 +318,16 @@ std::string mgrs_exact(DatumKey datum, const Geographic& g, int digits, ExactTer
     char band = 0;
     if (!mgrs_zone_band(lon, g.phi, zone, band)) return {};
     const TransverseMercator& utm = cat.exactDatums[datum].utm;
-    double x = 0, y = 0, gamma = 0, scale = 0;
-    utm.forward_at(t.tm_of(datum, utm, g.phi), lon - ZONE_MERIDIAN(zone), x, y, gamma, scale);
+    double x = 0, y = 0;
+    utm.forward_at(t.tm_of(datum, utm, g.phi), lon - ZONE_MERIDIAN(zone), x, y);
     return mgrs_of_utm(zone, band, x, y, digits, MGRS_EDGE_TOLERANCE);
 }
 
 }  // namespace
 
-SystemValues project_exact(int system, const Fan& f) {
+SystemValues project_exact(int system, const Fan& f, bool grid_factors) {
     ExactTerms t;
-    return project_exact(system, f, t);
+    return project_exact(system, f, t, grid_factors);
 }
 
 std::string mgrs_exact(DatumKey datum, const Geographic& g, int digits) {
@@ -336,7 +340,7 @@ void project_systems_exact(const Fan& f, std::uint32_t systems, SystemValues* ou
     ExactTerms t;
     for (int i = 0; i < SYSTEM_COUNT; ++i) {
         if (!(systems & (1u << i))) continue;
-        out[i] = project_exact(i, f, t);
+        out[i] = project_exact(i, f, t, true);
         if (SYSTEMS[i].kind == Kind::Mgrs)
             mgrs[i] = mgrs_exact(SYSTEMS[i].datum, f.geog[SYSTEMS[i].datum], digits, t);
     }

@@ -60,7 +60,9 @@ Geographic front_end_exact(int system, double c1, double c2, double h);
 // lam0 (radians from Greenwich) of `datum`, height 0.
 Geographic front_end_utm(DatumKey datum, double lam0, double E, double N);
 void fan_out_exact(Fan& f, DatumKey in, const Geographic& g, unsigned want);
-SystemValues project_exact(int system, const Fan& f);
+// grid_factors false: a grid's convergence and scale (v[2], v[3]) are left 0,
+// its easting and northing the same to the last bit.
+SystemValues project_exact(int system, const Fan& f, bool grid_factors = true);
 // project_exact and mgrs_exact for every system whose bit is set, as
 // PROJECT_SYSTEMS does: each datum's latitude terms computed once.
 void project_systems_exact(const Fan& f, std::uint32_t systems, SystemValues* out,

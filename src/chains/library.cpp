@@ -244,10 +244,24 @@ std::span<const std::string_view> column_suffixes(Kind kind) {
 }
 
 Coordinates convert(SystemId from, const Coordinates& in, SystemId to, Profile profile) {
-    const int dst = checked(to);
+    const int src = checked(from), dst = checked(to);
     if (SYSTEMS[dst].kind == Kind::Mgrs)
         throw Error("griv: " + std::string(SYSTEMS[dst].key) + " is a grid reference: use to_mgrs");
-    return convert_full(from, in, to, MGRS_DIGITS_MAX, profile).coord;
+    if (profile == Profile::Classic) return convert_full(from, in, to, MGRS_DIGITS_MAX, profile).coord;
+    // convert_full's numbers without what only a Result holds (convergence,
+    // scale, area): the same bits for less work.
+    const Geographic g = front_end(src, in, profile);
+    Fan f{};
+    fan_out_exact(f, SYSTEMS[src].datum, g, datum_bit(dst));
+    const SystemValues s = project_exact(dst, f, false);
+    const double h = std::isnan(in.h) ? NaN : f.geog[SYSTEMS[dst].datum].h;
+    const Coordinates out = SYSTEMS[dst].kind == Kind::Geographic
+                                ? Coordinates{DSANG(s.v[1]), DSANG(s.v[0]), h}
+                                : Coordinates{s.v[0], s.v[1], h};
+    if (!std::isfinite(out.c1) || !std::isfinite(out.c2) || !(std::isfinite(h) || std::isnan(in.h)))
+        throw Error("griv: no finite result in " + std::string(SYSTEMS[dst].key));
+    // The system the point was given in keeps the given numbers.
+    return src == dst ? in : out;
 }
 
 Result convert_full(SystemId from, const Coordinates& in, SystemId to, int mgrs_digits,

@@ -58,7 +58,8 @@ namespace {
 // zeta' = xi' + i eta' -> zeta = zeta' + sum c_j sin(2 j zeta') (sign +1) or
 // zeta' - sum (sign -1), and the derivative dzeta/dzeta' = p - i q, by
 // recurrences on the multiple angles from s2, c2 = sin, cos(2 xi) and sh2,
-// ch2 = sinh, cosh(2 eta).
+// ch2 = sinh, cosh(2 eta); p and q left alone without Derivative.
+template <bool Derivative>
 void krueger(const double* c, double sign, double xi, double eta, double s2, double c2,
              double sh2, double ch2, double& xo, double& eo, double& p, double& q) {
     double sj = s2, cj = c2, shj = sh2, chj = ch2;
@@ -66,16 +67,20 @@ void krueger(const double* c, double sign, double xi, double eta, double s2, dou
     for (int j = 1; j <= 6; ++j) {
         sx += c[j] * sj * chj;
         se += c[j] * cj * shj;
-        sp += 2.0 * j * c[j] * cj * chj;
-        sq += 2.0 * j * c[j] * sj * shj;
+        if constexpr (Derivative) {
+            sp += 2.0 * j * c[j] * cj * chj;
+            sq += 2.0 * j * c[j] * sj * shj;
+        }
         const double sn = sj * c2 + cj * s2, cn = cj * c2 - sj * s2;
         const double shn = shj * ch2 + chj * sh2, chn = chj * ch2 + shj * sh2;
         sj = sn, cj = cn, shj = shn, chj = chn;
     }
     xo = xi + sign * sx;
     eo = eta + sign * se;
-    p = 1.0 + sign * sp;
-    q = sign * sq;
+    if constexpr (Derivative) {
+        p = 1.0 + sign * sp;
+        q = sign * sq;
+    }
 }
 
 }  // namespace
@@ -85,22 +90,49 @@ TransverseMercator::Latitude TransverseMercator::latitude(double phi) const {
     return {tau, tau_prime(tau), std::sqrt(1.0 - e2_ * sphi * sphi) * hyp(1.0, tau)};
 }
 
+// The conformal sphere's xi', eta' of a point and the double angles the
+// series takes, from tau' and the longitude algebraically.
+struct TransverseMercator::Sphere {
+    double cl, sl, r, xip, etap, s2, c2, sh2, ch2;
+};
+
+TransverseMercator::Sphere TransverseMercator::sphere(const Latitude& t, double dlam) const {
+    Sphere z;
+    z.cl = std::cos(dlam);
+    z.sl = std::sin(dlam);
+    z.r = hyp(t.taup, z.cl);
+    z.xip = std::atan2(t.taup, z.cl);
+    const double u = z.sl / z.r, w = std::sqrt(1.0 + u * u);  // sinh, cosh of eta'
+    z.etap = std::asinh(u);
+    z.s2 = 2.0 * t.taup * z.cl / (z.r * z.r);
+    z.c2 = (z.cl - t.taup) * (z.cl + t.taup) / (z.r * z.r);
+    z.sh2 = 2.0 * u * w;
+    z.ch2 = 1.0 + 2.0 * u * u;
+    return z;
+}
+
 void TransverseMercator::forward_at(const Latitude& t, double dlam, double& x, double& y,
                                     double& gamma, double& k) const {
-    const double cl = std::cos(dlam), sl = std::sin(dlam);
-    const double r = hyp(t.taup, cl);
-    const double xip = std::atan2(t.taup, cl);
-    const double u = sl / r, w = std::sqrt(1.0 + u * u);  // sinh, cosh of eta'
-    const double etap = std::asinh(u);
-    // The double angles from the half ones, without more trigonometry.
-    const double s2 = 2.0 * t.taup * cl / (r * r), c2 = (cl - t.taup) * (cl + t.taup) / (r * r);
+    const Sphere z = sphere(t, dlam);
     double xi = 0, eta = 0, p = 0, q = 0;
-    krueger(alpha_, 1.0, xip, etap, s2, c2, 2.0 * u * w, 1.0 + 2.0 * u * u, xi, eta, p, q);
+    krueger<true>(alpha_, 1.0, z.xip, z.etap, z.s2, z.c2, z.sh2, z.ch2, xi, eta, p, q);
     x = A_ * eta;
     y = A_ * xi;
     // The conformal sphere's convergence and scale, then the series' own.
-    gamma = std::atan2(sl * t.taup, cl * hyp(1.0, t.taup)) + std::atan2(q, p);
-    k = A_ / a_ * t.kfactor / r * hyp(p, q);
+    gamma = std::atan2(z.sl * t.taup, z.cl * hyp(1.0, t.taup)) + std::atan2(q, p);
+    k = A_ / a_ * t.kfactor / z.r * hyp(p, q);
+}
+
+void TransverseMercator::forward_at(const Latitude& t, double dlam, double& x, double& y) const {
+    const Sphere z = sphere(t, dlam);
+    double xi = 0, eta = 0, p = 0, q = 0;
+    krueger<false>(alpha_, 1.0, z.xip, z.etap, z.s2, z.c2, z.sh2, z.ch2, xi, eta, p, q);
+    x = A_ * eta;
+    y = A_ * xi;
+}
+
+void TransverseMercator::forward(double dlam, double phi, double& x, double& y) const {
+    forward_at(latitude(phi), dlam, x, y);
 }
 
 void TransverseMercator::forward(double dlam, double phi, double& x, double& y, double& gamma,
@@ -108,13 +140,24 @@ void TransverseMercator::forward(double dlam, double phi, double& x, double& y, 
     forward_at(latitude(phi), dlam, x, y, gamma, k);
 }
 
+void TransverseMercator::reverse(double x, double y, double& dlam, double& phi) const {
+    const double xi = y / A_, eta = x / A_;
+    double xip = 0, etap = 0, p = 0, q = 0;
+    const double e2x = std::exp(2.0 * eta), em2x = 1.0 / e2x;
+    krueger<false>(beta_, -1.0, xi, eta, std::sin(2.0 * xi), std::cos(2.0 * xi),
+                   (e2x - em2x) / 2.0, (e2x + em2x) / 2.0, xip, etap, p, q);
+    const double sh = std::sinh(etap), c = std::cos(xip);
+    phi = std::atan(tau_of(std::sin(xip) / hyp(sh, c)));
+    dlam = std::atan2(sh, c);
+}
+
 void TransverseMercator::reverse(double x, double y, double& dlam, double& phi, double& gamma,
                                  double& k) const {
     const double xi = y / A_, eta = x / A_;
     double xip = 0, etap = 0, p = 0, q = 0;
     const double e2x = std::exp(2.0 * eta), em2x = 1.0 / e2x;
-    krueger(beta_, -1.0, xi, eta, std::sin(2.0 * xi), std::cos(2.0 * xi), (e2x - em2x) / 2.0,
-            (e2x + em2x) / 2.0, xip, etap, p, q);
+    krueger<true>(beta_, -1.0, xi, eta, std::sin(2.0 * xi), std::cos(2.0 * xi),
+                  (e2x - em2x) / 2.0, (e2x + em2x) / 2.0, xip, etap, p, q);
     const double sh = std::sinh(etap), c = std::cos(xip);
     const double taup = std::sin(xip) / hyp(sh, c);
     const double tau = tau_of(taup);

@@ -32,12 +32,20 @@ public:
     // The inverse: x, y (m) -> dlam, phi (radians), gamma, k as above.
     void reverse(double x, double y, double& dlam, double& phi, double& gamma, double& k) const;
 
+    // The same without convergence and scale: the same x, y (dlam, phi) to
+    // the last bit, for about a third less work.
+    void forward(double dlam, double phi, double& x, double& y) const;
+    void forward_at(const Latitude& t, double dlam, double& x, double& y) const;
+    void reverse(double x, double y, double& dlam, double& phi) const;
+
 private:
     static constexpr int ORDER = 6;
     double a_, f_, k0_, e2_, e_, A_;  // A_: rectifying radius times k0
     double alpha_[ORDER + 1], beta_[ORDER + 1];
     double tau_prime(double tau) const;  // conformal latitude's tangent from tan(phi)
     double tau_of(double taup) const;    // and back, by Newton's method
+    struct Sphere;
+    Sphere sphere(const Latitude& t, double dlam) const;
 };
 
 }  // namespace griv

@@ -7,6 +7,7 @@
 #include <GeographicLib/TransverseMercatorExact.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -189,3 +190,42 @@ TEST(Library, AnUnusableReferenceIsQuotedShort) {
 }
 
 }  // namespace
+
+namespace {
+
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+}  // namespace
+
+// convert has a path of its own (no convergence, scale or area): the same
+// numbers as convert_full's coord to the last bit, from every system to
+// every system, in both profiles, with a height and without.
+TEST(Library, ConvertEqualsConvertFullForEveryPair) {
+    const double places[][2] = {{43.318809, 11.330757}, {42.8136, 10.315}, {44.40565, 8.946256},
+                                {42.287, 13.476},       {42.583, 11.999999}};
+    const SystemId wgs = sys("wgs84");
+    const auto systems = griv::systems();
+    int compared = 0;
+    for (const griv::Profile profile : {griv::Profile::Exact, griv::Profile::Classic})
+        for (std::size_t s = 0; s < systems.size(); ++s) {
+            const SystemId from{static_cast<std::uint8_t>(s)};
+            if (systems[s].kind == griv::Kind::Mgrs) continue;
+            for (const auto& p : places)
+                for (const double h : {312.25, std::numeric_limits<double>::quiet_NaN()}) {
+                    const Coordinates in = griv::convert(wgs, {p[0], p[1], h}, from, profile);
+                    for (std::size_t t = 0; t < systems.size(); ++t) {
+                        const SystemId to{static_cast<std::uint8_t>(t)};
+                        if (systems[t].kind == griv::Kind::Mgrs) continue;
+                        const Coordinates a = griv::convert(from, in, to, profile);
+                        const Coordinates b = griv::convert_full(from, in, to, 5, profile).coord;
+                        EXPECT_TRUE(same_bits(a.c1, b.c1) && same_bits(a.c2, b.c2) &&
+                                    same_bits(a.h, b.h))
+                            << systems[s].key << " -> " << systems[t].key << " h " << h;
+                        ++compared;
+                    }
+                }
+        }
+    EXPECT_EQ(compared, 2 * 30 * 5 * 2 * 30);  // 30 systems that are not MGRS
+}

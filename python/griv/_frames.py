@@ -1,0 +1,279 @@
+"""griv.convert_frame: a pandas DataFrame's points through convert_all.
+
+The plan of a conversion (which input columns hold the code, the coordinates
+and the height; which columns come out, with which dtypes) depends only on the
+frame's column labels and the catalogue, so the Dask front end builds its meta
+from the same plan without converting anything.
+"""
+import re
+from typing import NamedTuple, Optional
+
+import numpy as np
+
+from . import _griv
+
+_AT_INDEX = re.compile(r"^(.*) \(at index (\d+)\)$", re.S)
+
+
+def _pandas():
+    try:
+        import pandas
+    except ImportError as e:  # pragma: no cover - depends on the installation
+        raise ImportError(
+            "griv.convert_frame needs pandas (Debian: python3-pandas)") from e
+    return pandas
+
+
+class Plan(NamedTuple):
+    """Where a frame's points come from and what the conversion adds."""
+
+    source: "_griv.System"
+    code: Optional[object]   # column label of the code, None when there is none
+    c1: object               # label of the first coordinate (the reference for MGRS)
+    c2: Optional[object]     # label of the second coordinate, None for MGRS
+    h: Optional[object]      # label of the height, None when there is none
+    targets: tuple           # the target systems' keys, in the order asked
+    added: tuple             # the added columns' names
+    text: frozenset          # those of them holding MGRS text (dtype object)
+
+
+def _system(name):
+    return _griv.systems()[_griv._find(name)]
+
+
+def _targets(to):
+    if to is None:
+        names = [s.key for s in _griv.systems()]
+    elif isinstance(to, str):
+        names = [t for t in (x.strip() for x in to.split(",")) if t]
+    else:
+        names = list(to)
+    if not names:
+        raise ValueError("to names no system")
+    keys = []
+    for name in names:
+        key = _system(name).key
+        if key not in keys:
+            keys.append(key)
+    return keys
+
+
+def _label(frame_columns, item, what):
+    """The frame's column an item of `columns` names: a label as it is, else
+    a name compared as griv convert compares header names (blanks around and
+    case ignored)."""
+    if item in frame_columns:
+        return item
+    if isinstance(item, str):
+        wanted = item.strip().lower()
+        for label in frame_columns:
+            if isinstance(label, str) and label.strip().lower() == wanted:
+                return label
+    raise ValueError(f"no column named {item!r} for the {what} "
+                     f"(columns: {', '.join(map(str, frame_columns))})")
+
+
+def _layout(frame_columns, columns, mgrs):
+    """code, c1, c2, h labels by griv convert's rules."""
+    coords = 1 if mgrs else 2
+    shape = "[code,]reference[,height]" if mgrs else "[code,]first,second[,height]"
+    frame_columns = list(frame_columns)
+    if columns is None:
+        # As griv convert without --columns: code, the coordinates, a height.
+        n = len(frame_columns)
+        if n not in (coords + 1, coords + 2):
+            raise ValueError(
+                f"the frame has {n} columns: without columns= it must hold {shape} "
+                f"({coords + 1} or {coords + 2} columns); name them with columns=")
+        picked = [frame_columns[0], frame_columns[1], None if mgrs else frame_columns[2],
+                  frame_columns[coords + 1] if n == coords + 2 else None]
+        return picked
+    if isinstance(columns, str):
+        # griv convert's --columns text: names, or 1-based numbers; "" or "-"
+        # leaves a place empty.
+        items = []
+        for word in columns.split(","):
+            word = word.strip()
+            if word in ("", "-"):
+                items.append(None)
+            elif word.isdigit():
+                k = int(word)
+                if not 1 <= k <= len(frame_columns):
+                    raise ValueError(f"column number {k} outside 1 to {len(frame_columns)}")
+                items.append(frame_columns[k - 1])
+            else:
+                items.append(word)
+    else:
+        items = list(columns)
+    if not coords <= len(items) <= coords + 2:
+        raise ValueError(f"columns takes {shape}, not {len(items)} items")
+    roles = ["code"] if len(items) > coords else []
+    roles += ["reference"] if mgrs else ["first coordinate", "second coordinate"]
+    roles += ["height"] * (len(items) - len(roles))
+    given = dict(zip(roles, items))
+    picked = {}
+    for role, item in given.items():
+        picked[role] = None if item is None else _label(frame_columns, item, role)
+    firsts = ["reference"] if mgrs else ["first coordinate", "second coordinate"]
+    if any(picked[r] is None for r in firsts):
+        raise ValueError("columns must name the coordinates")
+    return [picked.get("code"), picked[firsts[0]], None if mgrs else picked[firsts[1]],
+            picked.get("height")]
+
+
+def plan(frame_columns, from_, to=None, columns=None):
+    """The plan of convert_frame on a frame with these column labels."""
+    source = _system(from_)
+    mgrs = source.kind == "mgrs"
+    code, c1, c2, h = _layout(frame_columns, columns, mgrs)
+    keys = _targets(to)
+    added, text = [], set()
+    by_key = {s.key: s for s in _griv.systems()}
+    for key in keys:
+        s = by_key[key]
+        added.extend(s.columns)
+        if s.kind == "mgrs":
+            text.add(s.columns[0])
+    return Plan(source, code, c1, c2, h, tuple(keys), tuple(added), frozenset(text))
+
+
+def _base(df, p, keep):
+    """The input's columns the result keeps: all of them (but those the
+    conversion replaces), or only the code."""
+    if keep:
+        return [c for c in df.columns if c not in p.added]
+    return [p.code] if p.code is not None and p.code not in p.added else []
+
+
+def empty_result(meta, p, keep):
+    """The result's empty frame (columns, dtypes, index type) from the plan
+    alone: the meta of the Dask front end."""
+    pd = _pandas()
+    added = pd.DataFrame(
+        {name: pd.Series([], dtype=object if name in p.text else "float64", index=meta.index[:0])
+         for name in p.added},
+        index=meta.index[:0])
+    base = meta.iloc[:0][_base(meta, p, keep)]
+    return pd.concat([base, added], axis=1)
+
+
+def _numbers(series):
+    """float64 values of a column (a view when it already is float64) and the
+    rows whose text is not a number."""
+    pd = _pandas()
+    if pd.api.types.is_numeric_dtype(series.dtype) and not pd.api.types.is_bool_dtype(series.dtype):
+        return series.to_numpy(dtype="float64", na_value=np.nan), None
+    values = pd.to_numeric(series, errors="coerce").to_numpy(dtype="float64", na_value=np.nan)
+    bad = np.isnan(values) & series.notna().to_numpy()
+    return values, (bad if bad.any() else None)
+
+
+def _refs(series):
+    """MGRS references as str (a missing one reads "None", "nan" or "<NA>":
+    unusable, so a bad row)."""
+    return np.asarray(series.to_numpy(dtype=object), dtype=str)
+
+
+def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, *,
+                  errors="raise", mgrs_digits=5, threads=None):
+    """Converts the points of a pandas DataFrame and returns a new DataFrame
+    with the input's index and columns followed by the converted columns, named
+    as griv convert names them (<key>_lat/_lon/_h, <key>_e/_n/_h/_conv/_k,
+    <key>_x/_y/_h, <key> for MGRS text; float64, MGRS text object).
+
+    df: the frame (any index; it is kept, and the input is not changed).
+    from_: the source system (key, "EPSG:nnnn" or menu letter).
+    to: the target systems: None (every system), a name, a comma-separated
+    string of names or a list of names.
+    columns: where the points are, by griv convert's rules. None: the frame's
+    columns are code, first and second coordinate and an optional height (for
+    an MGRS source code, reference, optional height), in that order. Else a
+    list of column labels [code,]first,second[,height] (for MGRS
+    [code,]reference[,height]; None leaves the code or height out), or
+    griv convert's --columns text: "id,lat,lon,quota" by name (case and blanks
+    around ignored) or "1,3,2" by 1-based position. Coordinates in the source's
+    order and units (see convert). A missing height (no height column, or NaN)
+    means none: the targets' heights are NaN there.
+    profile: "exact" (default) or "classic", as in convert.
+    keep: True keeps every input column; False keeps only the code column.
+    errors: a bad row (a coordinate that is missing, not a number, beyond its
+    range; a height that is text but not a number; an unusable MGRS reference)
+    raises ValueError naming its index label with "raise", or holds NaN (and ""
+    for MGRS text) with "nan", the other rows converted.
+    mgrs_digits: digits per coordinate of MGRS references, 1 to 5.
+    threads: as in convert (None: every processor).
+    A converted column with the name of an input column replaces it.
+
+    The input is read without copying its float64 columns; the result is built
+    by one copy of the kept columns and one of the converted ones.
+
+    >>> import pandas as pd, griv
+    >>> df = pd.DataFrame({"code": ["P1", "P2"], "lat": [43.5, 42.76],
+    ...                    "lon": [11.25, 12.5], "h": [100.0, float("nan")]},
+    ...                   index=[10, 20])
+    >>> out = griv.convert_frame(df, "wgs84", to="gb-west,mgrs-wgs84")
+    >>> list(out.columns)
+    ['code', 'lat', 'lon', 'h', 'gb-west_e', 'gb-west_n', 'gb-west_h', 'gb-west_conv', 'gb-west_k', 'mgrs-wgs84']
+    >>> round(out.loc[10, "gb-west_e"], 3), round(out.loc[10, "gb-west_n"], 3)
+    (1681932.707, 4818816.862)
+    >>> out.loc[20, "mgrs-wgs84"], out.loc[20, "gb-west_h"]
+    ('33TTH9543237194', nan)
+    """
+    pd = _pandas()
+    if not isinstance(df, pd.DataFrame):
+        raise TypeError(f"convert_frame takes a pandas DataFrame, not {type(df).__name__}")
+    if errors not in ("raise", "nan"):
+        raise ValueError(f'errors must be "raise" or "nan", not "{errors}"')
+    p = plan(df.columns, from_, to, columns)
+    mgrs = p.source.kind == "mgrs"
+    n = len(df)
+
+    bad = np.zeros(n, dtype=bool)
+    why = {}
+
+    def note(rows, column, reason):
+        if rows is not None:
+            for i in np.flatnonzero(rows & ~bad)[:1]:
+                why[int(i)] = f"column {column!r}: {reason}"
+            bad[rows] = True
+
+    if mgrs:
+        c1 = _refs(df[p.c1])
+        c2 = None
+    else:
+        c1, rows1 = _numbers(df[p.c1])
+        c2, rows2 = _numbers(df[p.c2])
+        note(rows1, p.c1, "not a number")
+        note(rows2, p.c2, "not a number")
+    if p.h is None:
+        h = np.nan
+    else:
+        h, rows_h = _numbers(df[p.h])
+        note(rows_h, p.h, "height: not a number")
+
+    if bad.any():
+        if errors == "raise":
+            first = min(why)
+            raise ValueError(f"row {df.index[first]!r} (position {first}): {why[first]}")
+        # The conversion blanks these rows: their first coordinate made unusable.
+        c1 = np.where(bad, "" if mgrs else np.nan, c1)
+
+    try:
+        out = _griv.convert_all(p.source.key, c1, c2, h, targets=list(p.targets),
+                                mgrs_digits=mgrs_digits, errors=errors, profile=profile,
+                                threads=threads)
+    except ValueError as e:
+        m = _AT_INDEX.match(str(e))
+        if m is None:
+            raise
+        first = int(m.group(2))
+        raise ValueError(f"row {df.index[first]!r} (position {first}): {m.group(1)}") from None
+
+    added = pd.DataFrame(
+        {name: (values.astype(object) if name in p.text else values) for name, values in out.items()},
+        index=df.index, columns=list(p.added))
+    kept = _base(df, p, keep)
+    # One copy of the kept columns (selecting some copies them already); the
+    # converted columns are not copied again by concat.
+    base = df.copy() if len(kept) == len(df.columns) else df[kept]
+    return pd.concat([base, added], axis=1, copy=False)

@@ -17,11 +17,13 @@
 // Coordinates: the system's own order and units
 //   geographic  c1 latitude, c2 longitude (decimal degrees, north and east
 //               positive), h height on the system's datum (m). Longitudes count
-//               from Greenwich for roma40, ed50, wgs84 (Monte Mario lies at
-//               12°27'08.4" E on Roma 1940); from Monte Mario for roma40-mm; from
+//               from Greenwich for roma40, ed50, wgs84, rdn2008, etrs89 (Monte
+//               Mario lies at 12°27'08.4" E on Roma 1940); from Monte Mario for
+//               roma40-mm; from
 //               each Bessel datum's own origin meridian for bessel-genova,
 //               bessel-roma and bessel-castanea, as the dialogue shows them.
-//   grid        c1 easting, c2 northing (m, false easting included), h (m).
+//   grid        c1 easting, c2 northing (m, false easting included), h (m),
+//               whatever axis order an EPSG code of the grid states.
 //   cadastral   c1 X, c2 Y (m) as the report prints them: X northward, Y
 //               eastward of the origin, h (m).
 //   mgrs        text, not numbers: see to_mgrs / from_mgrs.

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cli/classic_files.hpp"
+#include "cli/command_errors.hpp"
 #include "cli/finite_box.hpp"
 #include "cli/row_output.hpp"
 #include "cli/row_reader.hpp"
@@ -34,16 +35,6 @@ namespace griv::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A mistake in the command line: its message ends with a pointer to --help.
-struct UsageError {
-    std::string message;
-};
-
-// A file that cannot be read or written: its message says which and why.
-struct FileError {
-    std::string message;
-};
 
 // The temporary output file, removed when the run is interrupted.
 char g_temp_path[4096] = {0};
@@ -823,18 +814,7 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
 }  // namespace
 
 int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
-    try {
-        return convert_stream(options, counts);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "griv: %s; try 'griv convert --help'\n", e.message.c_str());
-        return 2;
-    } catch (const FileError& e) {
-        std::fprintf(stderr, "griv: %s\n", e.message.c_str());
-        return 2;
-    } catch (const Error& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 2;
-    }
+    return run_reporting_errors("convert", [&] { return convert_stream(options, counts); });
 }
 
 }  // namespace griv::cli

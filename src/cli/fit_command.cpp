@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_errors.hpp"
 #include "cli/fit_pictures.hpp"
 #include "cli/row_reader.hpp"
 #include "griv/fit.hpp"
@@ -25,16 +26,6 @@ namespace griv::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A file that cannot be read or written: named with the system's reason,
-// without the usage hint.
-struct FileError {
-    std::string message;
-};
-
-struct UsageError {
-    std::string message;
-};
 
 // A point of a list and where it was read.
 struct Listed {
@@ -311,18 +302,7 @@ int fit_lists(const FitOptions& o) {
 }  // namespace
 
 int run_fit(const FitOptions& options) {
-    try {
-        return fit_lists(options);
-    } catch (const UsageError& e) {
-        std::fprintf(stderr, "griv: %s; try 'griv fit --help'\n", e.message.c_str());
-        return 2;
-    } catch (const FileError& e) {
-        std::fprintf(stderr, "griv: %s\n", e.message.c_str());
-        return 2;
-    } catch (const Error& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 2;
-    }
+    return run_reporting_errors("fit", [&] { return fit_lists(options); });
 }
 
 }  // namespace griv::cli

@@ -140,36 +140,39 @@ void TransverseMercator::forward(double dlam, double phi, double& x, double& y, 
     forward_at(latitude(phi), dlam, x, y, gamma, k);
 }
 
-void TransverseMercator::reverse(double x, double y, double& dlam, double& phi) const {
+// The inverse, with convergence and scale only when Factors.
+template <bool Factors>
+void TransverseMercator::reverse_impl(double x, double y, double& dlam, double& phi,
+                                      double& gamma, double& k) const {
     const double xi = y / A_, eta = x / A_;
     double xip = 0, etap = 0, p = 0, q = 0;
     const double e2x = std::exp(2.0 * eta), em2x = 1.0 / e2x;
-    krueger<false>(beta_, -1.0, xi, eta, std::sin(2.0 * xi), std::cos(2.0 * xi),
-                   (e2x - em2x) / 2.0, (e2x + em2x) / 2.0, xip, etap, p, q);
-    const double sh = std::sinh(etap), c = std::cos(xip);
-    phi = std::atan(tau_of(std::sin(xip) / hyp(sh, c)));
-    dlam = std::atan2(sh, c);
-}
-
-void TransverseMercator::reverse(double x, double y, double& dlam, double& phi, double& gamma,
-                                 double& k) const {
-    const double xi = y / A_, eta = x / A_;
-    double xip = 0, etap = 0, p = 0, q = 0;
-    const double e2x = std::exp(2.0 * eta), em2x = 1.0 / e2x;
-    krueger<true>(beta_, -1.0, xi, eta, std::sin(2.0 * xi), std::cos(2.0 * xi),
-                  (e2x - em2x) / 2.0, (e2x + em2x) / 2.0, xip, etap, p, q);
+    krueger<Factors>(beta_, -1.0, xi, eta, std::sin(2.0 * xi), std::cos(2.0 * xi),
+                     (e2x - em2x) / 2.0, (e2x + em2x) / 2.0, xip, etap, p, q);
     const double sh = std::sinh(etap), c = std::cos(xip);
     const double taup = std::sin(xip) / hyp(sh, c);
     const double tau = tau_of(taup);
     phi = std::atan(tau);
     dlam = std::atan2(sh, c);
-    const double cl = std::cos(dlam), sl = std::sin(dlam);
-    // The series' rotation and stretch are those of the inverse map: p - i q
-    // is dzeta'/dzeta here, so they enter with the opposite sign.
-    gamma = std::atan2(sl * taup, cl * hyp(1.0, taup)) - std::atan2(q, p);
-    const double sphi = std::sin(phi);
-    k = A_ / a_ * std::sqrt(1.0 - e2_ * sphi * sphi) * hyp(1.0, tau) /
-        hyp(taup, cl) / hyp(p, q);
+    if constexpr (Factors) {
+        const double cl = std::cos(dlam), sl = std::sin(dlam);
+        // The series' rotation and stretch are those of the inverse map: p - i q
+        // is dzeta'/dzeta here, so they enter with the opposite sign.
+        gamma = std::atan2(sl * taup, cl * hyp(1.0, taup)) - std::atan2(q, p);
+        const double sphi = std::sin(phi);
+        k = A_ / a_ * std::sqrt(1.0 - e2_ * sphi * sphi) * hyp(1.0, tau) / hyp(taup, cl) /
+            hyp(p, q);
+    }
+}
+
+void TransverseMercator::reverse(double x, double y, double& dlam, double& phi) const {
+    double unused_gamma = 0, unused_k = 0;
+    reverse_impl<false>(x, y, dlam, phi, unused_gamma, unused_k);
+}
+
+void TransverseMercator::reverse(double x, double y, double& dlam, double& phi, double& gamma,
+                                 double& k) const {
+    reverse_impl<true>(x, y, dlam, phi, gamma, k);
 }
 
 }  // namespace griv

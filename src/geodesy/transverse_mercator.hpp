@@ -46,6 +46,9 @@ private:
     double tau_of(double taup) const;    // and back, by Newton's method
     struct Sphere;
     Sphere sphere(const Latitude& t, double dlam) const;
+    template <bool Factors>
+    void reverse_impl(double x, double y, double& dlam, double& phi, double& gamma,
+                      double& k) const;
 };
 
 }  // namespace griv

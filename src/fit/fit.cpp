@@ -297,7 +297,8 @@ struct Pair {
     Coordinates known, raw;  // target coordinates: known, and converted from the source
 };
 
-struct Spec {
+// What is fitted: the conversion corrected and the models asked for.
+struct Request {
     SystemId from, to;
     FitModel model;
     VerticalModel vertical;
@@ -325,7 +326,7 @@ std::string codes_of(std::span<const Pair> pairs, std::span<const std::size_t> w
 }
 
 // The frame of a correction from the raw positions: centroid and ellipsoid.
-Correction frame_of(const Spec& sp, std::span<const Pair> pairs) {
+Correction frame_of(const Request& sp, std::span<const Pair> pairs) {
     Correction c;
     c.from = sp.from;
     c.to = sp.to;
@@ -367,7 +368,7 @@ Correction frame_of(const Spec& sp, std::span<const Pair> pairs) {
 }
 
 // Coincident points, then points on one line where the model needs three off it.
-void check_geometry(const Spec& sp, std::span<const Pair> pairs, const std::vector<Local>& raw) {
+void check_geometry(const Request& sp, std::span<const Pair> pairs, const std::vector<Local>& raw) {
     const std::size_t n = pairs.size();
     const bool three_d = sp.model == FitModel::Helmert7;
     double extent = 0;
@@ -524,7 +525,7 @@ void add(std::vector<FitParameter>& out, const Solution& s, int i, const char* n
 }
 
 // A whole fit of the pairs, without the leave-one-out part.
-Core fit_core(const Spec& sp, std::span<const Pair> pairs) {
+Core fit_core(const Request& sp, std::span<const Pair> pairs) {
     const int n = static_cast<int>(pairs.size());
     const int need = std::max(needed(sp.model), needed(sp.vertical));
     if (n < need)
@@ -660,7 +661,7 @@ FitResult fit(SystemId from, SystemId to, std::span<const ControlPoint> source,
                                                             : "vertical " +
                                                                   std::string(model_name(vertical))) +
                     " needs heights in both lists; none for " + missing);
-    const Spec sp{from, to, model, vertical};
+    const Request sp{from, to, model, vertical};
     Core core = fit_core(sp, pairs);
 
     FitResult r;

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,20 +24,6 @@ using griv_test::spit;
 constexpr int POINTS = 24;  // a system
 constexpr double M_PER_DEG = 111320.0;
 constexpr double DEG = M_PI / 180.0;
-
-// Rows of whitespace-separated numbers (cs2cs's output).
-std::vector<std::vector<double>> read_numbers(const std::string& text) {
-    std::vector<std::vector<double>> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream l(line);
-        std::vector<double> row;
-        for (double v; l >> v;) row.push_back(v);
-        out.push_back(row);
-    }
-    return out;
-}
 
 // A point in a system's PROJ axis order: longitude, latitude (degrees from
 // the system's meridian); easting, northing; cadastral Y, X; then h.
@@ -137,7 +122,7 @@ TEST(ProjDefinitions, Cs2csReproducesTheExactProfileInEverySystem) {
 
         Worst worst[4];
         for (int run = 0; run < runs; ++run) {
-            const auto rows = read_numbers(griv_test::slurp(out[run]));
+            const auto rows = griv_test::number_rows(griv_test::slurp(out[run]));
             ASSERT_EQ(rows.size(), static_cast<std::size_t>(POINTS))
                 << griv_test::slurp(out[run]);
             const bool to_system = run % 2 == 0;

@@ -13,6 +13,17 @@ pyproj = pytest.importorskip("pyproj")
 M_PER_DEG = 111320.0
 
 
+def _have_wkt():
+    try:
+        griv.wkt("wgs84")
+    except ValueError:  # a griv built without PROJ
+        return False
+    return True
+
+
+HAVE_WKT = _have_wkt()
+
+
 def _numeric_systems():
     return [s for s in griv.systems() if s.kind != "mgrs"]
 
@@ -56,20 +67,27 @@ def _worst(system, definition, rng):
 @pytest.mark.parametrize("system", _numeric_systems(), ids=lambda s: s.key)
 def test_pyproj_reproduces_convert(system):
     rng = random.Random(system.key)
-    h, v = _worst(system, griv.wkt(system.key), rng)
-    assert h < 1e-3 and v < 1e-3, (system.key, h, v)
+    if HAVE_WKT:
+        h, v = _worst(system, griv.wkt(system.key), rng)
+        assert h < 1e-3 and v < 1e-3, (system.key, h, v)
     # One +towgs84 set: within the few centimetres the documentation states.
     h, v = _worst(system, griv.proj_string(system.key), rng)
     assert h < 0.05 and v < 0.05, (system.key, h, v)
 
 
-def test_names_and_errors():
+@pytest.mark.skipif(not HAVE_WKT, reason="griv built without PROJ")
+def test_wkt_names_the_system():
     assert "cat-siena: Cadastral Cassini-Soldner" in griv.wkt("M")
-    assert griv.proj_string("EPSG:3003") == griv.proj_string("gb-west")
-    assert "+proj=cass" in griv.proj_string("cat-siena")
-    with pytest.raises(ValueError, match="utm32-ed50 or utm33-ed50"):
-        griv.proj_string("mgrs-ed50")
     with pytest.raises(ValueError, match="utm32-wgs84 or utm33-wgs84"):
         griv.wkt("mgrs-wgs84")
     with pytest.raises(ValueError, match="unknown system 'nowhere'"):
         griv.wkt("nowhere")
+
+
+def test_proj_string_names_and_errors():
+    assert griv.proj_string("EPSG:3003") == griv.proj_string("gb-west")
+    assert "+proj=cass" in griv.proj_string("cat-siena")
+    with pytest.raises(ValueError, match="utm32-ed50 or utm33-ed50"):
+        griv.proj_string("mgrs-ed50")
+    with pytest.raises(ValueError, match="unknown system 'nowhere'"):
+        griv.proj_string("nowhere")

@@ -71,9 +71,7 @@ Affine from_hub(DatumKey d) {
 
 // The datum's shift is WGS84's own set (RDN2008, ETRS89, WGS84): its way
 // through the hub and back is the identity.
-bool same_frame_as_wgs84(DatumKey d) {
-    return DATUMS[d].fromHub == DATUMS[WGS84].fromHub;
-}
+bool same_frame_as_wgs84(DatumKey d) { return DATUMS[d].fromHub == DATUMS[WGS84].fromHub; }
 
 std::string ellipsoid(DatumKey d) {
     return "+a=" + number(DATUMS[d].ell.a) + " +rf=" + number(DATUMS[d].ell.rf);
@@ -161,8 +159,7 @@ std::string proj_crs_string(int system, bool with_towgs84) {
     case Kind::Grid: {
         const GridSystem& g = cat.grids[KIND_INDEX(system)];
         s = "+proj=tmerc +lat_0=0 +lon_0=" + degrees(greenwich(g.centralMeridian)) +
-            " +k=" + number(g.k0) + " +x_0=" + number(g.falseEasting) + " +y_0=0 " +
-            ellipsoid(d);
+            " +k=" + number(g.k0) + " +x_0=" + number(g.falseEasting) + " +y_0=0 " + ellipsoid(d);
         break;
     }
     case Kind::Cadastral: {

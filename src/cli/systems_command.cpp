@@ -14,7 +14,8 @@ namespace griv::cli {
 
 void add_systems_options(CLI::App& systems, SystemsOptions& o) {
     CLI::Option* proj =
-        systems.add_option("--proj", o.proj, "Print the system's PROJ string (+towgs84, approximate)")
+        systems
+            .add_option("--proj", o.proj, "Print the system's PROJ string (+towgs84, approximate)")
             ->type_name("KEY");
     systems
         .add_option("--wkt", o.wkt,

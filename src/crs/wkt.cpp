@@ -97,14 +97,11 @@ std::string wkt(SystemId id) {
     // PROJ's C API binds a CRS only through an EPSG-style transformation:
     // the bound form is written here and read back by PROJ, which checks it
     // and writes it in its own layout.
-    const std::string text = "BOUNDCRS[SOURCECRS[" +
-                             datum_named(as_wkt(ctx.get(), named.get(), "system"), s.datum) +
-                             "],TARGETCRS[" +
-                             without_usage(as_wkt(ctx.get(), hub.get(), "WGS 84")) +
-                             "],ABRIDGEDTRANSFORMATION[" +
-                             quoted(std::string(s.key) + " to WGS 84 through Roma 1940") +
-                             ",METHOD[" + quoted("PROJ-based operation method: " + pipeline) +
-                             "]]]";
+    const std::string text =
+        "BOUNDCRS[SOURCECRS[" + datum_named(as_wkt(ctx.get(), named.get(), "system"), s.datum) +
+        "],TARGETCRS[" + without_usage(as_wkt(ctx.get(), hub.get(), "WGS 84")) +
+        "],ABRIDGEDTRANSFORMATION[" + quoted(std::string(s.key) + " to WGS 84 through Roma 1940") +
+        ",METHOD[" + quoted("PROJ-based operation method: " + pipeline) + "]]]";
     const Object bound = make(ctx.get(), text, "bound CRS");
     return as_wkt(ctx.get(), bound.get(), "bound CRS");
 }

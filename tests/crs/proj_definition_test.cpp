@@ -115,16 +115,14 @@ TEST(ProjDefinitions, Cs2csReproducesTheExactProfileInEverySystem) {
                                cs2cs(wkt, "EPSG:4979", work / "system.txt", out[1]) + " & ";
         if (new_datum)
             commands += cs2cs("EPSG:4979", proj, work / "wgs84.txt", out[2]) + " & " +
-                        cs2cs(griv::proj_string(id), "+to EPSG:4979", work / "system.txt",
-                              out[3]) +
+                        cs2cs(griv::proj_string(id), "+to EPSG:4979", work / "system.txt", out[3]) +
                         " & ";
         griv_test::command_output(commands + "wait");
 
         Worst worst[4];
         for (int run = 0; run < runs; ++run) {
             const auto rows = griv_test::number_rows(griv_test::slurp(out[run]));
-            ASSERT_EQ(rows.size(), static_cast<std::size_t>(POINTS))
-                << griv_test::slurp(out[run]);
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(POINTS)) << griv_test::slurp(out[run]);
             const bool to_system = run % 2 == 0;
             for (int i = 0; i < POINTS; ++i) {
                 ASSERT_EQ(rows[i].size(), 3u) << "cs2cs row " << i;

@@ -19,7 +19,9 @@ TEST(SystemsDefinitions, PrintOneLineNamedByKeyEpsgOrLetter) {
     const struct {
         const char* name;
         const char* key;
-    } cases[] = {{"cat-siena", "cat-siena"}, {"M", "cat-siena"}, {"epsg:3003", "gb-west"},
+    } cases[] = {{"cat-siena", "cat-siena"},
+                 {"M", "cat-siena"},
+                 {"epsg:3003", "gb-west"},
                  {"BESSEL-GENOVA", "bessel-genova"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

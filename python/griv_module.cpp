@@ -670,7 +670,10 @@ py::object in_area(const std::string& system, const py::object& c1, const py::ob
 
 }  // namespace
 
+void bind_crs(py::module_& m);  // crs_module.cpp
+
 PYBIND11_MODULE(_griv, m) {
+    bind_crs(m);
     m.doc() = R"(Survey points between the reference systems of central Italy.
 
 Systems are named by key ("utm33-wgs84"), by "EPSG:nnnn" where EPSG has the

@@ -13,8 +13,10 @@ from ._griv import (
     convert_all,
     from_mgrs,
     in_area,
+    proj_string,
     systems,
     to_mgrs,
+    wkt,
 )
 
 __doc__ = _griv.__doc__ + """
@@ -31,8 +33,10 @@ __all__ = [
     "convert_frame",
     "from_mgrs",
     "in_area",
+    "proj_string",
     "systems",
     "to_mgrs",
+    "wkt",
 ]
 
 

@@ -107,6 +107,17 @@ def in_area(system: str, c1: _ArrayLike, c2: Optional[_ArrayLike] = None, h: _Ar
     """Whether points of `system` lie in its area of use (System.area); for an
     MGRS system c1 holds the references and c2 is left out."""
 
+def proj_string(system: str) -> str:
+    """The system as a PROJ CRS string (+type=crs) bound to WGS 84 by one
+    +towgs84 set: within a few centimetres of convert; wkt() is exact.
+    ValueError for an MGRS system (it names the UTM system) or an unknown one."""
+
+def wkt(system: str) -> str:
+    """The system as a WKT2:2019 BOUNDCRS bound to WGS 84 (EPSG:4979) by the
+    exact datum shift through Roma 1940 (a PROJ pipeline); PROJ reproduces
+    convert with it to a fraction of a millimetre. ValueError for an MGRS
+    system, an unknown one, or a build without PROJ."""
+
 def convert_frame(df: pd.DataFrame, from_: str, to: Union[None, str, Iterable[str]] = None,
                   columns: Union[None, str, Iterable[object]] = None, profile: _Profile = "exact",
                   keep: bool = True, *, errors: _Errors = "raise", mgrs_digits: int = 5,

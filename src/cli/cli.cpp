@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/convert_command.hpp"
+#include "cli/systems_command.hpp"
 #ifdef GRIV_HAVE_FIT
 #include "cli/fit_command.hpp"
 #endif
@@ -63,7 +64,10 @@ int run(int argc, char** argv) {
     app.require_subcommand(0, 1);
     app.footer("\nRun 'griv COMMAND --help' for a command's options; 'man griv' for the manual.");
 
-    app.add_subcommand("systems", "List the reference systems: keys, EPSG codes, menu letters");
+    SystemsOptions so;
+    add_systems_options(*app.add_subcommand(
+                            "systems", "List the reference systems, or print one as PROJ or WKT"),
+                        so);
 
     ConvertOptions o;
     CLI::App* convert =
@@ -180,7 +184,7 @@ int run(int argc, char** argv) {
 #ifdef GRIV_HAVE_FIT
     if (fit->parsed()) return run_fit(fo);
 #endif
-    if (app.got_subcommand("systems")) return print_systems();
+    if (app.got_subcommand("systems")) return wants_definition(so) ? run_systems(so) : print_systems();
     std::fprintf(stderr, "griv: a command is needed: convert or systems (try 'griv --help')\n");
     return 2;
 }

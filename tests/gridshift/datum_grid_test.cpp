@@ -33,15 +33,16 @@ const std::vector<LatLon> INSIDE = {
 };
 const std::vector<LatLon> OUTSIDE = {{44.0, 12.0}, {42.0, 9.0}, {40.0, 14.0}};
 
+// one.gsb: varying shifts, R40 -> F00; two.gsb: the same with a sub-grid,
+// E50 -> IGM95 (make_grids.sh).
 struct Grids : testing::Test {
-    static void SetUpTestSuite() {
-        dir = new griv_test::TempDir;
-        one = grids::varying_grid(dir->path, "one.gsb", "R40", "F00");
-        two = grids::varying_grid(dir->path, "two.gsb", "E50", "IGM95", true);
+    void SetUp() override {
+        one = grids::grid_file("one.gsb");
+        two = grids::grid_file("two.gsb");
+        if (one.empty() || two.empty()) GTEST_SKIP() << "no grids: gdal-bin is missing";
     }
-    static void TearDownTestSuite() { delete dir; }
-    static inline griv_test::TempDir* dir = nullptr;
-    static inline std::filesystem::path one, two;
+    std::filesystem::path one, two;
+    griv_test::TempDir dir;
 };
 
 TEST_F(Grids, ShiftsAsCctDoesBothWaysAndRefusesOutside) {
@@ -121,8 +122,8 @@ TEST(GridNames, HeaderNamesOfTheDatumsOfCentralItaly) {
 }
 
 TEST(GridHeader, TheDatumPairComesFromTheHeaderOrIsGiven) {
-    griv_test::TempDir dir;
-    const auto known = grids::constant_grid(dir.path, "known.gsb", "MM1940", "ETRF2000");
+    GRIV_GRID_OR_SKIP(known, "constant.gsb");
+    GRIV_GRID_OR_SKIP(odd, "local.gsb");
     const DatumGrid g(known.string());
     EXPECT_EQ(g.from_datum(), "roma40");
     EXPECT_EQ(g.to_datum(), "rdn2008");
@@ -132,12 +133,11 @@ TEST(GridHeader, TheDatumPairComesFromTheHeaderOrIsGiven) {
     EXPECT_EQ(g.overview().system_to, "ETRF2000");
     EXPECT_FALSE(g.overview().big_endian);
 
-    const auto odd = grids::constant_grid(dir.path, "odd.gsb", "LOCAL", "ETRF2000");
     try {
         DatumGrid bad(odd.string());
         ADD_FAILURE() << "no error";
     } catch (const griv::GridDatumError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("SYSTEM_F \"LOCAL\""));
+        EXPECT_THAT(e.what(), HasSubstr("SYSTEM_F \"LOCAL\" and SYSTEM_T \"NEW\""));
         EXPECT_THAT(e.what(), HasSubstr("--grid-datums"));
     }
     // Given: datum keys, header names or any system of the datum.
@@ -171,11 +171,9 @@ TEST(GridHeader, FilesThatAreNoNtv2GridAreRefused) {
     griv_test::TempDir dir;
     griv_test::spit(dir.path / "text.gsb", "NUM_OREC is what this file says, and no more\n");
     griv_test::spit(dir.path / "empty.gsb", "");
-    const auto tif = dir.path / "grid.tif";
-    grids::sh("gdal_create -q -of GTiff -outsize 2 2 -bands 4 -ot Float32 -a_srs EPSG:4326 "
-              "-a_ullr 11 43 12 42 '" + tif.string() + "'");
-    for (const char* name : {"text.gsb", "empty.gsb", "grid.tif"}) {
-        const std::string p = (dir.path / name).string();
+    GRIV_GRID_OR_SKIP(tif, "grid.tif");
+    for (const std::filesystem::path& path : {dir.path / "text.gsb", dir.path / "empty.gsb", tif}) {
+        const std::string p = path.string(), name = path.filename().string();
         EXPECT_THROW(griv::read_ntv2_overview(p), griv::GridFileError) << name;
         try {
             DatumGrid g(p, "roma40", "rdn2008");
@@ -222,7 +220,7 @@ std::string big_endian_copy(const std::string& le) {
 }
 
 TEST_F(Grids, EitherByteOrderReadsAlike) {
-    const auto be_path = dir->path / "two_be.gsb";
+    const auto be_path = dir.path / "two_be.gsb";
     griv_test::spit(be_path, big_endian_copy(griv_test::slurp(two)));
     const DatumGrid le(two.string()), be(be_path.string());
     EXPECT_TRUE(be.overview().big_endian);

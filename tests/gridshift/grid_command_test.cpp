@@ -47,10 +47,20 @@ std::string point_rows(const std::vector<LatLon>& pts) {
     return s.str();
 }
 
+// synth.gsb: varying shifts and a sub-grid, MM1940 -> ETRF2000; constant.gsb,
+// local.gsb (LOCAL -> NEW), ed.gsb (ED50 -> ETRS89): make_grids.sh. Copied
+// into the run's folder.
 struct GridRuns : testing::Test {
+    void SetUp() override {
+        for (const char* name : {"synth.gsb", "local.gsb", "ed.gsb"}) {
+            const auto p = grids::grid_file(name);
+            if (p.empty()) GTEST_SKIP() << "no grids: gdal-bin is missing";
+            std::filesystem::copy_file(p, dir.work / name);
+        }
+        grid = dir.work / "synth.gsb";
+    }
     TempDir dir;
-    std::filesystem::path grid =
-        grids::varying_grid(dir.work, "synth.gsb", "MM1940", "ETRF2000", true);
+    std::filesystem::path grid;
 };
 
 TEST_F(GridRuns, RowsAgreeWithCctBothWaysAndRowsOutsideAreRejected) {
@@ -105,7 +115,6 @@ TEST_F(GridRuns, FallbackConvertsOutsideWithTheSevenParametersAndWarns) {
 }
 
 TEST_F(GridRuns, DatumsFromTheOptionWhenTheHeaderNamesNone) {
-    grids::constant_grid(dir.work, "local.gsb", "LOCAL", "NEW");
     griv_e2e::spit(dir.work / "pts.csv", "A,42.0,12.0\n");
     const Outcome bad = griv(dir, {"convert", "--from", "ed50", "--to", "utm32-ed50", "--grid",
                                    "local.gsb", "pts.csv"});
@@ -176,7 +185,6 @@ TEST_F(GridRuns, AFitOfAConversionTheGridReplacesIsRefused) {
     EXPECT_THAT(both.err, HasSubstr("--fit corrects the seven-parameter conversion from gb-west "
                                     "to rdn2008-utm32, which --grid synth.gsb replaces"));
     // A grid of another pair leaves the fit alone.
-    grids::constant_grid(dir.work, "ed.gsb", "ED50", "ETRS89");
     const Outcome other = griv(dir, {"convert", "--from", "gb-west", "--to",
                                      "rdn2008-utm32,etrs89", "--fit", "fit.json", "--grid",
                                      "ed.gsb", "--grid-datums", "roma40,etrs89", "gb.csv"});

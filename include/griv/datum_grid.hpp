@@ -46,11 +46,13 @@
 //   library's geographic systems (c1, c2, h). The file's own units (seconds
 //   of arc, longitudes positive west) stay inside.
 //
-// Accuracy (tests/gridshift): the grid path agrees with PROJ's cct on the
-// same file within 1e-9 degree in both directions (measured 0 in process, a
-// few 1e-13 degree through cct's 12-decimal printing), on grids of constant
-// and of varying shifts, one and two sub-grids; a point outside the grid
-// is refused, never extrapolated.
+// Accuracy (tests/gridshift): the grid path agrees with PROJ's
+// `cct -d 12 +proj=hgridshift` on the same file within 1e-9 degree in both
+// directions (measured 4.8e-13 degree at most: cct's printing), on grids of
+// constant and of varying shifts, one and two sub-grids; griv convert's rows
+// (9 decimals) within 4.6e-10 degree. A point outside the grid is refused,
+// never extrapolated. PROJ keeps the shifts as single-precision radians:
+// a grid node reproduces its file value within 4e-11 degree.
 //
 // Threads
 //   A DatumGrid holds one PROJ context and one transformation object; its

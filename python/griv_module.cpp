@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "extra_bindings.hpp"
 #include "griv/griv.hpp"
 
 namespace py = pybind11;
@@ -818,4 +819,6 @@ threads: as in convert.)");
 NumPy's rules; for an MGRS system c1 holds the references, c2 left out) lie in
 the system's area of use (System.area): a bool for scalars, else a bool array
 of the broadcast shape. Bad values raise ValueError naming the index.)");
+    bind_datum_grid(m);
+    bind_fit(m);
 }

@@ -39,6 +39,13 @@ __all__ = [
     "wkt",
 ]
 
+# NTv2 grids (built with PROJ) and fits (built with Eigen), when present.
+for _name in ("DatumGrid", "Fit", "FitParameter", "Residual", "fit"):
+    if hasattr(_griv, _name):
+        globals()[_name] = getattr(_griv, _name)
+        __all__.append(_name)
+del _name
+
 
 def __getattr__(name):
     # griv.dask is loaded when first used: importing griv needs no Dask.

@@ -115,6 +115,16 @@ int run(int argc, char** argv) {
     convert->add_option("--fit", o.fit,
                         "Correct the target system of a fit (griv fit -o FIT.json) on its columns")
         ->type_name("FIT.json");
+    convert
+        ->add_option("--grid", o.grid,
+                     "NTv2 grid for the shift between its two datums (exact profile)")
+        ->type_name("FILE.gsb");
+    convert
+        ->add_option("--grid-datums", o.grid_datums,
+                     "The grid's datums when its header names none griv knows")
+        ->type_name("FROM,TO");
+    convert->add_flag("--grid-fallback", o.grid_fallback,
+                      "Outside the grid: the seven-parameter shift, with a warning");
     convert->footer(CONVERT_FOOTER);
 
 #ifdef GRIV_HAVE_FIT

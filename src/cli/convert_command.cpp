@@ -643,6 +643,7 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     if (o.format == "geojson") wanted.push_back(*find_system("wgs84"));
     TargetCorrections corrections;
     if (!o.fit.empty()) corrections.load_fit(o.fit, from, targets, profile);
+    corrections.load_grid(o.grid, o.grid_datums, o.grid_fallback, from, targets, profile);
     Converter conv(o, from, wanted, profile, corrections);
     Record rec;
     std::string error;
@@ -730,6 +731,10 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
                 progress.clear();
                 std::fprintf(stderr, "%s:%ld: %s\n", label.c_str(), rec.line, where.c_str());
             }
+        }
+        if (!bad && !corrections.warning().empty()) {
+            progress.clear();
+            std::fprintf(stderr, "%s:%ld: %s\n", label.c_str(), rec.line, corrections.warning().c_str());
         }
         std::string code_line;
         if (!bad && classic_on) {

@@ -86,28 +86,25 @@ std::unique_ptr<OGRSpatialReference> crs_of(SystemId to) {
     auto srs = std::make_unique<OGRSpatialReference>();
     srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     if (info(to).epsg != 0 && srs->importFromEPSG(info(to).epsg) == OGRERR_NONE) return srs;
-    // TODO: a PROJ definition of the system (griv::proj_string) once the
-    // library has one; until then the layer declares no CRS.
+#ifdef GRIV_HAVE_PROJ_STRING
+    // The system's PROJ definition, bound to WGS84 (axes east, north).
+    if (srs->importFromProj4(proj_string(to).c_str()) == OGRERR_NONE) return srs;
+#endif
+    // Until the library gives every system a PROJ definition (proj_string;
+    // then define GRIV_HAVE_PROJ_STRING), a system without an EPSG code
+    // declares no CRS.
     return nullptr;
 }
 
-// A vertex as the library takes it, from GIS order (x east, y north).
+// A vertex as the library takes it, from GIS order (x east, y north):
+// latitude, longitude; easting, northing; X northward, Y eastward.
 Coordinates from_gis(Kind kind, double x, double y, double z) {
-    switch (kind) {
-    case Kind::Geographic: return {y, x, z};  // latitude, longitude
-    case Kind::Cadastral: return {y, x, z};   // X northward, Y eastward
-    default: return {x, y, z};                // easting, northing
-    }
+    return kind == Kind::Grid ? Coordinates{x, y, z} : Coordinates{y, x, z};
 }
 
 void to_gis(Kind kind, const Coordinates& c, double& x, double& y) {
-    if (kind == Kind::Grid) {
-        x = c.c1;
-        y = c.c2;
-    } else {
-        x = c.c2;
-        y = c.c1;
-    }
+    x = kind == Kind::Grid ? c.c1 : c.c2;
+    y = kind == Kind::Grid ? c.c2 : c.c1;
 }
 
 // griv::convert as OGR sees a transformation: every vertex of a geometry in
@@ -362,8 +359,12 @@ int run(const GisRequest& r) {
     std::vector<SourceLayer> sources;
     for (int i = 0; i < src->GetLayerCount(); ++i) {
         OGRLayer* layer = src->GetLayer(i);
-        std::optional<SystemId> system = from;
-        if (!system) system = system_of_crs(layer->GetSpatialRef());
+        const std::optional<SystemId> declared = system_of_crs(layer->GetSpatialRef());
+        std::optional<SystemId> system = from ? from : declared;
+        if (from && declared && !(*declared == *from))
+            std::fprintf(stderr, "griv: layer %s of %s declares %s; read as %s (--from)\n",
+                         layer->GetName(), r.source.c_str(), std::string(info(*declared).key).c_str(),
+                         std::string(info(*from).key).c_str());
         if (!system)
             usage_error("layer " + std::string(layer->GetName()) + " of " + r.source +
                         " declares no CRS griv knows: give --from");

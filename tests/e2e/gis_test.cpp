@@ -3,6 +3,7 @@
 // a result is checked against griv convert's CSV of the same vertex (the
 // point-list path), the attributes and their types against the source, the
 // layer's CRS against the target's EPSG code.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -183,8 +184,8 @@ std::vector<std::pair<double, double>> oracle(const TempDir& dir,
 
 // Every vertex of `got` (a converted layer's WKTs) equals the oracle's CSV
 // value within half its last printed digit (0.1 mm; 1e-9 degrees), plus the
-// rounding of the WKT text GDAL writes. Returns the largest difference.
-double expect_vertices(const TempDir& dir, const std::vector<std::string>& source_wkts,
+// rounding of the WKT text GDAL writes.
+void expect_vertices(const TempDir& dir, const std::vector<std::string>& source_wkts,
                        const std::vector<std::string>& got_wkts, const std::string& to) {
     std::vector<std::pair<double, double>> src, got;
     for (const auto& w : source_wkts)
@@ -193,16 +194,27 @@ double expect_vertices(const TempDir& dir, const std::vector<std::string>& sourc
         for (const auto& v : vertices(w)) got.push_back(v);
     const auto want = oracle(dir, src, to);
     EXPECT_EQ(got.size(), want.size());
-    const bool degrees = griv::info(*griv::find_system(to)).kind == griv::Kind::Geographic;
+    const griv::SystemId target = *griv::find_system(to);
+    const bool degrees = griv::info(target).kind == griv::Kind::Geographic;
     const double tol = degrees ? 0.5e-9 + 1e-12 : 0.5e-4 + 1e-8;
-    double worst = 0.0;
+    // And the library's own unrounded value, within the 15 significant
+    // digits of the WKT text.
+    const double tol_lib = degrees ? 1e-12 : 1e-8;
+    double worst = 0.0, worst_lib = 0.0;
     for (std::size_t i = 0; i < got.size() && i < want.size(); ++i) {
         worst = std::max({worst, std::abs(got[i].first - want[i].first),
                           std::abs(got[i].second - want[i].second)});
         EXPECT_NEAR(got[i].first, want[i].first, tol) << "vertex " << i << " x";
         EXPECT_NEAR(got[i].second, want[i].second, tol) << "vertex " << i << " y";
+        const griv::Coordinates c = griv::convert(
+            *griv::find_system("cat-siena"), {src[i].second, src[i].first, NAN}, target);
+        const double lx = degrees ? c.c2 : c.c1, ly = degrees ? c.c1 : c.c2;
+        worst_lib = std::max({worst_lib, std::abs(got[i].first - lx), std::abs(got[i].second - ly)});
     }
-    return worst;
+    EXPECT_LE(worst_lib, tol_lib);
+    std::printf("[ measured ] %zu vertices in %s: largest difference from griv convert's CSV %.3g, "
+                "from the library's unrounded value %.3g %s\n",
+                got.size(), to.c_str(), worst, worst_lib, degrees ? "deg" : "m");
 }
 
 std::vector<std::string> wkts(const std::vector<std::map<std::string, std::string>>& t) {
@@ -264,11 +276,7 @@ TEST(Gis, CadastralPolygonsToGeoPackageAndKml) {
         EXPECT_TRUE(has(got[0].at("WKT"), "POLYGON")) << got[0].at("WKT");
         EXPECT_TRUE(has(got[1].at("WKT"), "MULTIPOLYGON")) << got[1].at("WKT");
         const bool from_shp = std::string(c.input) == "fogli.shp";
-        const double worst =
-            expect_vertices(dir, wkts(from_shp ? shp_source : source), wkts(got), c.to);
-        std::printf("[ measured ] %s -> %s: largest vertex difference from griv convert's CSV "
-                    "%.3g %s\n",
-                    c.input, c.output, worst, std::string(c.to) == "wgs84" ? "deg" : "m");
+        expect_vertices(dir, wkts(from_shp ? shp_source : source), wkts(got), c.to);
     }
 }
 
@@ -291,8 +299,7 @@ TEST(Gis, DxfPointsAndLines) {
             EXPECT_EQ(got[i].at("Layer"), source[i].at("Layer"));
             EXPECT_EQ(got[i].at("WKT").substr(0, 5), source[i].at("WKT").substr(0, 5));
         }
-        const double worst = expect_vertices(dir, wkts(source), wkts(got), "rdn2008-utm32");
-        std::printf("[ measured ] pl.dxf -> %s: largest vertex difference %.3g m\n", output, worst);
+        expect_vertices(dir, wkts(source), wkts(got), "rdn2008-utm32");
     }
 }
 
@@ -331,34 +338,68 @@ TEST(Gis, SeveralTargetsGiveSeveralLayers) {
 }
 
 // The writer from -o's extension or from --format, GDAL's driver names in
-// any case.
-TEST(Gis, FormatFromExtensionOrName) {
+// any case; each file written is read back by griv (its system from the CRS
+// it declares) to the cadastral source's vertices.
+TEST(Gis, FormatFromExtensionOrNameAndBack) {
     NEED_GDAL();
     TempDir dir;
     make_sources(dir);
     struct Case {
         std::vector<std::string> format;
+        const char* to;
         const char* output;
-        const char* driver;  // as ogrinfo names it
+        const char* driver;  // as ogrinfo names it, reading
+        bool back;           // read back by griv (known by its extension)
     };
     const Case cases[] = {
-        {{}, "a.gpkg", "GPKG"},
-        {{}, "a.fgb", "FlatGeobuf"},
-        {{}, "a.geojson", "GeoJSON"},
-        {{"--format", "gpkg"}, "a.dat", "GPKG"},
-        {{"--format", "esri shapefile"}, "b.shp", "ESRI Shapefile"},
-        {{"--format", "GeoJSON"}, "b.json", "GeoJSON"},
-        {{"--format", "FLATGEOBUF"}, "b.out", "FlatGeobuf"},
+        {{}, "gb-west", "a.gpkg", "GPKG", true},
+        {{}, "gb-west", "a.fgb", "FlatGeobuf", true},
+        {{}, "gb-west", "a.geojson", "GeoJSON", true},
+        {{}, "wgs84", "a.kml", "LIBKML", true},
+        {{"--format", "gpkg"}, "gb-west", "a.dat", "GPKG", false},
+        {{"--format", "esri shapefile"}, "gb-west", "b.shp", "ESRI Shapefile", true},
+        {{"--format", "GeoJSON"}, "utm32-ed50", "b.json", "GeoJSON", true},
+        {{"--format", "FLATGEOBUF"}, "gb-east", "b.out", "FlatGeobuf", false},
+        {{"--format", "Shp"}, "gb-west", "c.shp", "ESRI Shapefile", false},
     };
+    const auto source = dump(dir, "fogli.gpkg");
+    int n = 0;
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"convert", "--from", "cat-siena", "--to", "gb-west",
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = {"convert", "--from", "cat-siena", "--to", c.to,
                                          "fogli.gpkg", "-o", c.output};
         args.insert(args.end(), c.format.begin(), c.format.end());
         const Outcome r = griv(dir, args);
-        ASSERT_EQ(r.status, 0) << c.output << r.err;
+        ASSERT_EQ(r.status, 0) << r.err;
         const std::string info = sh(dir, std::string("ogrinfo -so -al ") + c.output);
         EXPECT_TRUE(has(info, std::string("using driver `") + c.driver + "'")) << info;
         EXPECT_TRUE(has(info, "Feature Count: 2")) << info;
+        if (!c.back) continue;
+        const std::string back = "back" + std::to_string(n++) + ".gpkg";
+        const Outcome b = griv(dir, {"convert", "--to", "cat-siena", c.output, "-o", back});
+        ASSERT_EQ(b.status, 0) << b.err;
+        const auto got = dump(dir, back);
+        ASSERT_EQ(got.size(), source.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            // FlatGeobuf's spatial index orders the features its own way.
+            std::size_t j = 0;
+            while (j + 1 < source.size() && source[j].at("nome") != got[i].at("nome")) ++j;
+            EXPECT_EQ(got[i].at("nome"), source[j].at("nome"));
+            EXPECT_EQ(got[i].at("foglio"), source[j].at("foglio"));
+            const auto a = vertices(got[i].at("WKT")), s0 = vertices(source[j].at("WKT"));
+            ASSERT_EQ(a.size(), s0.size());
+            // A Shapefile turns rings clockwise: the same vertices, another order.
+            for (const auto& v : a) {
+                double nearest = INFINITY;
+                for (const auto& w : s0)
+                    nearest = std::min(nearest, std::hypot(v.first - w.first, v.second - w.second));
+                // A vertex without height stands at height 0 on each datum,
+                // which are not the same height: through WGS84 and back the
+                // Helmert shift's rotation moves it by 3.3 mm.
+                EXPECT_LT(nearest, std::string(c.to) == "wgs84" ? 4e-3 : 1e-6)
+                    << v.first << " " << v.second;
+            }
+        }
     }
     // Every file of the directory is an output: the staging folder is gone.
     for (const auto& e : fs::directory_iterator(dir.work))

@@ -337,48 +337,65 @@ TEST(Gis, SeveralTargetsGiveSeveralLayers) {
     }
 }
 
-// The writer from -o's extension or from --format, GDAL's driver names in
-// any case; each file written is read back by griv (its system from the CRS
-// it declares) to the cadastral source's vertices.
-TEST(Gis, FormatFromExtensionOrNameAndBack) {
+// Outputs of the format tests: the format from -o's extension or from
+// --format (GDAL's driver names or an extension, any case).
+struct FormatCase {
+    std::vector<std::string> format;
+    const char* to;
+    const char* output;
+    const char* driver;  // as ogrinfo names it, reading
+    bool back;           // read back by griv (known by its extension)
+};
+const FormatCase FORMAT_CASES[] = {
+    {{}, "gb-west", "a.gpkg", "GPKG", true},
+    {{}, "gb-west", "a.fgb", "FlatGeobuf", true},
+    {{}, "gb-west", "a.geojson", "GeoJSON", true},
+    {{}, "wgs84", "a.kml", "LIBKML", true},
+    {{"--format", "gpkg"}, "gb-west", "a.dat", "GPKG", false},
+    {{"--format", "esri shapefile"}, "gb-west", "b.shp", "ESRI Shapefile", true},
+    {{"--format", "GeoJSON"}, "utm32-ed50", "b.json", "GeoJSON", true},
+    {{"--format", "FLATGEOBUF"}, "gb-east", "b.out", "FlatGeobuf", false},
+    {{"--format", "Shp"}, "gb-west", "c.shp", "ESRI Shapefile", false},
+};
+
+Outcome write_case(const TempDir& dir, const FormatCase& c) {
+    std::vector<std::string> args = {"convert", "--from", "cat-siena", "--to", c.to,
+                                     "fogli.gpkg", "-o", c.output};
+    args.insert(args.end(), c.format.begin(), c.format.end());
+    return griv(dir, args);
+}
+
+TEST(Gis, FormatFromExtensionOrName) {
     NEED_GDAL();
     TempDir dir;
     make_sources(dir);
-    struct Case {
-        std::vector<std::string> format;
-        const char* to;
-        const char* output;
-        const char* driver;  // as ogrinfo names it, reading
-        bool back;           // read back by griv (known by its extension)
-    };
-    const Case cases[] = {
-        {{}, "gb-west", "a.gpkg", "GPKG", true},
-        {{}, "gb-west", "a.fgb", "FlatGeobuf", true},
-        {{}, "gb-west", "a.geojson", "GeoJSON", true},
-        {{}, "wgs84", "a.kml", "LIBKML", true},
-        {{"--format", "gpkg"}, "gb-west", "a.dat", "GPKG", false},
-        {{"--format", "esri shapefile"}, "gb-west", "b.shp", "ESRI Shapefile", true},
-        {{"--format", "GeoJSON"}, "utm32-ed50", "b.json", "GeoJSON", true},
-        {{"--format", "FLATGEOBUF"}, "gb-east", "b.out", "FlatGeobuf", false},
-        {{"--format", "Shp"}, "gb-west", "c.shp", "ESRI Shapefile", false},
-    };
-    const auto source = dump(dir, "fogli.gpkg");
-    int n = 0;
-    for (const Case& c : cases) {
+    for (const FormatCase& c : FORMAT_CASES) {
         SCOPED_TRACE(c.output);
-        std::vector<std::string> args = {"convert", "--from", "cat-siena", "--to", c.to,
-                                         "fogli.gpkg", "-o", c.output};
-        args.insert(args.end(), c.format.begin(), c.format.end());
-        const Outcome r = griv(dir, args);
+        const Outcome r = write_case(dir, c);
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string info = sh(dir, std::string("ogrinfo -so -al ") + c.output);
         EXPECT_TRUE(has(info, std::string("using driver `") + c.driver + "'")) << info;
         EXPECT_TRUE(has(info, "Feature Count: 2")) << info;
+    }
+    // Every file of the directory is an output: the staging folder is gone.
+    for (const auto& e : fs::directory_iterator(dir.work))
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
+// Each format written is read back by griv, its system from the CRS it
+// declares, to the cadastral source's vertices and attributes.
+TEST(Gis, WrittenFormatsReadBack) {
+    NEED_GDAL();
+    TempDir dir;
+    make_sources(dir);
+    const auto source = dump(dir, "fogli.gpkg");
+    for (const FormatCase& c : FORMAT_CASES) {
         if (!c.back) continue;
-        const std::string back = "back" + std::to_string(n++) + ".gpkg";
-        const Outcome b = griv(dir, {"convert", "--to", "cat-siena", c.output, "-o", back});
+        SCOPED_TRACE(c.output);
+        ASSERT_EQ(write_case(dir, c).status, 0);
+        const Outcome b = griv(dir, {"convert", "--to", "cat-siena", c.output, "-o", "back.gpkg"});
         ASSERT_EQ(b.status, 0) << b.err;
-        const auto got = dump(dir, back);
+        const auto got = dump(dir, "back.gpkg");
         ASSERT_EQ(got.size(), source.size());
         for (std::size_t i = 0; i < got.size(); ++i) {
             // FlatGeobuf's spatial index orders the features its own way.
@@ -401,9 +418,6 @@ TEST(Gis, FormatFromExtensionOrNameAndBack) {
             }
         }
     }
-    // Every file of the directory is an output: the staging folder is gone.
-    for (const auto& e : fs::directory_iterator(dir.work))
-        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
 }
 
 // Shapefile field names hold 10 characters: the mapping is stated.

@@ -58,6 +58,7 @@ bool csv_has_wkt_column(const std::string& path) {
     }
 }
 
+#ifdef GRIV_HAVE_GDAL
 const char* const MODULE_NAME = "griv_gis_ogr.so";
 
 std::string self_folder() {
@@ -65,6 +66,7 @@ std::string self_folder() {
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : exe.parent_path().string();
 }
+#endif
 
 }  // namespace
 

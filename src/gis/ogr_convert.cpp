@@ -483,13 +483,12 @@ int run(const GisRequest& r) {
     if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal)
         file_error("cannot write " + r.output + gdal_reason());
     staged.commit(shapefile);
-    if (outside > 0)
-        std::fprintf(stderr,
-                     "griv: %ld features converted, %ld rejected; %ld with vertices outside their "
-                     "source system's area\n",
-                     converted, rejected, outside);
-    else
-        std::fprintf(stderr, "griv: %ld features converted, %ld rejected\n", converted, rejected);
+    const std::string note =
+        outside > 0 ? "; " + std::to_string(outside) +
+                          " with vertices outside their source system's area"
+                    : std::string();
+    std::fprintf(stderr, "griv: %ld features converted, %ld rejected%s\n", converted, rejected,
+                 note.c_str());
     return rejected > 0 ? 1 : 0;
 }
 

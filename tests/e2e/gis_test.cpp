@@ -22,7 +22,7 @@ Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
     return run_griv(dir, std::nullopt, nullptr, args);
 }
 
-bool gdal_tools() {
+[[maybe_unused]] bool gdal_tools() {
     return std::system("ogr2ogr --version >/dev/null 2>&1") == 0 &&
            std::system("ogrinfo --version >/dev/null 2>&1") == 0;
 }
@@ -225,6 +225,12 @@ std::vector<std::string> wkts(const std::vector<std::map<std::string, std::strin
 
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
+// Every file of the folder is an output: no staging folder is left.
+void expect_no_staging_folder(const TempDir& dir) {
+    for (const auto& e : fs::directory_iterator(dir.work))
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
 // GeoPackage and Shapefile of cadastral polygons to RDN2008 / UTM 32
 // (GeoPackage) and to WGS84 (KML): CRS, attributes with their types, vertices.
 TEST(Gis, CadastralPolygonsToGeoPackageAndKml) {
@@ -377,9 +383,7 @@ TEST(Gis, FormatFromExtensionOrName) {
         EXPECT_TRUE(has(info, std::string("using driver `") + c.driver + "'")) << info;
         EXPECT_TRUE(has(info, "Feature Count: 2")) << info;
     }
-    // Every file of the directory is an output: the staging folder is gone.
-    for (const auto& e : fs::directory_iterator(dir.work))
-        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+    expect_no_staging_folder(dir);
 }
 
 // Each format written is read back by griv, its system from the CRS it
@@ -513,8 +517,7 @@ TEST(Gis, ErrorsKeepTheOutput) {
             EXPECT_EQ(dir.file(c.output), "what was there") << c.output;
         }
     }
-    for (const auto& e : fs::directory_iterator(dir.work))
-        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+    expect_no_staging_folder(dir);
 }
 
 // A Shapefile replaced by a later run: every sibling file is the new one's.

@@ -468,6 +468,32 @@ TEST(Gis, BadVertexRejectsItsFeature) {
     EXPECT_FALSE(fs::exists(dir.work / "s.gpkg"));
 }
 
+// A CSV is a GIS source when it has a WKT column, or when the output is a
+// GIS format and it has x/y (lon/lat, est/nord) columns; the coordinate
+// columns become the geometry, the others stay attributes.
+TEST(Gis, CsvSourcesWithWktOrXyColumns) {
+    NEED_GDAL();
+    TempDir dir;
+    spit(dir.work / "wkt.csv", "WKT,nome\n\"POINT (11.3 43.3)\",A\n");
+    spit(dir.work / "xy.csv", "nome,lon,lat,quota\nA,11.3,43.3,250.5\n");
+    const griv::Coordinates want = griv::convert(*griv::find_system("wgs84"), {43.3, 11.3, NAN},
+                                                 *griv::find_system("utm32-wgs84"));
+    for (const char* input : {"wkt.csv", "xy.csv"}) {
+        SCOPED_TRACE(input);
+        const Outcome r = griv(dir, {"convert", "--from", "wgs84", "--to", "utm32-wgs84", input,
+                                     "-o", "p.gpkg"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto got = dump(dir, "p.gpkg");
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].at("nome"), "A");
+        EXPECT_EQ(got[0].count("lon") + got[0].count("lat"), 0u);
+        const auto v = vertices(got[0].at("WKT"));
+        ASSERT_GE(v.size(), 1u);
+        EXPECT_NEAR(v[0].first, want.c1, 1e-8);
+        EXPECT_NEAR(v[0].second, want.c2, 1e-8);
+    }
+}
+
 // Usage and file errors: status 2, one line, what the output held is kept.
 TEST(Gis, ErrorsKeepTheOutput) {
     NEED_GDAL();

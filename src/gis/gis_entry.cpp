@@ -87,7 +87,11 @@ int convert_gis(const GisRequest& request) {
 #ifdef GRIV_HAVE_GDAL
     using Entry = int (*)(const GisRequest*);
     std::string why;
-    for (const std::string& dir : {self_folder(), std::string(GRIV_GIS_MODULE_DIR)}) {
+    // Next to the program (the build folder), in the library folder of the
+    // prefix it is installed in, in the one it was configured for.
+    const std::string self = self_folder();
+    const std::string installed = self.empty() ? self : self + "/../" GRIV_GIS_MODULE_LIBDIR "/griv";
+    for (const std::string& dir : {self, installed, std::string(GRIV_GIS_MODULE_DIR)}) {
         if (dir.empty()) continue;
         const std::string path = dir + "/" + MODULE_NAME;
         if (::access(path.c_str(), F_OK) != 0) continue;

@@ -45,12 +45,15 @@ const char* const CONVERT_FOOTER =
     "system's own order (latitude, longitude in decimal degrees; easting, northing; X, Y;\n"
     "for MGRS code, reference, height). Delimiter (comma, semicolon, tab, blanks) and header\n"
     "are detected. Each bad row is named FILE:LINE:COLUMN on standard error and left out.\n"
+    "GIS files (GeoPackage, Shapefile, KML, DXF, ... through GDAL) are converted vertex by\n"
+    "vertex with their attributes, one layer per target; see 'GIS files' in the manual.\n"
     "Exit status: 0 all rows converted, 1 rows rejected, 2 usage or file error.\n"
     "\nExamples:\n"
     "  griv convert --from wgs84 --to gb-west,cat-siena points.csv -o out.csv\n"
     "  griv convert --from EPSG:3003 --to wgs84 --format geojson sheet.csv > sheet.geojson\n"
     "  griv convert --from wgs84 --lonlat --columns name,X,Y qgis.csv\n"
     "  griv convert --from mgrs-wgs84 --to utm33-wgs84 refs.txt\n"
+    "  griv convert --from cat-siena --to rdn2008-utm32 fogli.shp -o fogli.gpkg\n"
     "  griv convert --from A --angles packed vertici.txt -o all.csv --classic dialogue\n";
 
 }  // namespace
@@ -71,9 +74,10 @@ int run(int argc, char** argv) {
 
     ConvertOptions o;
     CLI::App* convert =
-        app.add_subcommand("convert", "Convert a list of points (CSV in; CSV or GeoJSON out)");
-    convert->add_option("--from", o.from, "Source system: key, EPSG:nnnn or menu letter")
-        ->required();
+        app.add_subcommand("convert", "Convert a list of points or a GIS file");
+    convert->add_option("--from", o.from,
+                        "Source system: key, EPSG:nnnn or menu letter (GIS file: its CRS by "
+                        "default)");
     // Split here, not by the parser: an empty name ("--to ,,") must be an
     // error, not a reason to take the next argument as the list.
     std::vector<std::string> to_lists;
@@ -81,8 +85,9 @@ int run(int argc, char** argv) {
         ->allow_extra_args(false);
     convert->add_option("INPUT", o.input, "Input file; standard input when absent or -");
     convert->add_option("-o,--output", o.output, "Output file (written whole or not at all)");
-    convert->add_option("--format", o.format, "Output format: csv or geojson")
-        ->check(CLI::IsMember({"csv", "geojson"}));
+    convert->add_option("--format", o.format,
+                        "Output format: csv, geojson or a vector format of GDAL (GPKG, "
+                        "\"ESRI Shapefile\", KML, DXF...; default: -o's extension)");
     convert->add_option("--delimiter", o.delimiter,
                         "Input delimiter: comma, semicolon, tab, blanks (default: detected)");
     convert->add_flag("--header", o.header, "The first row is a header");

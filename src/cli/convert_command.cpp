@@ -21,6 +21,7 @@
 #include <span>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/classic_files.hpp"
@@ -29,6 +30,7 @@
 #include "cli/row_output.hpp"
 #include "cli/row_reader.hpp"
 #include "cli/target_corrections.hpp"
+#include "gis/gis.hpp"
 #include "griv/griv.hpp"
 
 namespace griv::cli {
@@ -587,6 +589,7 @@ bool classic_names_its_file(const std::string& dir, const std::string& output) {
 }
 
 int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
+    if (o.from.empty()) throw UsageError{"--from is required"};
     const SystemId from = system_named(o.from);
     std::vector<SystemId> targets;
     if (o.to.empty()) {
@@ -816,9 +819,28 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     return rejected > 0 ? 1 : 0;
 }
 
+// A GIS run's request; the first point-list option given is named in it.
+// The default format, csv, leaves the choice to -o's extension.
+gis::GisRequest gis_request_of(const ConvertOptions& o) {
+    gis::GisRequest r{o.input,  o.from,   o.to,          o.profile,
+                      o.output, o.format == "csv" ? std::string() : o.format,
+                      o.strict, o.strict_area, {}};
+    const std::pair<bool, const char*> row_only[] = {
+        {!o.delimiter.empty(), "--delimiter"}, {o.header, "--header"},
+        {o.no_header, "--no-header"},          {!o.columns.empty(), "--columns"},
+        {o.lonlat, "--lonlat"},                {o.angles != "decimal", "--angles"},
+        {o.mgrs_digits != 5, "--mgrs-digits"}, {o.decimal_comma, "--decimal-comma"},
+        {!o.classic.empty(), "--classic"},     {!o.fit.empty(), "--fit"}};
+    for (const auto& [given, name] : row_only)
+        if (given && r.misplaced_option.empty()) r.misplaced_option = name;
+    return r;
+}
+
 }  // namespace
 
 int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
+    if (gis::is_gis_run(options.input, options.output, options.format))
+        return gis::convert_gis(gis_request_of(options));
     return run_reporting_errors("convert", [&] { return convert_stream(options, counts); });
 }
 

@@ -28,8 +28,10 @@
 #include "cli/finite_box.hpp"
 #include "cli/row_output.hpp"
 #include "cli/row_reader.hpp"
+#include "chains/run_case.hpp"
 #include "cli/target_corrections.hpp"
 #include "griv/griv.hpp"
+#include "text/ascii.hpp"
 
 namespace griv::cli {
 namespace {
@@ -63,18 +65,8 @@ void remove_temp_files_on_signals() {
     }
 }
 
-std::string lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
+using ascii::lower;
+using ascii::trim;
 
 // A header's column name: it begins with a letter (any non-ASCII byte counts
 // as one) or '_' and has no more digits than letters: "lat", "Est (m)",
@@ -385,31 +377,31 @@ public:
     bool in_area() const { return in_area_; }
 
     // The answers the dialogue takes for the point just converted, after its
-    // code: the numbers in the order it asks them (an empty height line when
+    // code: the numbers in the order it asks them (an empty height answer when
     // the row had none), or the MGRS reference alone.
-    void classic_answers(bool has_h, ClassicFiles& files) const {
-        const std::string height = has_h ? classic_metres(taken_.h) : std::string();
+    void classic_answers(bool has_h, std::vector<std::string>& answers) const {
+        answers.clear();
         switch (kind_) {
         case Kind::Geographic:
             if (form_ == AngleForm::Packed) {
-                files.line(classic_typed_packed(lat_text_));
-                files.line(classic_typed_packed(lon_text_));
+                answers.push_back(classic_typed_packed(lat_text_));
+                answers.push_back(classic_typed_packed(lon_text_));
             } else {
-                files.line(classic_packed(taken_.c1));
-                files.line(classic_packed(taken_.c2));
+                answers.push_back(classic_packed(taken_.c1));
+                answers.push_back(classic_packed(taken_.c2));
             }
             break;
         case Kind::Grid:  // East, North
-            files.line(classic_metres(taken_.c1));
-            files.line(classic_metres(taken_.c2));
+            answers.push_back(classic_metres(taken_.c1));
+            answers.push_back(classic_metres(taken_.c2));
             break;
         case Kind::Cadastral:  // Y, X
-            files.line(classic_metres(taken_.c2));
-            files.line(classic_metres(taken_.c1));
+            answers.push_back(classic_metres(taken_.c2));
+            answers.push_back(classic_metres(taken_.c1));
             break;
-        case Kind::Mgrs: files.line(classic_reference(ref_text_)); return;
+        case Kind::Mgrs: answers.push_back(classic_reference(ref_text_)); return;
         }
-        files.line(height);
+        answers.push_back(has_h ? classic_metres(taken_.h) : std::string());
     }
 
 private:
@@ -597,6 +589,8 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
             if (trim(t).empty()) throw UsageError{"--to: an empty system name"};
             targets.push_back(system_named(t));
         }
+        // A system named twice (gb-west, B, EPSG:3003) shows its columns once.
+        targets = distinct_systems(targets);
     }
     if (o.format != "csv" && o.format != "geojson")
         throw UsageError{"unknown format \"" + o.format + "\" (csv or geojson)"};
@@ -707,6 +701,7 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     }
     Progress progress(!o.quiet && ::isatty(2), in, size);
     char numbered[32];
+    std::vector<std::string> classic_answers;
     for (; have; have = reader.next(rec, error)) {
         ++number;
         std::optional<Rejection> bad;
@@ -734,7 +729,7 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
         std::string code_line;
         if (!bad && classic_on) {
             code_line = classic_code(code);
-            if (classic_code_is_exit(code_line))
+            if (IS_EXIT(code_line))
                 bad = Rejection{
                     layout.code.index + 1,
                     "code EXIT: the dialogue reads it as the end of the points (--classic)"};
@@ -765,8 +760,8 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
         else
             out.add(code, has_h);
         if (classic_on) {
-            classic.line(code_line);
-            conv.classic_answers(has_h, classic);
+            conv.classic_answers(has_h, classic_answers);
+            classic.point(code_line, classic_answers);
         }
         ++converted;
     }
@@ -785,7 +780,7 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
                         (err != 0 ? std::string(": ") + std::strerror(err) : std::string())};
     }
     if (classic_on) {
-        const std::string why = classic.run();
+        const std::string why = classic.finish();
         if (!why.empty()) {
             if (!o.output.empty()) out_file.discard();
             throw FileError{why};

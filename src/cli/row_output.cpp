@@ -18,40 +18,6 @@
 namespace griv::cli {
 namespace {
 
-// Which value each column of a kind holds, in the order of the library's
-// column_suffixes, and its decimals.
-struct ColumnValue {
-    Column::What what;
-    int decimals;
-};
-constexpr ColumnValue GEOGRAPHIC_VALUES[] = {{Column::C1, 9}, {Column::C2, 9}, {Column::H, 4}};
-constexpr ColumnValue GRID_VALUES[] = {{Column::C1, 4},
-                                       {Column::C2, 4},
-                                       {Column::H, 4},
-                                       {Column::Convergence, 9},
-                                       {Column::Scale, 9}};
-constexpr ColumnValue CADASTRAL_VALUES[] = {{Column::C1, 4}, {Column::C2, 4}, {Column::H, 4}};
-
-std::span<const ColumnValue> values_of(Kind kind) {
-    switch (kind) {
-    case Kind::Geographic: return GEOGRAPHIC_VALUES;
-    case Kind::Grid: return GRID_VALUES;
-    case Kind::Cadastral: return CADASTRAL_VALUES;
-    case Kind::Mgrs: break;
-    }
-    return {};
-}
-
-double value_of(const Result& r, Column::What what) {
-    switch (what) {
-    case Column::C1: return r.coord.c1;
-    case Column::C2: return r.coord.c2;
-    case Column::H: return r.coord.h;
-    case Column::Convergence: return r.convergence;
-    default: return r.scale;
-    }
-}
-
 // The room a number's text is given: any finite double with 9 decimals fits.
 constexpr std::size_t NUMBER_ROOM = 352;
 
@@ -138,7 +104,7 @@ char* put_csv_text(char* p, std::string_view s, bool comma) {
 std::vector<int> mgrs_systems(const std::vector<Column>& cols) {
     std::vector<int> out;
     for (const Column& c : cols)
-        if (c.what == Column::MgrsText) out.push_back(c.system);
+        if (c.value == Column::Value::Mgrs) out.push_back(c.system.index);
     return out;
 }
 
@@ -147,24 +113,6 @@ constexpr std::string_view FEATURE_START =
 constexpr std::string_view PROPERTIES_START = "]},\"properties\":{\"code\":";
 
 }  // namespace
-
-std::vector<Column> columns_of(const std::vector<SystemId>& targets) {
-    std::vector<Column> cols;
-    for (SystemId t : targets) {
-        const SystemInfo& in = info(t);
-        const std::string key(in.key);
-        if (in.kind == Kind::Mgrs) {
-            cols.push_back({key, t.index, Column::MgrsText, 0});
-            continue;
-        }
-        const std::span<const std::string_view> names = column_suffixes(in.kind);
-        const std::span<const ColumnValue> values = values_of(in.kind);
-        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
-            cols.push_back(
-                {key + "_" + std::string(names[i]), t.index, values[i].what, values[i].decimals});
-    }
-    return cols;
-}
 
 void Text::grow(std::size_t n) {
     const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{4096}});
@@ -207,12 +155,12 @@ void CsvFormat::row(Text& text, std::string_view code, bool,
     p = put_csv_text(p, code, comma_);
     for (const Column& c : cols_) {
         *p++ = sep;
-        const Result& r = results[static_cast<std::size_t>(c.system)];
-        if (c.what == Column::MgrsText) {
+        const Result& r = results[c.system.index];
+        if (c.value == Column::Value::Mgrs) {
             p = put_csv_text(p, r.mgrs, comma_);
             continue;
         }
-        const double v = value_of(r, c.what);
+        const double v = value_of(r, c.value);
         if (std::isfinite(v)) p = put_fixed(p, v, c.decimals, comma_);
     }
     p = put(p, "\r\n");
@@ -270,12 +218,12 @@ void GeoJsonFormat::row(Text& text, std::string_view code, bool has_h,
         } else {
             p = put(p, key.text);
         }
-        const Result& r = results[static_cast<std::size_t>(c.system)];
-        if (c.what == Column::MgrsText) {
+        const Result& r = results[c.system.index];
+        if (c.value == Column::Value::Mgrs) {
             p = r.mgrs.empty() ? put(p, "null") : put_json_string(p, r.mgrs);
             continue;
         }
-        const double v = value_of(r, c.what);
+        const double v = value_of(r, c.value);
         p = put_json_number(p, v, c.decimals);
     }
     p = put(p, "}}");

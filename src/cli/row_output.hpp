@@ -44,21 +44,6 @@
 
 namespace griv::cli {
 
-// One output column: its name, the system it shows and which of the system's
-// values, with how many decimals.
-struct Column {
-    enum What : std::uint8_t { C1, C2, H, Convergence, Scale, MgrsText };
-    std::string name;
-    int system;
-    What what;
-    int decimals;
-};
-
-// The columns of the targets, in their order: each system's values in the
-// order of the library's column_suffixes (an MGRS system's one column is
-// named by its key), 9 decimals for degrees and the scale factor, 4 for metres.
-std::vector<Column> columns_of(const std::vector<SystemId>& targets);
-
 // Text put together a row at a time, without a pass that clears memory first:
 // room(n) gives where the next n characters at most go, commit() takes what
 // was written up to the pointer it is given.

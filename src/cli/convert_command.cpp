@@ -129,10 +129,7 @@ public:
                 }
                 continue;
             }
-            if (conv_->deferred())
-                out.add(code, has_h, conv_->point());
-            else
-                out.add(code, has_h);
+            out.add(code, has_h);
             if (classic) {
                 conv_->classic_answers(has_h, answers_);
                 classic->point(code_line_, answers_);
@@ -143,7 +140,6 @@ public:
         return true;
     }
 
-    const Converter& converter() const { return *conv_; }
     long converted() const { return converted_; }
     long rejected() const { return rejected_; }
 
@@ -214,11 +210,8 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     std::setvbuf(sink, nullptr, _IONBF, 0);
     std::optional<CsvFormat> csv;
     std::optional<GeoJsonFormat> json;
-    const Converter& conv = run.converter();
-    RowOutput out(
-        sink, format_of(plan, csv, json),
-        [&conv](const Coordinates& c, std::span<Result> r) { conv.convert_point(c, r); },
-        two_threads(), !plan.output.empty() && !out_file.stream());
+    RowOutput out(sink, format_of(plan, csv, json), two_threads(),
+                  !plan.output.empty() && !out_file.stream());
     std::vector<int> target_positions;
     for (SystemId t : plan.targets) target_positions.push_back(t.index);
     out.count_outside(std::move(target_positions));

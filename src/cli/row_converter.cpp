@@ -38,13 +38,7 @@ bool looks_like_name(std::string_view s) {
 
 Converter::Converter(const ConvertPlan& plan, const TargetCorrections& corrections)
     : plan_(plan), from_(plan.from), kind_(plan.kind), form_(plan.angles),
-      wanted_(plan.wanted()), profile_(plan.profile), corrections_(corrections) {
-    // A point the box holds converts without fail: its conversion may wait
-    // and run on either thread (not when a fit's correction may fail).
-    defers_ = kind_ != Kind::Mgrs && plan.mgrs_digits >= 1 && plan.mgrs_digits <= MGRS_DIGITS_MAX &&
-              !corrections.may_fail();
-    if (defers_) box_.emplace(from_);
-}
+      wanted_(plan.wanted()), profile_(plan.profile), corrections_(corrections) {}
 
 std::optional<Rejection> Converter::convert(const std::vector<std::string>& f, const Layout& l,
                                             bool& has_h, std::span<Result> out) {
@@ -118,8 +112,7 @@ std::optional<Rejection> Converter::convert(const std::vector<std::string>& f, c
         }
         taken_ = c;
         in_area_ = griv::in_area(from_, c);
-        deferred_ = box_ && box_->holds(c);
-        if (!deferred_) corrections_.convert(from_, c, wanted_, out, plan_.mgrs_digits, profile_);
+        corrections_.convert(from_, c, wanted_, out, plan_.mgrs_digits, profile_);
     } catch (const Error& e) {
         std::string why = e.what();
         if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);

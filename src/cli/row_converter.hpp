@@ -1,8 +1,7 @@
 // The conversion of griv convert's rows: the fields of a record read as a
-// point of the source system, checked, and converted to the wanted systems,
-// here or, for a point known to convert without fail, later on either
-// thread; whether a first record is a header; the answers the dialogue would
-// take for a point (--classic).
+// point of the source system, checked, and converted to the wanted systems;
+// whether a first record is a header; the answers the dialogue would take for
+// a point (--classic).
 #pragma once
 
 #include <optional>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "cli/convert_plan.hpp"
-#include "cli/finite_box.hpp"
 #include "cli/target_corrections.hpp"
 #include "griv/griv.hpp"
 
@@ -29,10 +27,9 @@ public:
     // Converts the plan's wanted() systems only.
     Converter(const ConvertPlan& plan, const TargetCorrections& corrections);
 
-    // Reads the point of a record; a rejection when unusable. When defers(),
-    // the point is left in point() for convert_point(); else it is converted
-    // here, into `out`, one result a system (as convert_all fills them; only
-    // the wanted systems are set).
+    // Reads the point of a record and converts it into `out`, one result a
+    // system (as convert_all fills them; only the wanted systems are set); a
+    // rejection when unusable.
     // Whether the point lies in the source system's area is left in in_area().
     std::optional<Rejection> convert(const std::vector<std::string>& f, const Layout& l,
                                      bool& has_h, std::span<Result> out);
@@ -44,14 +41,6 @@ public:
 
     void set_delimiter(Delimiter d) { delimiter_ = d; }
 
-    // Whether the last usable record's conversion was left to convert_point().
-    bool deferred() const { return deferred_; }
-    // The point of the last usable record.
-    const Coordinates& point() const { return taken_; }
-    // The results of a point convert() left; reads nothing convert() changes.
-    void convert_point(const Coordinates& c, std::span<Result> out) const {
-        corrections_.convert(from_, c, wanted_, out, plan_.mgrs_digits, profile_);
-    }
     // Whether the last usable record's point lies in its system's area.
     bool in_area() const { return in_area_; }
 
@@ -68,8 +57,6 @@ private:
     AngleForm form_ = AngleForm::Decimal;
     Delimiter delimiter_ = Delimiter::Unknown;
     std::vector<SystemId> wanted_;
-    bool defers_ = false, deferred_ = false;
-    std::optional<FiniteBox> box_;
     Profile profile_;
     const TargetCorrections& corrections_;
     bool in_area_ = true;

@@ -358,20 +358,14 @@ bool RowOutput::Sink::failed() const {
 
 void RowOutput::Batch::clear() {
     used = 0;
-    text.clear();
     codes.clear();
     rows.clear();
 }
 
-RowOutput::RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, bool threaded,
-                     bool early_writeback, WorkShare::Report report)
-    : format_(format),
-      convert_(std::move(convert)),
-      width_(systems().size()),
-      sink_(f, early_writeback, threaded),
-      share_(std::move(report)) {
+RowOutput::RowOutput(std::FILE* f, const RowFormat& format, bool threaded, bool early_writeback)
+    : format_(format), width_(systems().size()), sink_(f, early_writeback, threaded) {
     if (threaded)
-        worker_.emplace([this](const Batch& b) { write(b); });
+        stage_.emplace([this](const Batch& b) { write(b); });
     else
         one_.resize(width_);
 }
@@ -381,10 +375,10 @@ RowOutput::~RowOutput() = default;
 void RowOutput::begin() { format_.begin(sink_.buffer()); }
 
 std::span<Result> RowOutput::slot() {
-    if (!worker_) return one_;
-    Batch& b = worker_->current();
+    if (!stage_) return one_;
+    Batch& b = stage_->current();
     if (b.results.size() < (b.used + 1) * width_) b.results.resize((b.used + 1) * width_);
-    return slot_of(b, b.used);
+    return std::span<Result>(b.results).subspan(b.used * width_, width_);
 }
 
 void RowOutput::format_row(Text& text, bool first, std::string_view code, bool has_h,
@@ -396,65 +390,39 @@ void RowOutput::format_row(Text& text, bool first, std::string_view code, bool h
     if (outside) outside_.fetch_add(outside, std::memory_order_relaxed);
 }
 
-void RowOutput::add(std::string_view code, bool has_h) { take(code, has_h, nullptr); }
-
-void RowOutput::add(std::string_view code, bool has_h, const Coordinates& point) {
-    take(code, has_h, &point);
-}
-
-void RowOutput::take(std::string_view code, bool has_h, const Coordinates* point) {
-    const std::span<Result> results = slot();
-    if (!worker_) {
-        if (point) convert_(*point, results);
-        format_row(sink_.buffer(), rows_ == 0, code, has_h, results);
-        ++rows_;
+void RowOutput::add(std::string_view code, bool has_h) {
+    const bool first = rows_ == 0;
+    ++rows_;
+    if (!stage_) {
+        format_row(sink_.buffer(), first, code, has_h, one_);
         sink_.flush_when_full();
         return;
     }
-    Batch& b = worker_->current();
-    const bool pending = point && share_.converted_by_worker(b.used);
-    const bool formatted = share_.formatted_ahead(b.used);
-    if (point && !pending) convert_(*point, results);
-    Row row{0, pending ? *point : Coordinates{}, has_h, pending, rows_ == 0, formatted, 0};
-    if (formatted) {
-        const std::size_t at = b.text.size();
-        format_row(b.text, row.first, code, has_h, results);
-        row.text_size = b.text.size() - at;
-    } else {
-        b.codes.append(code);
-        row.code_size = code.size();
-    }
-    b.rows.push_back(row);
+    Batch& b = stage_->current();
+    b.codes.append(code);
+    b.rows.push_back({code.size(), has_h, first});
     ++b.used;
-    ++rows_;
-    if (b.used == BATCH_ROWS) share_.handed_over(worker_->hand_over());
+    stage_->item_added();
 }
 
 void RowOutput::write(const Batch& b) {
-    std::size_t code_at = 0, text_at = 0;
+    std::size_t code_at = 0;
     for (std::size_t i = 0; i < b.used; ++i) {
         const Row& row = b.rows[i];
-        if (row.formatted) {
-            sink_.buffer().append(std::string_view(b.text.data() + text_at, row.text_size));
-            text_at += row.text_size;
-        } else {
-            const std::string_view code(b.codes.data() + code_at, row.code_size);
-            code_at += row.code_size;
-            const std::span<Result> results = slot_of(b, i);
-            if (row.pending) convert_(row.point, results);
-            format_row(sink_.buffer(), row.first, code, row.has_h, results);
-        }
+        const std::string_view code(b.codes.data() + code_at, row.code_size);
+        code_at += row.code_size;
+        format_row(sink_.buffer(), row.first, code, row.has_h, slot_of(b, i));
         sink_.flush_when_full();
     }
 }
 
 void RowOutput::flush() {
-    if (worker_) worker_->drain();
+    if (stage_) stage_->drain();
     sink_.flush();
 }
 
 void RowOutput::end() {
-    if (worker_) worker_->drain();
+    if (stage_) stage_->drain();
     format_.end(sink_.buffer());
     sink_.flush();
     sink_.stop_writeback();

@@ -26,9 +26,6 @@ public:
     void load_fit(const std::string& path, SystemId from, std::span<const SystemId> targets,
                   Profile profile);
 
-    // Whether a conversion may fail (and so cannot be deferred to another thread).
-    bool may_fail() const { return false; }
-
     // convert_some, then the fit's target system corrected. Safe to call from
     // several threads at once.
     void convert(SystemId from, const Coordinates& in, std::span<const SystemId> wanted,

@@ -30,10 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// For the signal handler: the private folder, and DIR when this run created it.
-char g_work[4096] = {0};
-char g_created[4096] = {0};
-
 // printf's text whatever its length ("%.5f" of 1e308 takes 315 characters).
 std::string format(const char* fmt, auto... args) {
     char buf[64];
@@ -277,7 +273,7 @@ std::string ClassicFiles::open(const std::string& dir, char letter) {
         if (::mkdir(dir.c_str(), 0777) != 0)
             return "cannot create " + dir + ": " + std::strerror(errno);
         created_dir_ = true;
-        if (dir.size() < sizeof g_created) std::memcpy(g_created, dir.c_str(), dir.size() + 1);
+        created_held_.hold(dir, RemovedOnSignal::Kind::Folder);
     } else if (!fs::is_directory(dir, ec)) {
         return "--classic " + dir + ": not a directory";
     }
@@ -285,7 +281,10 @@ std::string ClassicFiles::open(const std::string& dir, char letter) {
     if (::mkdtemp(tmpl.data()) == nullptr)
         return "cannot create a folder in " + dir + ": " + std::strerror(errno);
     work_ = tmpl;
-    if (work_.size() < sizeof g_work) std::memcpy(g_work, work_.c_str(), work_.size() + 1);
+    work_held_.hold(work_, RemovedOnSignal::Kind::Folder);
+    for (std::size_t i = 0; i < files_held_.size(); ++i)
+        files_held_[i].hold((fs::path(work_) / CLASSIC_OUTPUT_FILES[i]).string(),
+                            RemovedOnSignal::Kind::File);
     dialogue_ = std::make_unique<Dialogue>(letter);
     return dialogue_->begin(work_);
 }
@@ -319,28 +318,11 @@ void ClassicFiles::discard() {
     std::error_code ec;
     if (!work_.empty()) fs::remove_all(work_, ec);
     work_.clear();
-    g_work[0] = '\0';
+    for (RemovedOnSignal& f : files_held_) f.forget();
+    work_held_.forget();
     if (created_dir_) fs::remove(dir_, ec);  // only when still empty
     created_dir_ = false;
-    g_created[0] = '\0';
-}
-
-void classic_files_signal_cleanup() {
-    if (g_work[0] == '\0') {
-        if (g_created[0] != '\0') ::rmdir(g_created);
-        return;
-    }
-    char path[sizeof g_work + 16];
-    const std::size_t n = std::strlen(g_work);
-    std::memcpy(path, g_work, n);
-    path[n] = '/';
-    for (const char* name : CLASSIC_OUTPUT_FILES) {
-        const std::size_t k = std::strlen(name);
-        std::memcpy(path + n + 1, name, k + 1);
-        ::unlink(path);
-    }
-    ::rmdir(g_work);
-    if (g_created[0] != '\0') ::rmdir(g_created);  // only when empty
+    created_held_.forget();
 }
 
 }  // namespace griv::cli

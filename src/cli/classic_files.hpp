@@ -15,10 +15,14 @@
 // DIR's files and leaves no private folder.
 #pragma once
 
+#include <array>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "cli/signal_cleanup.hpp"
 
 namespace griv::cli {
 
@@ -74,9 +78,10 @@ private:
     std::string dir_, work_;
     bool created_dir_ = false;
     std::unique_ptr<Dialogue> dialogue_;
+    // Removed when a signal ends the run: DIR when this run created it, the
+    // private folder and its files.
+    RemovedOnSignal created_held_, work_held_;
+    std::array<RemovedOnSignal, std::size(CLASSIC_OUTPUT_FILES)> files_held_;
 };
-
-// For a signal handler: removes the private folder. Async-signal-safe.
-void classic_files_signal_cleanup();
 
 }  // namespace griv::cli

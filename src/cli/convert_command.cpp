@@ -195,7 +195,6 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
 
     ClassicFiles classic;  // removes its private folder on every early return
     if (!plan.classic.empty()) {
-        remove_temp_files_on_signals();
         const std::string why = classic.open(plan.classic, info(plan.from).letter);
         if (!why.empty()) throw FileError{why};
     }

@@ -7,44 +7,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 
-#include "cli/classic_files.hpp"
 #include "cli/command_errors.hpp"
 
 namespace griv::cli {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The temporary output file, removed when the run is interrupted.
-char g_temp_path[4096] = {0};
-
-extern "C" void remove_temp_and_exit(int sig) {
-    if (g_temp_path[0] != '\0') ::unlink(g_temp_path);
-    classic_files_signal_cleanup();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
-
-}  // namespace
-
-void remove_temp_files_on_signals() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        struct sigaction before {};
-        if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
-        struct sigaction sa {};
-        sa.sa_handler = remove_temp_and_exit;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        ::sigaction(sig, &sa, nullptr);
-    }
-}
 
 namespace {
 
@@ -119,9 +88,8 @@ void OutputFile::open(const std::string& path) {
         throw FileError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
     // Held until the end: a temporary file nobody holds is an orphan.
     ::flock(fd, LOCK_EX);
+    temp_held_.hold(tmpl, RemovedOnSignal::Kind::File);
     temp_path_ = tmpl;
-    std::snprintf(g_temp_path, sizeof g_temp_path, "%s", tmpl.c_str());
-    remove_temp_files_on_signals();
     if (exists) {
         ::fchmod(fd, st.st_mode & 07777);
         if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
@@ -153,7 +121,7 @@ std::string OutputFile::commit() {
         return "cannot write " + shown_ + ": " + std::strerror(err);
     }
     temp_path_.clear();
-    g_temp_path[0] = '\0';
+    temp_held_.forget();
     return {};
 }
 
@@ -162,6 +130,6 @@ void OutputFile::discard() {
     f = nullptr;
     if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
     temp_path_.clear();
-    g_temp_path[0] = '\0';
+    temp_held_.forget();
 }
 }  // namespace griv::cli

@@ -6,22 +6,19 @@
 // /dev/stdout) is written directly, as a stream.
 //
 // A run ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE removes its temporary
-// file (and the private folder of --classic) before it ends by that signal.
+// file before it ends by that signal (signal_cleanup.hpp).
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "cli/signal_cleanup.hpp"
+
 namespace griv::cli {
 
 // The path of a file, symbolic links followed (the file need not exist).
 std::filesystem::path resolved_path(const std::string& path);
-
-// Puts in place, once, the handlers that remove the run's temporary files
-// when a signal ends it; a signal that whoever started us ignores (SIGHUP
-// under nohup, SIGINT in a background job) stays ignored.
-void remove_temp_files_on_signals();
 
 class OutputFile {
 public:
@@ -44,6 +41,7 @@ public:
 
 private:
     std::string shown_, final_path_, temp_path_;
+    RemovedOnSignal temp_held_;
     bool stream_ = false;
 };
 

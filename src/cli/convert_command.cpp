@@ -186,6 +186,51 @@ const RowFormat& format_of(const ConvertPlan& plan, std::optional<CsvFormat>& cs
     return json.emplace(std::move(cols), find_system("wgs84")->index);
 }
 
+// The end of a run whose rows are all written: a read or write failure
+// drops the -o file; else the dialogue's files are completed, the -o file put
+// in place, then the dialogue's files moved into their folder, in that
+// order. Throws FileError.
+void complete_outputs(const ConvertPlan& plan, std::istream& in, const RowOutput& out,
+                      std::FILE* sink, OutputFile& out_file, ClassicFiles& classic) {
+    if (in.bad()) {
+        if (!plan.output.empty()) out_file.discard();
+        throw FileError{"cannot read " + plan.label};
+    }
+    if (out.failed() || std::fflush(sink) != 0) {
+        const int err = out.failed() ? out.error() : errno;
+        if (!plan.output.empty()) out_file.discard();
+        throw FileError{"cannot write " +
+                        (plan.output.empty() ? std::string("standard output") : plan.output) +
+                        (err != 0 ? std::string(": ") + std::strerror(err) : std::string())};
+    }
+    if (!plan.classic.empty()) {
+        const std::string why = classic.finish();
+        if (!why.empty()) {
+            if (!plan.output.empty()) out_file.discard();
+            throw FileError{why};
+        }
+    }
+    if (!plan.output.empty()) {
+        const std::string why = out_file.commit();
+        if (!why.empty()) throw FileError{why};
+    }
+    if (!plan.classic.empty()) {
+        const std::string why = classic.install();
+        if (!why.empty()) throw FileError{why};
+    }
+}
+
+// The last line of a run on standard error.
+void print_counts(long converted, long rejected, long outside) {
+    if (outside > 0)
+        std::fprintf(stderr,
+                     "griv: %ld rows converted, %ld rejected; %ld target values outside their "
+                     "system's area\n",
+                     converted, rejected, outside);
+    else
+        std::fprintf(stderr, "griv: %ld rows converted, %ld rejected\n", converted, rejected);
+}
+
 int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     const ConvertPlan plan = plan_of(o);
     std::ifstream file;
@@ -224,41 +269,8 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
         return 1;
     }
     out.end();
-    if (in.bad()) {
-        if (!plan.output.empty()) out_file.discard();
-        throw FileError{"cannot read " + plan.label};
-    }
-    if (out.failed() || std::fflush(sink) != 0) {
-        const int err = out.failed() ? out.error() : errno;
-        if (!plan.output.empty()) out_file.discard();
-        throw FileError{"cannot write " +
-                        (plan.output.empty() ? std::string("standard output") : plan.output) +
-                        (err != 0 ? std::string(": ") + std::strerror(err) : std::string())};
-    }
-    if (!plan.classic.empty()) {
-        const std::string why = classic.finish();
-        if (!why.empty()) {
-            if (!plan.output.empty()) out_file.discard();
-            throw FileError{why};
-        }
-    }
-    if (!plan.output.empty()) {
-        const std::string why = out_file.commit();
-        if (!why.empty()) throw FileError{why};
-    }
-    if (!plan.classic.empty()) {
-        const std::string why = classic.install();
-        if (!why.empty()) throw FileError{why};
-    }
-    const long outside = out.outside();
-    if (outside > 0)
-        std::fprintf(stderr,
-                     "griv: %ld rows converted, %ld rejected; %ld target values outside their "
-                     "system's area\n",
-                     run.converted(), run.rejected(), outside);
-    else
-        std::fprintf(stderr, "griv: %ld rows converted, %ld rejected\n", run.converted(),
-                     run.rejected());
+    complete_outputs(plan, in, out, sink, out_file, classic);
+    print_counts(run.converted(), run.rejected(), out.outside());
     if (counts) *counts = {header_read, run.converted(), run.rejected()};
     return run.rejected() > 0 ? 1 : 0;
 }

@@ -38,7 +38,13 @@ bool looks_like_name(std::string_view s) {
 
 Converter::Converter(const ConvertPlan& plan, const TargetCorrections& corrections)
     : plan_(plan), from_(plan.from), kind_(plan.kind), form_(plan.angles),
-      wanted_(plan.wanted()), profile_(plan.profile), corrections_(corrections) {}
+      wanted_(plan.wanted()), profile_(plan.profile), corrections_(corrections) {
+    // A result of the source system itself, in the exact profile and without
+    // a fit, carries the very test in_area makes (the same front end and
+    // bounds, to the bit): the inverse projection is not made twice.
+    area_in_results_ = profile_ == Profile::Exact && plan.fit.empty() &&
+                       std::find(wanted_.begin(), wanted_.end(), from_) != wanted_.end();
+}
 
 std::optional<Rejection> Converter::convert(const std::vector<std::string>& f, const Layout& l,
                                             bool& has_h, std::span<Result> out) {
@@ -111,8 +117,8 @@ std::optional<Rejection> Converter::convert(const std::vector<std::string>& f, c
             }
         }
         taken_ = c;
-        in_area_ = griv::in_area(from_, c);
         corrections_.convert(from_, c, wanted_, out, plan_.mgrs_digits, profile_);
+        in_area_ = area_in_results_ ? out[from_.index].in_area : griv::in_area(from_, c);
     } catch (const Error& e) {
         std::string why = e.what();
         if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);

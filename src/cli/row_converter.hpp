@@ -60,6 +60,7 @@ private:
     Profile profile_;
     const TargetCorrections& corrections_;
     bool in_area_ = true;
+    bool area_in_results_ = false;  // in_area_ read from the source's own result
     // What convert() took from the last usable row.
     Coordinates taken_;
     std::string_view lat_text_, lon_text_, ref_text_;

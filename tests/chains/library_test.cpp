@@ -115,6 +115,42 @@ TEST(Library, ColumnsNameEachSystemsValuesOnce) {
     EXPECT_EQ(griv::kind_name(griv::Kind::Cadastral), "cadastral");
 }
 
+// A system's own result in the exact profile says whether the point lies in
+// its area exactly as in_area does: griv convert reads it there instead of
+// asking in_area again. Points on a lattice across each area's bounds.
+TEST(Library, OwnResultsAreaEqualsInAreaInTheExactProfile) {
+    std::vector<griv::Result> out(griv::systems().size());
+    for (std::size_t i = 0; i < griv::systems().size(); ++i) {
+        const griv::SystemInfo& s = griv::systems()[i];
+        if (s.kind == griv::Kind::Mgrs) continue;
+        const SystemId id{static_cast<std::uint8_t>(i)};
+        // The lattice from WGS84 (within some 100 m of every datum, far less
+        // than a step).
+        const SystemId wgs84 = sys("wgs84");
+        int inside = 0, outside = 0;
+        for (int a = -2; a <= 12; ++a) {
+            for (int b = -2; b <= 12; ++b) {
+                const double lat = s.area.south + (s.area.north - s.area.south) * a / 10.0;
+                const double lon = s.area.west + (s.area.east - s.area.west) * b / 10.0;
+                Coordinates c;
+                try {
+                    c = griv::convert(wgs84, {lat, lon, 0.0}, id);
+                    // Every system of the catalogue: far from an area, one of
+                    // them may have no finite result.
+                    griv::convert_some(id, c, std::vector<SystemId>{id}, out);
+                } catch (const griv::Error&) {
+                    continue;
+                }
+                const bool want = griv::in_area(id, c);
+                EXPECT_EQ(out[i].in_area, want) << s.key << " " << lat << " " << lon;
+                ++(want ? inside : outside);
+            }
+        }
+        EXPECT_GT(inside, 0) << s.key;
+        EXPECT_GT(outside, 0) << s.key;
+    }
+}
+
 // WGS84 to UTM and back against the exact transverse Mercator: within 1 cm
 // up to 1.5 degrees from the central meridian (the Gauss formulas' measured
 // accuracy there), latitude and longitude in their places, easting first.

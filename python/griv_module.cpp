@@ -86,24 +86,10 @@ void check_digits(int digits) {
         throw py::value_error("MGRS digits must be 1 to 5, not " + std::to_string(digits));
 }
 
-const char* kind_name(griv::Kind k) {
-    switch (k) {
-    case griv::Kind::Geographic: return "geographic";
-    case griv::Kind::Grid: return "grid";
-    case griv::Kind::Cadastral: return "cadastral";
-    case griv::Kind::Mgrs: return "mgrs";
-    }
-    return "";
-}
-
-std::vector<std::string> columns_of(const griv::SystemInfo& i) {
+// The names of a system's columns (griv::columns_of).
+std::vector<std::string> column_names(griv::SystemId id) {
     std::vector<std::string> out;
-    if (i.kind == griv::Kind::Mgrs) {
-        out.emplace_back(i.key);
-        return out;
-    }
-    for (std::string_view suffix : griv::column_suffixes(i.kind))
-        out.push_back(std::string(i.key) + "_" + std::string(suffix));
+    for (const griv::Column& c : griv::columns_of(std::span(&id, 1))) out.push_back(c.name);
     return out;
 }
 
@@ -414,15 +400,17 @@ py::object tuple_or_arrays(bool scalar, const Doubles& a, const Doubles& b, cons
 
 py::list systems_list(const py::object& record) {
     py::list out;
-    for (const griv::SystemInfo& i : griv::systems()) {
+    for (std::size_t k = 0; k < griv::systems().size(); ++k) {
+        const griv::SystemInfo& i = griv::systems()[k];
+        const griv::SystemId id{static_cast<std::uint8_t>(k)};
         py::object epsg = i.epsg ? py::object(py::int_(i.epsg)) : py::object(py::none());
         py::object letter =
             i.letter ? py::object(py::str(std::string(1, i.letter))) : py::object(py::none());
         py::object alias =
             i.epsg_alias ? py::object(py::int_(i.epsg_alias)) : py::object(py::none());
-        out.append(record(py::str(std::string(i.key)), epsg, letter, py::str(kind_name(i.kind)),
+        out.append(record(py::str(std::string(i.key)), epsg, letter, py::str(std::string(griv::kind_name(i.kind))),
                           py::str(std::string(i.datum)), py::str(std::string(i.description)),
-                          py::tuple(py::cast(columns_of(i))), alias,
+                          py::tuple(py::cast(column_names(id))), alias,
                           py::make_tuple(i.area.south, i.area.west, i.area.north, i.area.east)));
     }
     return out;
@@ -464,32 +452,16 @@ std::vector<griv::SystemId> targets_of(const std::optional<std::vector<std::stri
             out.push_back({static_cast<std::uint8_t>(i)});
         return out;
     }
-    for (const std::string& t : *targets) {
-        const griv::SystemId id = system_named(t);
-        bool seen = false;
-        for (griv::SystemId s : out) seen = seen || s == id;
-        if (!seen) out.push_back(id);
-    }
-    return out;
+    for (const std::string& t : *targets) out.push_back(system_named(t));
+    return griv::distinct_systems(out);
 }
 
-// One output column: numbers from a Result, or the MGRS text.
+// One output column of the library's column model, with its array.
 struct Column {
-    std::size_t system;
-    int field;  // 0 c1, 1 c2, 2 h, 3 convergence, 4 scale; -1 MGRS text
+    griv::Column column;
     double* numbers = nullptr;
     std::uint32_t* chars = nullptr;
 };
-
-double field_of(const griv::Result& r, int field) {
-    switch (field) {
-    case 0: return r.coord.c1;
-    case 1: return r.coord.c2;
-    case 2: return r.coord.h;
-    case 3: return r.convergence;
-    default: return r.scale;
-    }
-}
 
 // The points of a numeric system (c1, c2, h broadcast), or the references of
 // an MGRS system (c1 alone, into refs; the points then carry only the shape).
@@ -525,23 +497,18 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
 
     py::dict out;
     std::vector<Column> columns;
-    for (griv::SystemId id : wanted) {
-        const griv::SystemInfo& info = griv::info(id);
-        const std::vector<std::string> names = columns_of(info);
-        for (std::size_t k = 0; k < names.size(); ++k) {
-            // The suffixes follow Result's fields: c1, c2, h, convergence, scale.
-            Column col{id.index, info.kind == griv::Kind::Mgrs ? -1 : static_cast<int>(k)};
-            if (col.field < 0) {
-                py::array a = new_strings(p.shape, width);
-                col.chars = chars_of(a);
-                out[py::str(names[k])] = a;
-            } else {
-                Doubles a = new_doubles(p.shape);
-                col.numbers = a.mutable_data();
-                out[py::str(names[k])] = a;
-            }
-            columns.push_back(std::move(col));
+    for (griv::Column& c : griv::columns_of(wanted)) {
+        Column col{std::move(c)};
+        if (col.column.value == griv::Column::Value::Mgrs) {
+            py::array a = new_strings(p.shape, width);
+            col.chars = chars_of(a);
+            out[py::str(col.column.name)] = a;
+        } else {
+            Doubles a = new_doubles(p.shape);
+            col.numbers = a.mutable_data();
+            out[py::str(col.column.name)] = a;
         }
+        columns.push_back(std::move(col));
     }
 
     const griv::SystemId mgrs_from = from;
@@ -561,17 +528,17 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
                     griv::convert_all(from, p[i], results, mgrs_digits, profile);
                 }
                 for (Column& c : columns) {
-                    const griv::Result& r = results[c.system];
-                    if (c.field < 0)
+                    const griv::Result& r = results[c.column.system.index];
+                    if (c.chars)
                         put_string(c.chars, i, width, r.mgrs);
                     else
-                        c.numbers[i] = field_of(r, c.field);
+                        c.numbers[i] = griv::value_of(r, c.column.value);
                 }
             };
         },
         [&](std::size_t i) {
             for (Column& c : columns) {
-                if (c.field < 0)
+                if (c.chars)
                     put_string(c.chars, i, width, "");
                 else
                     c.numbers[i] = NaN;

@@ -159,10 +159,17 @@ const SystemInfo& info(SystemId id);
 // ignored; nullopt when nothing matches.
 std::optional<SystemId> find_system(std::string_view name);
 
+// The kind's lower-case name: "geographic", "grid", "cadastral", "mgrs".
+std::string_view kind_name(Kind kind);
+
 // Suffixes of the columns of a kind, in coordinate order: geographic
 // "lat", "lon", "h"; grid "e", "n", "h", "conv", "k"; cadastral "x", "y",
 // "h"; MGRS none (its one column is named by the key alone).
 std::span<const std::string_view> column_suffixes(Kind kind);
+
+// The systems named, each once, in the order they are first named
+// (gb-west, B and EPSG:3003 are one system).
+std::vector<SystemId> distinct_systems(std::span<const SystemId> ids);
 
 // A point in a system's own order and units (see the top of this header).
 struct Coordinates {
@@ -236,6 +243,28 @@ Coordinates from_mgrs(std::string_view ref, SystemId mgrs_system,
 // The geographic system (Greenwich longitudes) of an MGRS system's datum:
 // ed50 for mgrs-ed50, wgs84 for mgrs-wgs84.
 SystemId mgrs_datum_system(SystemId mgrs_system);
+
+// The columns a table of results shows: the values of each system, in the
+// order of column_suffixes, named "<key>_<suffix>" ("utm33-wgs84_e"); an MGRS
+// system's one column, its reference, is named by the key alone. Units:
+// "deg" (decimal degrees: latitude, longitude, convergence), "m" (metres),
+// "1" (scale factor), "" (MGRS text). Decimals, the ones a text table shows:
+// 9 for degrees and the scale factor (about 0.1 mm on the ground), 4 for
+// metres, 0 for text.
+struct Column {
+    enum class Value : std::uint8_t { C1, C2, H, Convergence, Scale, Mgrs };
+    std::string name;
+    SystemId system;
+    Value value;
+    std::string_view unit;
+    int decimals;
+};
+
+// The columns of these systems, each system once (distinct_systems).
+std::vector<Column> columns_of(std::span<const SystemId> ids);
+
+// A column's number in a Result; NaN for the MGRS text.
+double value_of(const Result& r, Column::Value value);
 
 // Whether a point of system `id` lies in the system's area (info(id).area):
 // its latitude and Greenwich longitude on the system's datum, bounds

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "grid/gcutmunica.hpp"
 #include "input/point_input.hpp"
 #include "report/stampa.hpp"
+#include "text/ascii.hpp"
 
 namespace griv {
 namespace {
@@ -165,7 +165,7 @@ bool menu_loop(RunState& rs) {
         if (is_conversion(choice)) {
             DialoguePoints points(rs);
             RUN_CASE(points, choice);
-        } else if (std::toupper(static_cast<unsigned char>(choice)) == 'Z') {
+        } else if (ascii::upper(choice) == 'Z') {
             const bool more = OPTIONS_HELP(rs);
             PUBLISH_SELECTION(rs);
             if (!more) return rs.BATCH_ACTIVE;

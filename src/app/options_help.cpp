@@ -1,10 +1,10 @@
 // The Z dialogue: the 17 print-option questions and the five help pages.
 #include "app/options_help.hpp"
 
-#include <cctype>
 
 #include "app/run_state.hpp"
 #include "chains/catalogue.hpp"
+#include "text/ascii.hpp"
 
 namespace griv {
 namespace {
@@ -101,8 +101,6 @@ constexpr const char* HELP_PAGES[] = {
     " -------------------------------------------->  <RETURN> ",
 };
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
 bool options(RunState& rs) {
     // Systems never asked about stay on.
     rs.PRINT = PrintSelection{};
@@ -111,7 +109,7 @@ bool options(RunState& rs) {
             if (SYSTEMS[i].question != q) continue;
             SAY(rs, SYSTEMS[i].questionText);
             if (!READ_CHAR(rs)) return false;
-            rs.PRINT.PRINT[i] = upper(rs.MENU_CHOICE) != 'N';
+            rs.PRINT.PRINT[i] = ascii::upper(rs.MENU_CHOICE) != 'N';
         }
     }
     return true;
@@ -133,7 +131,7 @@ bool OPTIONS_HELP(RunState& rs) {
         "\nSeleziona: <S> per modificare le opzioni di stampa\n"
         "           <H> per l'help sull'uso del programma\n");
     if (!READ_CHAR(rs)) return false;
-    switch (upper(rs.MENU_CHOICE)) {
+    switch (ascii::upper(rs.MENU_CHOICE)) {
     case 'H': return help(rs);
     case 'S': return options(rs);
     default: return true;

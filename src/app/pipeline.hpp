@@ -1,7 +1,6 @@
-// The batch run on two threads: the dialogue thread reads the answers and
-// converts the points, a second thread formats and writes them; a share of
-// the conversions or of the formatting moves from one to the other, batch
-// after batch, towards the thread that waits. Everything
+// The batch run on two threads, through the ordered-batch stage
+// (threads/ordered_stage.hpp): the dialogue thread reads the answers and
+// converts the points, a second thread formats and writes them. Everything
 // that reaches an output file or standard error in the run (answers echoed to
 // the log, points, print selections, error lines) goes to the second thread
 // in the order it was produced, in batches of a few hundred points, so every
@@ -19,17 +18,15 @@
 #include "chains/run_case.hpp"
 #include "report/print_selection.hpp"
 #include "report/writer.hpp"
-#include "threads/batch_worker.hpp"
-#include "threads/work_share.hpp"
+#include "threads/ordered_stage.hpp"
 
 namespace griv {
 
 class Pipeline {
 public:
     // selection: the print selection the writers read, set by this pipeline's
-    // thread from the copies handed over. report: see WorkShare.
-    Pipeline(std::span<PointWriter* const> writers, PrintSelection& selection,
-             WorkShare::Report report = {});
+    // thread from the copies handed over.
+    Pipeline(std::span<PointWriter* const> writers, PrintSelection& selection);
     ~Pipeline();
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
@@ -52,25 +49,12 @@ private:
         std::size_t index;  // into points, selections, or text (offset)
         std::size_t size;   // text length
     };
-    // Records a writer formatted ahead on the dialogue thread: for point i,
-    // entries i * writers + k, writer k (size NONE: formats on its thread).
-    struct Ahead {
-        std::size_t offset, size;
-    };
-    static constexpr std::size_t NONE = static_cast<std::size_t>(-1);
     struct Batch {
         std::vector<Item> items;
-        // points[0, used): this batch's points, converted or still as read;
-        // the slots after them keep their strings' memory for the next batch
-        // that reuses the batch.
-        struct Slot {
-            bool converted = false;
-            PointResult result;  // when converted
-            PointInput input;    // when not
-        };
-        std::vector<Slot> points;
+        // points[0, used): this batch's points, converted; the slots after
+        // them keep their strings' memory for the next batch that reuses it.
+        std::vector<PointResult> points;
         std::size_t used = 0;
-        std::vector<Ahead> ahead;
         std::vector<PrintSelection> selections;
         std::string text;
         void clear();
@@ -80,17 +64,9 @@ private:
     void add_text(Kind kind, std::string_view s);
     void write(const Batch& b);  // on the writing thread
 
-    static constexpr std::size_t BATCH_POINTS = 128;
-
     std::span<PointWriter* const> writers_;
     PrintSelection& selection_;
-    // Which points are formatted ahead here, on the dialogue thread, and
-    // which are converted on the writing thread.
-    WorkShare share_;
-    PointResult converted_there_;  // the writing thread's
-    // The print selection of the points handed over from now on.
-    PrintSelection selection_here_;
-    BatchWorker<Batch> worker_{[this](const Batch& b) { write(b); }};
+    OrderedStage<Batch> stage_{[this](const Batch& b) { write(b); }};
 };
 
 }  // namespace griv

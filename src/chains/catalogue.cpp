@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geodesy/angles.hpp"
+#include "text/ascii.hpp"
 
 namespace griv {
 namespace {
@@ -91,8 +92,7 @@ const Catalogue& CATALOGUE() {
 }
 
 const InputCase* INPUT_CASE(char letter) {
-    const char up =
-        (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+    const char up = ascii::upper(letter);
     if (up == '\0') return nullptr;
     for (const InputCase& row : CASES) {
         if (row.letter == up) return &row;

@@ -1,4 +1,5 @@
 // The public interface (griv/griv.hpp) over the catalogue and the chains.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "grid/mgrs_encoder.hpp"
 #include "grid/mgrs_tables.hpp"
 #include "griv/griv.hpp"
+#include "text/ascii.hpp"
 
 #ifndef GRIV_VERSION
 #define GRIV_VERSION "0.0.0"
@@ -38,18 +40,49 @@ const std::array<SystemInfo, SYSTEM_COUNT>& infos() {
     return out;
 }
 
-constexpr std::string_view GEOGRAPHIC_COLUMNS[] = {"lat", "lon", "h"};
-constexpr std::string_view GRID_COLUMNS[] = {"e", "n", "h", "conv", "k"};
-constexpr std::string_view CADASTRAL_COLUMNS[] = {"x", "y", "h"};
+// The columns of each kind: suffix, value, unit, decimals (see Column).
+struct ColumnRow {
+    std::string_view suffix;
+    Column::Value value;
+    std::string_view unit;
+    int decimals;
+};
+constexpr std::string_view DEGREES = "deg", METRES = "m", SCALE = "1";
+constexpr int DEGREE_DECIMALS = 9, METRE_DECIMALS = 4, SCALE_DECIMALS = 9;
+constexpr ColumnRow GEOGRAPHIC_COLUMNS[] = {
+    {"lat", Column::Value::C1, DEGREES, DEGREE_DECIMALS},
+    {"lon", Column::Value::C2, DEGREES, DEGREE_DECIMALS},
+    {"h", Column::Value::H, METRES, METRE_DECIMALS}};
+constexpr ColumnRow GRID_COLUMNS[] = {
+    {"e", Column::Value::C1, METRES, METRE_DECIMALS},
+    {"n", Column::Value::C2, METRES, METRE_DECIMALS},
+    {"h", Column::Value::H, METRES, METRE_DECIMALS},
+    {"conv", Column::Value::Convergence, DEGREES, DEGREE_DECIMALS},
+    {"k", Column::Value::Scale, SCALE, SCALE_DECIMALS}};
+constexpr ColumnRow CADASTRAL_COLUMNS[] = {
+    {"x", Column::Value::C1, METRES, METRE_DECIMALS},
+    {"y", Column::Value::C2, METRES, METRE_DECIMALS},
+    {"h", Column::Value::H, METRES, METRE_DECIMALS}};
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
+std::span<const ColumnRow> column_rows(Kind kind) {
+    switch (kind) {
+    case Kind::Geographic: return GEOGRAPHIC_COLUMNS;
+    case Kind::Grid: return GRID_COLUMNS;
+    case Kind::Cadastral: return CADASTRAL_COLUMNS;
+    case Kind::Mgrs: break;
+    }
+    return {};
 }
+
+template <std::size_t N>
+constexpr std::array<std::string_view, N> suffixes(const ColumnRow (&rows)[N]) {
+    std::array<std::string_view, N> out{};
+    for (std::size_t i = 0; i < N; ++i) out[i] = rows[i].suffix;
+    return out;
+}
+constexpr auto GEOGRAPHIC_SUFFIXES = suffixes(GEOGRAPHIC_COLUMNS);
+constexpr auto GRID_SUFFIXES = suffixes(GRID_COLUMNS);
+constexpr auto CADASTRAL_SUFFIXES = suffixes(CADASTRAL_COLUMNS);
 
 int checked(SystemId id) {
     if (id.index >= SYSTEM_COUNT) throw Error("griv: no such system");
@@ -179,21 +212,6 @@ void fill_systems(int src, const Coordinates& in, std::uint32_t systems, std::sp
     if (systems & (1u << src)) out[src].coord = in;
 }
 
-// The reference's text cut or padded to `digits`: blanks out, upper case.
-std::string normalised_mgrs(std::string_view ref, int digits) {
-    std::string norm;
-    for (char ch : ref) {
-        if (ch == ' ' || ch == '\t') continue;
-        norm.push_back((ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch);
-    }
-    const std::size_t have = (norm.size() - 5) / 2;
-    const std::size_t want = static_cast<std::size_t>(digits);
-    std::string e = norm.substr(5, have), n = norm.substr(5 + have);
-    e.resize(want, '0');
-    n.resize(want, '0');
-    return norm.substr(0, 5) + e + n;
-}
-
 // Quoted as given, cut when it is longer than any reference.
 std::string unusable(std::string_view ref) {
     constexpr std::size_t shown = 32;
@@ -210,14 +228,13 @@ std::span<const SystemInfo> systems() { return infos(); }
 const SystemInfo& info(SystemId id) { return infos()[checked(id)]; }
 
 std::optional<SystemId> find_system(std::string_view name) {
-    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    name = ascii::trim(name);
     if (name.size() == 1) {
         const InputCase* ic = INPUT_CASE(name[0]);
         if (ic == nullptr) return std::nullopt;
         return SystemId{static_cast<std::uint8_t>(ic->system)};
     }
-    if (name.size() > 5 && same_ignoring_case(name.substr(0, 5), "epsg:")) {
+    if (name.size() > 5 && ascii::equal_ignoring_case(name.substr(0, 5), "epsg:")) {
         int code = 0;
         const char* first = name.data() + 5;
         const char* last = name.data() + name.size();
@@ -229,18 +246,62 @@ std::optional<SystemId> find_system(std::string_view name) {
         return std::nullopt;
     }
     for (int i = 0; i < SYSTEM_COUNT; ++i)
-        if (same_ignoring_case(SYSTEMS[i].key, name)) return SystemId{static_cast<std::uint8_t>(i)};
+        if (ascii::equal_ignoring_case(SYSTEMS[i].key, name)) return SystemId{static_cast<std::uint8_t>(i)};
     return std::nullopt;
+}
+
+std::string_view kind_name(Kind kind) {
+    switch (kind) {
+    case Kind::Geographic: return "geographic";
+    case Kind::Grid: return "grid";
+    case Kind::Cadastral: return "cadastral";
+    case Kind::Mgrs: return "mgrs";
+    }
+    return "";
 }
 
 std::span<const std::string_view> column_suffixes(Kind kind) {
     switch (kind) {
-    case Kind::Geographic: return GEOGRAPHIC_COLUMNS;
-    case Kind::Grid: return GRID_COLUMNS;
-    case Kind::Cadastral: return CADASTRAL_COLUMNS;
+    case Kind::Geographic: return GEOGRAPHIC_SUFFIXES;
+    case Kind::Grid: return GRID_SUFFIXES;
+    case Kind::Cadastral: return CADASTRAL_SUFFIXES;
     case Kind::Mgrs: break;
     }
     return {};
+}
+
+std::vector<SystemId> distinct_systems(std::span<const SystemId> ids) {
+    std::vector<SystemId> out;
+    for (const SystemId id : ids)
+        if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+    return out;
+}
+
+std::vector<Column> columns_of(std::span<const SystemId> ids) {
+    std::vector<Column> out;
+    for (const SystemId id : distinct_systems(ids)) {
+        const SystemRow& row = SYSTEMS[checked(id)];
+        const std::string key(row.key);
+        if (row.kind == Kind::Mgrs) {
+            out.push_back({key, id, Column::Value::Mgrs, "", 0});
+            continue;
+        }
+        for (const ColumnRow& c : column_rows(row.kind))
+            out.push_back({key + "_" + std::string(c.suffix), id, c.value, c.unit, c.decimals});
+    }
+    return out;
+}
+
+double value_of(const Result& r, Column::Value value) {
+    switch (value) {
+    case Column::Value::C1: return r.coord.c1;
+    case Column::Value::C2: return r.coord.c2;
+    case Column::Value::H: return r.coord.h;
+    case Column::Value::Convergence: return r.convergence;
+    case Column::Value::Scale: return r.scale;
+    case Column::Value::Mgrs: break;
+    }
+    return NaN;
 }
 
 Coordinates convert(SystemId from, const Coordinates& in, SystemId to, Profile profile) {
@@ -341,7 +402,7 @@ void convert_all(std::string_view mgrs_ref, SystemId mgrs_system, std::span<Resu
     }
     // The reference itself, not the square its corner falls in after the
     // round trip through the projection: cut or padded to the digits asked.
-    out[sys].mgrs = normalised_mgrs(mgrs_ref, mgrs_digits);
+    out[sys].mgrs = mgrs_normalised(mgrs_ref, mgrs_digits);
 }
 
 std::string to_mgrs(SystemId from, const Coordinates& in, SystemId mgrs_system, int digits,

@@ -9,10 +9,10 @@
 
 namespace griv {
 
-bool IS_EXIT(const std::string& CODICE) {
+bool IS_EXIT(std::string_view CODICE) {
     const std::size_t last = CODICE.find_last_not_of(' ');
-    if (last == std::string::npos) return false;
-    const std::string_view word(CODICE.data(), last + 1);
+    if (last == std::string_view::npos) return false;
+    const std::string_view word = CODICE.substr(0, last + 1);
     return word == "EXIT" || word == "exit";
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "chains/point_result.hpp"
 #include "grid/gcutmunica.hpp"
@@ -39,8 +40,9 @@ struct PointDialogue {
     virtual void point(const PointInput& in) = 0;
 };
 
-// True when CODICE is "EXIT" or "exit" followed only by blanks.
-bool IS_EXIT(const std::string& CODICE);
+// True when CODICE (a code line as the dialogue keeps it) is "EXIT" or
+// "exit" followed only by blanks: the end of the point list.
+bool IS_EXIT(std::string_view CODICE);
 
 // Converts points until the code is EXIT/exit (or the input ends).
 void RUN_CASE(PointDialogue& dialogue, char letter);

@@ -1,33 +1,34 @@
 #include "cli/classic_files.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+
+#include "chains/catalogue.hpp"
+#include "chains/point_result.hpp"
+#include "chains/run_case.hpp"
+#include "console/console.hpp"
+#include "grid/gcutmunica.hpp"
+#include "grid/mgrs_decoder.hpp"
+#include "input/numeric_field.hpp"
+#include "input/point_input.hpp"
+#include "report/csv_writer.hpp"
+#include "report/dxf_writer.hpp"
+#include "report/log_writer.hpp"
+#include "report/report_writer.hpp"
+#include "report/stampa.hpp"
+#include "text/ascii.hpp"
 
 namespace griv::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t NUMBER_WIDTH = 16;  // the dialogue's number field
-constexpr std::size_t CODE_WIDTH = 64;    // the dialogue's code field
-constexpr const char* ERRORS_FILE = ".stderr";
-// Every name the private folder can hold, for the signal handler.
-constexpr const char* WORK_FILES[] = {"GRIV.INP", "GRIV.TXT", "GRIV.CSV",
-                                      "GRIV.DXF", "GRIV.LOG", ERRORS_FILE};
-
-// For the signal handler: the private folder and the running batch.
-char g_work[4096] = {0};
-char g_created[4096] = {0};  // DIR, when this run created it
-volatile pid_t g_child = 0;
 
 // printf's text whatever its length ("%.5f" of 1e308 takes 315 characters).
 std::string format(const char* fmt, auto... args) {
@@ -55,7 +56,7 @@ void drop_negative_zero(std::string& s) {
 std::string classic_metres(double v) {
     std::string s = format("%.5f", v);
     drop_negative_zero(s);
-    for (int digits = 10; s.size() > NUMBER_WIDTH && digits >= 0; --digits)
+    for (int digits = 10; s.size() > NUMBER_FIELD && digits >= 0; --digits)
         s = format("%.*E", digits, v);
     return s;
 }
@@ -69,33 +70,16 @@ std::string classic_packed(double degrees) {
 }
 
 std::string classic_typed_packed(std::string_view field) {
-    while (!field.empty() && (field.front() == ' ' || field.front() == '\t'))
-        field.remove_prefix(1);
-    while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
-    std::string s(field);
+    std::string s(ascii::trim(field));
     if (const std::size_t comma = s.find(',');
         comma != std::string::npos && s.find('.') == std::string::npos)
         s[comma] = '.';
     if (s.find('.') == std::string::npos) s += '.';
-    if (s.size() > NUMBER_WIDTH) s.resize(NUMBER_WIDTH);
+    if (s.size() > NUMBER_FIELD) s.resize(NUMBER_FIELD);
     return s;
 }
 
-std::string classic_reference(std::string_view ref) {
-    std::string r;
-    for (char c : ref) {
-        if (c == ' ' || c == '\t') continue;
-        r += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    if (r.size() < 5) return r;
-    const std::string digits = r.substr(5);
-    const std::size_t n = digits.size() / 2;
-    auto four = [](std::string d) {
-        d.resize(4, '0');
-        return d;
-    };
-    return r.substr(0, 5) + four(digits.substr(0, n)) + four(digits.substr(n));
-}
+std::string classic_reference(std::string_view ref) { return mgrs_normalised(ref, 4); }
 
 std::string classic_code(std::string_view code) {
     std::string s(code.substr(0, CODE_WIDTH));
@@ -104,12 +88,183 @@ std::string classic_code(std::string_view code) {
     return s;
 }
 
-bool classic_code_is_exit(std::string_view code_line) {
-    const std::size_t last = code_line.find_last_not_of(' ');
-    if (last == std::string_view::npos) return false;
-    const std::string_view word = code_line.substr(0, last + 1);
-    return word == "EXIT" || word == "exit";
-}
+namespace {
+
+// An output file of the private folder, buffered; the first failure kept.
+class FileOut final : public Sink {
+public:
+    FileOut() = default;
+    FileOut(const FileOut&) = delete;
+    FileOut& operator=(const FileOut&) = delete;
+    ~FileOut() {
+        if (f_) std::fclose(f_);
+    }
+    // errno when the file cannot be created, else 0.
+    int create(const fs::path& path) {
+        path_ = path.string();
+        f_ = std::fopen(path_.c_str(), "wb");
+        if (!f_) return errno;
+        std::setvbuf(f_, nullptr, _IOFBF, std::size_t{1} << 16);
+        return 0;
+    }
+    bool on() const override { return true; }
+    void put(std::string_view text) override {
+        if (text.empty() || !f_) return;
+        if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() && error_ == 0)
+            error_ = errno != 0 ? errno : EIO;
+    }
+    // Closes the file: an error text, empty when every write went well.
+    std::string close() {
+        if (f_ && std::fclose(f_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+        f_ = nullptr;
+        return error_ == 0 ? std::string() : "cannot write " + path_ + ": " + std::strerror(error_);
+    }
+
+private:
+    std::FILE* f_ = nullptr;
+    std::string path_;
+    int error_ = 0;
+};
+
+// The console of a batch run: off.
+class NoConsole final : public Sink {
+public:
+    bool on() const override { return false; }
+    void put(std::string_view) override {}
+};
+
+}  // namespace
+
+// The dialogue's writers as a batch run sets them up (console off, the print
+// selection as it starts), and the answers of one point served from memory
+// to the dialogue's prompt routines, each echoed as the batch run echoes it.
+class ClassicFiles::Dialogue final : public Console {
+public:
+    explicit Dialogue(char letter)
+        : letter_(letter), mgrs_(INPUT_CASE(letter)->kind == Kind::Mgrs) {
+        in_.letter = letter;
+    }
+
+    // Creates the four files in `work`, as the dialogue's start-up does, then
+    // the writers' opening records and the menu letter.
+    std::string begin(const fs::path& work) {
+        for (auto [file, name] : {std::pair{&txt_, "GRIV.TXT"}, std::pair{&dxf_, "GRIV.DXF"},
+                                  std::pair{&csv_, "GRIV.CSV"}, std::pair{&log_, "GRIV.LOG"}})
+            if (const int err = file->create(work / name); err != 0)
+                return "cannot write " + (work / name).string() + ": " + std::strerror(err);
+        for (PointWriter* w : writers_) w->begin();
+        echo(std::string_view(&letter_, 1));
+        return {};
+    }
+
+    // One point as RUN_CASE takes it: code, then coordinates or reference.
+    void point(std::string_view code_line, std::span<const std::string> answers) {
+        code_ = std::string(code_line);
+        answers_ = answers;
+        next_ = 0;
+        code_pending_ = true;
+        GCODE(*this, in_.CODICE);
+        in_.ref.clear();
+        if (mgrs_) {
+            double lon = 0, lat = 0, h = 0;
+            if (GCUTMUNICA(*this, lon, lat, h, in_.ref) != RefRead::Ok) return;
+            in_.COORD1 = lat;
+            in_.COORD2 = lon;
+            in_.QUOTA = h;
+        } else if (GCOOR(*this, letter_, in_.COORD1, in_.COORD2, in_.QUOTA) == CoordRead::End) {
+            return;
+        }
+        STAMPA(writers_, CONVERT_INPUT(in_));
+    }
+
+    // "EXIT" ends the points, an empty answer the menu; the files are then
+    // closed in the order the dialogue closes them.
+    std::string finish() {
+        code_ = "EXIT";
+        answers_ = {};
+        code_pending_ = true;
+        GCODE(*this, in_.CODICE);
+        echo(" ");
+        std::string why = txt_.close();
+        for (FileOut* f : {&csv_}) {
+            std::string w = f->close();
+            if (why.empty()) why = std::move(w);
+        }
+        for (PointWriter* w : writers_) w->end();
+        for (FileOut* f : {&dxf_, &log_}) {
+            std::string w = f->close();
+            if (why.empty()) why = std::move(w);
+        }
+        return why;
+    }
+
+    // Console: the code first, then the answers in turn.
+    void say(std::string_view) override {}
+    bool read_raw(std::size_t width, std::string& line) override {
+        if (code_pending_) {
+            code_pending_ = false;
+            line.assign(code_, 0, width);
+            return true;
+        }
+        if (next_ == answers_.size()) return false;
+        line.assign(answers_[next_++], 0, width);
+        return true;
+    }
+    bool read_text(std::size_t width, std::string& text) override {
+        if (!read_raw(width, text)) return false;
+        text.resize(width, ' ');
+        echo(text);
+        return true;
+    }
+    Answer read_number(double& v) override {
+        v = 0;
+        if (!read_raw(NUMBER_FIELD, field_)) return Answer::End;
+        if (PARSE_NUMBER(field_, v)) {
+            char text[NUMBER_FIELD];
+            PUT_ECHO_NUMBER(text, v);
+            echo(std::string_view(text, NUMBER_FIELD));
+            return Answer::Ok;
+        }
+        // Not reached with the forms above; as the batch run: zeros, the
+        // field echoed as typed.
+        v = 0;
+        const std::size_t last = field_.find_last_not_of(' ');
+        field_.resize(last == std::string::npos ? 0 : last + 1);
+        echo(field_);
+        error_line("\"" + field_ + "\" is not a number: the point's coordinates are taken as 0");
+        return Answer::Unreadable;
+    }
+    void echo(std::string_view record) override {
+        for (PointWriter* w : writers_) w->answer(record);
+    }
+    void error_line(std::string_view line) override {
+        std::fprintf(stderr, "griv: --classic: %.*s\n", static_cast<int>(line.size()), line.data());
+    }
+
+private:
+    const char letter_;
+    const bool mgrs_;
+    PointInput in_;  // its strings' memory reused point after point
+    std::string code_, field_;
+    std::span<const std::string> answers_;
+    std::size_t next_ = 0;
+    bool code_pending_ = false;
+
+    FileOut txt_, csv_, dxf_, log_;
+    NoConsole console_;
+    const PrintSelection selection_{};
+    CsvWriter csv_writer_{csv_};
+    ReportWriter report_writer_{console_, txt_, selection_};
+    DxfWriter dxf_writer_{dxf_};
+    LogWriter log_writer_{log_};
+    // In the dialogue's order (see RunState::WRITERS).
+    const std::array<PointWriter*, 4> writers_{&csv_writer_, &report_writer_, &dxf_writer_,
+                                               &log_writer_};
+};
+
+ClassicFiles::ClassicFiles() = default;
+
+ClassicFiles::~ClassicFiles() { discard(); }
 
 std::string ClassicFiles::open(const std::string& dir, char letter) {
     dir_ = dir;
@@ -118,7 +273,7 @@ std::string ClassicFiles::open(const std::string& dir, char letter) {
         if (::mkdir(dir.c_str(), 0777) != 0)
             return "cannot create " + dir + ": " + std::strerror(errno);
         created_dir_ = true;
-        if (dir.size() < sizeof g_created) std::memcpy(g_created, dir.c_str(), dir.size() + 1);
+        created_held_.hold(dir, RemovedOnSignal::Kind::Folder);
     } else if (!fs::is_directory(dir, ec)) {
         return "--classic " + dir + ": not a directory";
     }
@@ -126,58 +281,22 @@ std::string ClassicFiles::open(const std::string& dir, char letter) {
     if (::mkdtemp(tmpl.data()) == nullptr)
         return "cannot create a folder in " + dir + ": " + std::strerror(errno);
     work_ = tmpl;
-    if (work_.size() < sizeof g_work) std::memcpy(g_work, work_.c_str(), work_.size() + 1);
-    answers_ = std::fopen((fs::path(work_) / "GRIV.INP").c_str(), "wb");
-    if (answers_ == nullptr) return "cannot write in " + dir + ": " + std::strerror(errno);
-    line(std::string_view(&letter, 1));
-    return {};
+    work_held_.hold(work_, RemovedOnSignal::Kind::Folder);
+    for (std::size_t i = 0; i < files_held_.size(); ++i)
+        files_held_[i].hold((fs::path(work_) / CLASSIC_OUTPUT_FILES[i]).string(),
+                            RemovedOnSignal::Kind::File);
+    dialogue_ = std::make_unique<Dialogue>(letter);
+    return dialogue_->begin(work_);
 }
 
-void ClassicFiles::line(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), answers_) != text.size() ||
-        std::fputc('\n', answers_) == EOF)
-        write_failed_ = true;
+void ClassicFiles::point(std::string_view code_line, std::span<const std::string> answers) {
+    dialogue_->point(code_line, answers);
 }
 
-std::string ClassicFiles::run() {
-    line("EXIT");
-    line("");
-    const bool closed = std::fclose(answers_) == 0;
-    answers_ = nullptr;
-    if (write_failed_ || !closed)
-        return "cannot write the answers in " + work_ + ": " + std::strerror(errno);
-
-    const pid_t pid = ::fork();
-    if (pid < 0) return std::string("cannot start the batch run: ") + std::strerror(errno);
-    if (pid == 0) {
-        // The program itself, with no argument, in the private folder.
-        if (::chdir(work_.c_str()) != 0) ::_exit(126);
-        const int in = ::open("/dev/null", O_RDONLY);
-        const int out = ::open("/dev/null", O_WRONLY);
-        const int err = ::open(ERRORS_FILE, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0) ::_exit(126);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execl("/proc/self/exe", "griv", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    g_child = pid;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    g_child = 0;
-
-    std::ifstream errors(fs::path(work_) / ERRORS_FILE, std::ios::binary);
-    for (std::string l; std::getline(errors, l);)
-        std::fprintf(stderr, "griv: --classic: %s\n", l.c_str());
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    if (WIFEXITED(status) && WEXITSTATUS(status) >= 126)
-        return "cannot run the batch for --classic";
-    if (WIFEXITED(status))
-        return "the batch run for --classic ended with status " +
-               std::to_string(WEXITSTATUS(status));
-    return "the batch run for --classic ended by signal " + std::to_string(WTERMSIG(status));
+std::string ClassicFiles::finish() {
+    std::string why = dialogue_->finish();
+    dialogue_.reset();
+    return why;
 }
 
 std::string ClassicFiles::install() {
@@ -195,37 +314,15 @@ std::string ClassicFiles::install() {
 }
 
 void ClassicFiles::discard() {
-    if (answers_ != nullptr) std::fclose(answers_);
-    answers_ = nullptr;
+    dialogue_.reset();
     std::error_code ec;
     if (!work_.empty()) fs::remove_all(work_, ec);
     work_.clear();
-    g_work[0] = '\0';
+    for (RemovedOnSignal& f : files_held_) f.forget();
+    work_held_.forget();
     if (created_dir_) fs::remove(dir_, ec);  // only when still empty
     created_dir_ = false;
-    g_created[0] = '\0';
-}
-
-void classic_files_signal_cleanup() {
-    if (g_child > 0) {
-        ::kill(g_child, SIGKILL);
-        ::waitpid(g_child, nullptr, 0);
-    }
-    if (g_work[0] == '\0') {
-        if (g_created[0] != '\0') ::rmdir(g_created);
-        return;
-    }
-    char path[sizeof g_work + 16];
-    const std::size_t n = std::strlen(g_work);
-    std::memcpy(path, g_work, n);
-    path[n] = '/';
-    for (const char* name : WORK_FILES) {
-        const std::size_t k = std::strlen(name);
-        std::memcpy(path + n + 1, name, k + 1);
-        ::unlink(path);
-    }
-    ::rmdir(g_work);
-    if (g_created[0] != '\0') ::rmdir(g_created);  // only when empty
+    created_held_.forget();
 }
 
 }  // namespace griv::cli

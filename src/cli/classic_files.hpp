@@ -1,20 +1,28 @@
 // --classic DIR of griv convert: the dialogue's four files for the converted
-// points, made by the program's own batch run.
+// points, the bytes a batch run of the same points writes.
 //
-// While the rows are converted, the answers the dialogue would take for them
-// (menu letter, then code and numbers per point, "EXIT" and an empty line)
-// go to a GRIV.INP in a private folder DIR/.griv-classic-XXXXXX. At the end
-// the program runs itself there with no argument (a batch run); when that run
-// ends well its GRIV.TXT, GRIV.CSV, GRIV.DXF and GRIV.LOG are renamed into
-// DIR, replacing older ones, and the private folder is removed. DIR's own
-// GRIV.INP, if any, is neither read nor changed. A run stopped before the
-// batch ended well (--strict, a failed batch, a signal) changes none of DIR's
-// files and leaves no private folder.
+// Each converted row is handed over as the answers the dialogue would take
+// for it (menu letter, then code and numbers per point, "EXIT" and an empty
+// line at the end). They are read here, in this process, by the dialogue's
+// own prompt routines (GCODE, GCOOR, GCUTMUNICA) from memory, so the values
+// are the ones a batch run reads back from its answer file; each point is
+// converted by CONVERT_INPUT and goes to the dialogue's four writers, and each
+// answer to the log in its echoed form. The files are written in a private
+// folder DIR/.griv-classic-XXXXXX; at the end GRIV.TXT, GRIV.CSV, GRIV.DXF and
+// GRIV.LOG are renamed into DIR, replacing older ones, and the private folder
+// is removed. DIR's own GRIV.INP, if any, is neither read nor changed. A run
+// stopped before its end (--strict, a failed write, a signal) changes none of
+// DIR's files and leaves no private folder.
 #pragma once
 
-#include <cstdio>
+#include <array>
+#include <iterator>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "cli/signal_cleanup.hpp"
 
 namespace griv::cli {
 
@@ -40,26 +48,25 @@ std::string classic_reference(std::string_view ref);
 // The code line as the dialogue keeps it: line ends made blanks, first 64
 // characters.
 std::string classic_code(std::string_view code);
-// Whether the dialogue reads that code line as the end of the point list.
-bool classic_code_is_exit(std::string_view code_line);
 
 class ClassicFiles {
 public:
-    ClassicFiles() = default;
+    ClassicFiles();
     ClassicFiles(const ClassicFiles&) = delete;
     ClassicFiles& operator=(const ClassicFiles&) = delete;
-    ~ClassicFiles() { discard(); }
+    ~ClassicFiles();
 
     // Creates DIR when missing (its parent must exist), the private folder and
-    // its GRIV.INP opening with the menu letter. Returns an error text, empty
-    // on success.
+    // the four files, and takes the menu letter as the dialogue does. Returns
+    // an error text, empty on success.
     std::string open(const std::string& dir, char letter);
-    // One answer line.
-    void line(std::string_view text);
-    // Closes the answers, runs the batch. Returns an error text, empty when the
-    // batch run ended with status 0; its standard error goes to ours, each line
-    // after "griv: --classic: ".
-    std::string run();
+    // One point as the dialogue reads it: its code line (classic_code), then
+    // its answers in the order the dialogue asks them, each in one of the
+    // forms above (an empty height answer for none).
+    void point(std::string_view code_line, std::span<const std::string> answers);
+    // The end of the point list and of the menu; the files completed and
+    // closed. Returns an error text, empty on success.
+    std::string finish();
     // Renames the four files into DIR and removes the private folder.
     std::string install();
     // Removes the private folder (and DIR when this run created it and it is
@@ -67,14 +74,14 @@ public:
     void discard();
 
 private:
+    class Dialogue;
     std::string dir_, work_;
-    std::FILE* answers_ = nullptr;
     bool created_dir_ = false;
-    bool write_failed_ = false;
+    std::unique_ptr<Dialogue> dialogue_;
+    // Removed when a signal ends the run: DIR when this run created it, the
+    // private folder and its files.
+    RemovedOnSignal created_held_, work_held_;
+    std::array<RemovedOnSignal, std::size(CLASSIC_OUTPUT_FILES)> files_held_;
 };
-
-// For a signal handler: ends a running batch and removes the private folder.
-// Async-signal-safe.
-void classic_files_signal_cleanup();
 
 }  // namespace griv::cli

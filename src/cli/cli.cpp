@@ -17,24 +17,15 @@
 namespace griv::cli {
 namespace {
 
-const char* kind_name(Kind k) {
-    switch (k) {
-    case Kind::Geographic: return "geographic";
-    case Kind::Grid: return "grid";
-    case Kind::Cadastral: return "cadastral";
-    case Kind::Mgrs: return "mgrs";
-    }
-    return "";
-}
-
 int print_systems() {
     std::printf("%-16s %-15s %-6s %-11s %s\n", "KEY", "EPSG", "LETTER", "KIND", "DESCRIPTION");
     for (const SystemInfo& s : systems()) {
         std::string epsg = s.epsg ? "EPSG:" + std::to_string(s.epsg) : "-";
         if (s.epsg_alias) epsg += "," + std::to_string(s.epsg_alias);
         const std::string letter = s.letter ? std::string(1, s.letter) : "-";
-        std::printf("%-16.*s %-15s %-6s %-11s %.*s\n", static_cast<int>(s.key.size()), s.key.data(),
-                    epsg.c_str(), letter.c_str(), kind_name(s.kind),
+        const std::string_view kind = kind_name(s.kind);
+        std::printf("%-16.*s %-15s %-6s %-11.*s %.*s\n", static_cast<int>(s.key.size()), s.key.data(),
+                    epsg.c_str(), letter.c_str(), static_cast<int>(kind.size()), kind.data(),
                     static_cast<int>(s.description.size()), s.description.data());
     }
     return std::fflush(stdout) == 0 ? 0 : 2;

@@ -18,40 +18,6 @@
 namespace griv::cli {
 namespace {
 
-// Which value each column of a kind holds, in the order of the library's
-// column_suffixes, and its decimals.
-struct ColumnValue {
-    Column::What what;
-    int decimals;
-};
-constexpr ColumnValue GEOGRAPHIC_VALUES[] = {{Column::C1, 9}, {Column::C2, 9}, {Column::H, 4}};
-constexpr ColumnValue GRID_VALUES[] = {{Column::C1, 4},
-                                       {Column::C2, 4},
-                                       {Column::H, 4},
-                                       {Column::Convergence, 9},
-                                       {Column::Scale, 9}};
-constexpr ColumnValue CADASTRAL_VALUES[] = {{Column::C1, 4}, {Column::C2, 4}, {Column::H, 4}};
-
-std::span<const ColumnValue> values_of(Kind kind) {
-    switch (kind) {
-    case Kind::Geographic: return GEOGRAPHIC_VALUES;
-    case Kind::Grid: return GRID_VALUES;
-    case Kind::Cadastral: return CADASTRAL_VALUES;
-    case Kind::Mgrs: break;
-    }
-    return {};
-}
-
-double value_of(const Result& r, Column::What what) {
-    switch (what) {
-    case Column::C1: return r.coord.c1;
-    case Column::C2: return r.coord.c2;
-    case Column::H: return r.coord.h;
-    case Column::Convergence: return r.convergence;
-    default: return r.scale;
-    }
-}
-
 // The room a number's text is given: any finite double with 9 decimals fits.
 constexpr std::size_t NUMBER_ROOM = 352;
 
@@ -138,7 +104,7 @@ char* put_csv_text(char* p, std::string_view s, bool comma) {
 std::vector<int> mgrs_systems(const std::vector<Column>& cols) {
     std::vector<int> out;
     for (const Column& c : cols)
-        if (c.what == Column::MgrsText) out.push_back(c.system);
+        if (c.value == Column::Value::Mgrs) out.push_back(c.system.index);
     return out;
 }
 
@@ -147,24 +113,6 @@ constexpr std::string_view FEATURE_START =
 constexpr std::string_view PROPERTIES_START = "]},\"properties\":{\"code\":";
 
 }  // namespace
-
-std::vector<Column> columns_of(const std::vector<SystemId>& targets) {
-    std::vector<Column> cols;
-    for (SystemId t : targets) {
-        const SystemInfo& in = info(t);
-        const std::string key(in.key);
-        if (in.kind == Kind::Mgrs) {
-            cols.push_back({key, t.index, Column::MgrsText, 0});
-            continue;
-        }
-        const std::span<const std::string_view> names = column_suffixes(in.kind);
-        const std::span<const ColumnValue> values = values_of(in.kind);
-        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
-            cols.push_back(
-                {key + "_" + std::string(names[i]), t.index, values[i].what, values[i].decimals});
-    }
-    return cols;
-}
 
 void Text::grow(std::size_t n) {
     const std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{4096}});
@@ -207,12 +155,12 @@ void CsvFormat::row(Text& text, std::string_view code, bool,
     p = put_csv_text(p, code, comma_);
     for (const Column& c : cols_) {
         *p++ = sep;
-        const Result& r = results[static_cast<std::size_t>(c.system)];
-        if (c.what == Column::MgrsText) {
+        const Result& r = results[c.system.index];
+        if (c.value == Column::Value::Mgrs) {
             p = put_csv_text(p, r.mgrs, comma_);
             continue;
         }
-        const double v = value_of(r, c.what);
+        const double v = value_of(r, c.value);
         if (std::isfinite(v)) p = put_fixed(p, v, c.decimals, comma_);
     }
     p = put(p, "\r\n");
@@ -270,12 +218,12 @@ void GeoJsonFormat::row(Text& text, std::string_view code, bool has_h,
         } else {
             p = put(p, key.text);
         }
-        const Result& r = results[static_cast<std::size_t>(c.system)];
-        if (c.what == Column::MgrsText) {
+        const Result& r = results[c.system.index];
+        if (c.value == Column::Value::Mgrs) {
             p = r.mgrs.empty() ? put(p, "null") : put_json_string(p, r.mgrs);
             continue;
         }
-        const double v = value_of(r, c.what);
+        const double v = value_of(r, c.value);
         p = put_json_number(p, v, c.decimals);
     }
     p = put(p, "}}");
@@ -410,20 +358,14 @@ bool RowOutput::Sink::failed() const {
 
 void RowOutput::Batch::clear() {
     used = 0;
-    text.clear();
     codes.clear();
     rows.clear();
 }
 
-RowOutput::RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, bool threaded,
-                     bool early_writeback, WorkShare::Report report)
-    : format_(format),
-      convert_(std::move(convert)),
-      width_(systems().size()),
-      sink_(f, early_writeback, threaded),
-      share_(std::move(report)) {
+RowOutput::RowOutput(std::FILE* f, const RowFormat& format, bool threaded, bool early_writeback)
+    : format_(format), width_(systems().size()), sink_(f, early_writeback, threaded) {
     if (threaded)
-        worker_.emplace([this](const Batch& b) { write(b); });
+        stage_.emplace([this](const Batch& b) { write(b); });
     else
         one_.resize(width_);
 }
@@ -433,10 +375,10 @@ RowOutput::~RowOutput() = default;
 void RowOutput::begin() { format_.begin(sink_.buffer()); }
 
 std::span<Result> RowOutput::slot() {
-    if (!worker_) return one_;
-    Batch& b = worker_->current();
+    if (!stage_) return one_;
+    Batch& b = stage_->current();
     if (b.results.size() < (b.used + 1) * width_) b.results.resize((b.used + 1) * width_);
-    return slot_of(b, b.used);
+    return std::span<Result>(b.results).subspan(b.used * width_, width_);
 }
 
 void RowOutput::format_row(Text& text, bool first, std::string_view code, bool has_h,
@@ -448,65 +390,39 @@ void RowOutput::format_row(Text& text, bool first, std::string_view code, bool h
     if (outside) outside_.fetch_add(outside, std::memory_order_relaxed);
 }
 
-void RowOutput::add(std::string_view code, bool has_h) { take(code, has_h, nullptr); }
-
-void RowOutput::add(std::string_view code, bool has_h, const Coordinates& point) {
-    take(code, has_h, &point);
-}
-
-void RowOutput::take(std::string_view code, bool has_h, const Coordinates* point) {
-    const std::span<Result> results = slot();
-    if (!worker_) {
-        if (point) convert_(*point, results);
-        format_row(sink_.buffer(), rows_ == 0, code, has_h, results);
-        ++rows_;
+void RowOutput::add(std::string_view code, bool has_h) {
+    const bool first = rows_ == 0;
+    ++rows_;
+    if (!stage_) {
+        format_row(sink_.buffer(), first, code, has_h, one_);
         sink_.flush_when_full();
         return;
     }
-    Batch& b = worker_->current();
-    const bool pending = point && share_.converted_by_worker(b.used);
-    const bool formatted = share_.formatted_ahead(b.used);
-    if (point && !pending) convert_(*point, results);
-    Row row{0, pending ? *point : Coordinates{}, has_h, pending, rows_ == 0, formatted, 0};
-    if (formatted) {
-        const std::size_t at = b.text.size();
-        format_row(b.text, row.first, code, has_h, results);
-        row.text_size = b.text.size() - at;
-    } else {
-        b.codes.append(code);
-        row.code_size = code.size();
-    }
-    b.rows.push_back(row);
+    Batch& b = stage_->current();
+    b.codes.append(code);
+    b.rows.push_back({code.size(), has_h, first});
     ++b.used;
-    ++rows_;
-    if (b.used == BATCH_ROWS) share_.handed_over(worker_->hand_over());
+    stage_->item_added();
 }
 
 void RowOutput::write(const Batch& b) {
-    std::size_t code_at = 0, text_at = 0;
+    std::size_t code_at = 0;
     for (std::size_t i = 0; i < b.used; ++i) {
         const Row& row = b.rows[i];
-        if (row.formatted) {
-            sink_.buffer().append(std::string_view(b.text.data() + text_at, row.text_size));
-            text_at += row.text_size;
-        } else {
-            const std::string_view code(b.codes.data() + code_at, row.code_size);
-            code_at += row.code_size;
-            const std::span<Result> results = slot_of(b, i);
-            if (row.pending) convert_(row.point, results);
-            format_row(sink_.buffer(), row.first, code, row.has_h, results);
-        }
+        const std::string_view code(b.codes.data() + code_at, row.code_size);
+        code_at += row.code_size;
+        format_row(sink_.buffer(), row.first, code, row.has_h, slot_of(b, i));
         sink_.flush_when_full();
     }
 }
 
 void RowOutput::flush() {
-    if (worker_) worker_->drain();
+    if (stage_) stage_->drain();
     sink_.flush();
 }
 
 void RowOutput::end() {
-    if (worker_) worker_->drain();
+    if (stage_) stage_->drain();
     format_.end(sink_.buffer());
     sink_.flush();
     sink_.stop_writeback();

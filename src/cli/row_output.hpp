@@ -8,21 +8,13 @@
 // there because it knows whether a row came before.
 //
 // RowOutput takes a row in two steps: slot() is the storage the row's results
-// are converted into, add() takes the row with its code, either converted
-// there already or with the point it is to be converted from. The slots are
-// reused row after row and batch after batch, so the MGRS texts keep their
-// memory and no result is copied.
+// are converted into, add() takes the row with its code. The slots are reused
+// row after row and batch after batch, so the MGRS texts keep their memory
+// and no result is copied.
 //
-// With a writing thread the rows go to it in batches of a few hundred. How
-// much of a batch the converting thread does itself follows which of the two
-// threads is the slower: a share of the rows is handed over only read (the
-// writing thread converts them), or converted and formatted, the others
-// converted; the share moves a step of a few rows towards the writing thread
-// each time that one waited for a batch, and back each time it was still
-// busy with one. So the two share the work on any machine, whatever the
-// format and the columns.
-// The bytes are the same whichever thread converts or formats a row, and the
-// same with one thread or two.
+// With a writing thread the rows go to it through the ordered-batch stage
+// (threads/ordered_stage.hpp), which formats and writes them; the bytes are
+// the same with one thread or two.
 #pragma once
 
 #include <cstddef>
@@ -39,25 +31,9 @@
 #include <vector>
 
 #include "griv/griv.hpp"
-#include "threads/batch_worker.hpp"
-#include "threads/work_share.hpp"
+#include "threads/ordered_stage.hpp"
 
 namespace griv::cli {
-
-// One output column: its name, the system it shows and which of the system's
-// values, with how many decimals.
-struct Column {
-    enum What : std::uint8_t { C1, C2, H, Convergence, Scale, MgrsText };
-    std::string name;
-    int system;
-    What what;
-    int decimals;
-};
-
-// The columns of the targets, in their order: each system's values in the
-// order of the library's column_suffixes (an MGRS system's one column is
-// named by its key), 9 decimals for degrees and the scale factor, 4 for metres.
-std::vector<Column> columns_of(const std::vector<SystemId>& targets);
 
 // Text put together a row at a time, without a pass that clears memory first:
 // room(n) gives where the next n characters at most go, commit() takes what
@@ -157,11 +133,7 @@ public:
     // writing thread, a third one (waiting on the disk, hardly using the
     // processor) syncs the file's data every few megabytes; else the pages'
     // writeback is started without waiting for it.
-    // convert: the results of a point, into a slot; called on either thread.
-    // report: see WorkShare (the worker's own reports when empty).
-    using Conversion = std::function<void(const Coordinates&, std::span<Result>)>;
-    RowOutput(std::FILE* f, const RowFormat& format, Conversion convert, bool threaded,
-              bool early_writeback, WorkShare::Report report = {});
+    RowOutput(std::FILE* f, const RowFormat& format, bool threaded, bool early_writeback);
     ~RowOutput();
     RowOutput(const RowOutput&) = delete;
     RowOutput& operator=(const RowOutput&) = delete;
@@ -174,8 +146,6 @@ public:
     std::span<Result> slot();
     // Takes the row whose results are in slot().
     void add(std::string_view code, bool has_h);
-    // Takes the row whose results are still to be converted from `point`.
-    void add(std::string_view code, bool has_h, const Coordinates& point);
     // Every row added so far handed to the file's stream (fwrite).
     void flush();
     // The format's text after the rows, then flush(); the file's syncs
@@ -222,51 +192,38 @@ private:
     };
 
     // A row as handed over: its code in the batch's codes (code_size
-    // characters), or its text in the batch's text when formatted.
+    // characters) and its results in the batch's slots.
     struct Row {
         std::size_t code_size;
-        Coordinates point;  // when pending
         bool has_h;
-        bool pending;    // its results still to be converted from point
-        bool first;      // no row before it: no separator
-        bool formatted;  // its text ready, text_size characters
-        std::size_t text_size;
+        bool first;  // no row before it: no separator
     };
     struct Batch {
         // results[i * width, (i + 1) * width): row i of [0, used); the slots
         // after them keep their memory for the batches that reuse this one.
-        // The writing thread converts the pending rows in place: the batch is
-        // its own while it has it.
-        mutable std::vector<Result> results;
+        std::vector<Result> results;
         std::size_t used = 0;
-        Text text;              // the formatted rows' texts, one after another
-        std::string codes;      // the other rows' codes, one after another
+        std::string codes;      // the rows' codes, one after another
         std::vector<Row> rows;  // every row
         void clear();
         bool empty() const { return used == 0; }
     };
-    static constexpr std::size_t BATCH_ROWS = 128;
 
-    void take(std::string_view code, bool has_h, const Coordinates* point);
-    std::span<Result> slot_of(const Batch& b, std::size_t row) const {
-        return std::span<Result>(b.results).subspan(row * width_, width_);
+    std::span<const Result> slot_of(const Batch& b, std::size_t row) const {
+        return std::span<const Result>(b.results).subspan(row * width_, width_);
     }
     void format_row(Text& text, bool first, std::string_view code, bool has_h,
                     std::span<const Result> results) const;
     void write(const Batch& b);  // on the writing thread
 
     const RowFormat& format_;
-    const Conversion convert_;
     const std::size_t width_;
     Sink sink_;
     std::vector<Result> one_;  // the slot, on one thread
     std::uint64_t rows_ = 0;   // rows added
-    // Which rows are converted and formatted here, which converted on the
-    // writing thread.
-    WorkShare share_;
     std::vector<int> area_targets_;
     mutable std::atomic<long> outside_{0};  // counted on either thread
-    std::optional<BatchWorker<Batch>> worker_;  // last: its thread uses the rest
+    std::optional<OrderedStage<Batch>> stage_;  // last: its thread uses the rest
 };
 
 }  // namespace griv::cli

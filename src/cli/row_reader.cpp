@@ -5,18 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "text/ascii.hpp"
+
 namespace griv::cli {
-namespace {
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
+using ascii::trim;
 
 Delimiter detect_delimiter(std::string_view line) {
     bool quoted = false, tab = false, semicolon = false, comma = false;
@@ -37,7 +30,7 @@ bool split_fields(std::string_view text, Delimiter delimiter, std::vector<std::s
     out.clear();
     const bool blanks = delimiter == Delimiter::Blanks;
     const char d = static_cast<char>(delimiter);
-    auto is_delim = [&](char c) { return blanks ? blank(c) : c == d; };
+    auto is_delim = [&](char c) { return blanks ? ascii::is_blank(c) : c == d; };
     auto skip_blanks = [&](std::size_t& i) {
         while (i < text.size() && (text[i] == ' ' || (text[i] == '\t' && d != '\t'))) ++i;
     };
@@ -177,8 +170,6 @@ std::string number_reason(NumberStatus s) {
     return s == NumberStatus::NotFinite ? "not a finite number" : "not a number";
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Length of the angle separator at s[i], 0 when there is none.
 std::size_t separator_at(std::string_view s, std::size_t i) {
     static constexpr std::string_view SYMBOLS[] = {
@@ -193,11 +184,11 @@ std::string parse_dms(std::string_view f, bool decimal_comma, std::string_view h
     f = trim(f);
     char hemi = 0;
     if (!f.empty() && std::string_view("NSEWnsew").find(f.back()) != std::string_view::npos) {
-        hemi = upper(f.back());
+        hemi = ascii::upper(f.back());
         f.remove_suffix(1);
     } else if (!f.empty() &&
                std::string_view("NSEWnsew").find(f.front()) != std::string_view::npos) {
-        hemi = upper(f.front());
+        hemi = ascii::upper(f.front());
         f.remove_prefix(1);
     }
     f = trim(f);

@@ -133,14 +133,6 @@ void TargetCorrections::load_grid(const std::string& path, const std::string& da
 #endif
 }
 
-bool TargetCorrections::may_fail() const {
-#ifdef GRIV_HAVE_PROJ
-    return state_->grid.has_value();
-#else
-    return false;
-#endif
-}
-
 const std::string& TargetCorrections::warning() const { return state_->warning; }
 
 void TargetCorrections::convert(SystemId from, const Coordinates& in,

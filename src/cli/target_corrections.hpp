@@ -39,19 +39,14 @@ public:
     void load_grid(const std::string& path, const std::string& datums, bool fallback,
                    SystemId from, std::span<const SystemId> targets, Profile profile);
 
-    // Whether a conversion may fail (and so cannot be deferred to another
-    // thread): a point may lie outside the grid.
-    bool may_fail() const;
-
     // convert_some, through the grid where it applies, then the fit's target
     // system corrected. Throws Error for a point outside the grid (without
-    // fallback). Safe to call from several threads at once when !may_fail().
+    // fallback). Called from the reading thread only (warning() is per call).
     void convert(SystemId from, const Coordinates& in, std::span<const SystemId> wanted,
                  std::span<Result> out, int mgrs_digits, Profile profile) const;
 
     // What the row of the last convert() is to be warned of (its point fell
-    // back to the seven-parameter shift); empty when nothing. Written only
-    // with a grid, whose conversions all run on the reading thread.
+    // back to the seven-parameter shift); empty when nothing.
     const std::string& warning() const;
 
 private:

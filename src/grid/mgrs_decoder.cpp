@@ -9,6 +9,7 @@
 #include "geodesy/ellipsoid.hpp"
 #include "geodesy/gauss.hpp"
 #include "grid/mgrs_tables.hpp"
+#include "text/ascii.hpp"
 
 namespace griv {
 
@@ -95,9 +96,9 @@ bool mgrs_square(std::string_view ref, int& k, double& E, double& N) {
     char c[5 + 10];
     std::size_t n = 0;
     for (char ch : ref) {
-        if (ch == ' ' || ch == '\t') continue;
+        if (ascii::is_blank(ch)) continue;
         if (n == sizeof c) return false;
-        c[n++] = (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+        c[n++] = ascii::upper(ch);
     }
     const std::size_t digits = n < 5 ? 0 : (n - 5) / 2;
     if (n < 7 || (n - 5) % 2 != 0) return false;
@@ -136,6 +137,19 @@ bool DECODE_MGRS_ANY(double a, double b, std::string_view ref, double& lon, doub
     lon = ZONE_MERIDIAN(k) + dl;
     lat = phi;
     return true;
+}
+
+std::string mgrs_normalised(std::string_view ref, int digits) {
+    std::string norm;
+    for (const char ch : ref)
+        if (!ascii::is_blank(ch)) norm.push_back(ascii::upper(ch));
+    if (norm.size() < 5) return norm;
+    const std::size_t have = (norm.size() - 5) / 2;
+    const std::size_t want = static_cast<std::size_t>(digits);
+    std::string e = norm.substr(5, have), n = norm.substr(5 + have);
+    e.resize(want, '0');
+    n.resize(want, '0');
+    return norm.substr(0, 5) + e + n;
 }
 
 }  // namespace griv

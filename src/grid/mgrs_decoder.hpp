@@ -29,4 +29,10 @@ bool DECODE_MGRS_ANY(double a, double b, std::string_view ref, double& lon, doub
 // without false easting, N (m), exact. False for an unusable reference.
 bool mgrs_square(std::string_view ref, int& k, double& E, double& N);
 
+// A reference as DECODE_MGRS_ANY reads it, written with `digits` digits a
+// coordinate: blanks out, upper case, each coordinate's digits cut or padded
+// with zeros ("32tmm 123 456" with 4: "32TMM12304560"). Text too short to be
+// a reference comes back with its blanks out and in upper case only.
+std::string mgrs_normalised(std::string_view ref, int digits);
+
 }  // namespace griv

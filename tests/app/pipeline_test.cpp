@@ -1,13 +1,14 @@
-// The batch pipeline hands the points to the writing thread in their order,
-// each converted and formatted there, or converted on the handing thread, or
-// converted and formatted ahead there (as the work share decides from what
-// the writing thread reports): the writer gets the same records in the same
-// order whichever thread converted and formatted them, and the share follows
-// the reports. The reports are the test's own, so nothing here depends on how
-// the threads happen to be scheduled.
+// The batch pipeline hands the records of a run to the writing thread in
+// their order: answers, points (converted on the handing thread, formatted
+// where they are written), print selections and error lines, in batches of
+// the ordered-batch stage. The writer gets the same records in the same order
+// as on one thread, whatever the scheduling; a failure of the writing thread
+// comes back to the handing one.
 #include <charconv>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,87 +34,95 @@ std::string records_of(const PointResult& p) {
     return line('P', p.CODICE + " " + std::string(number, end));
 }
 
-// A writer that records what it is given and how.
+// A writer that records what it is given, the print selection it sees at
+// each point, and on which thread it writes.
 class Recorder final : public PointWriter {
 public:
+    explicit Recorder(const PrintSelection& selection) : selection_(selection) {}
     std::string out;
-    int formatted_ahead = 0, formatted_here = 0;
+    int points_here = 0, points_there = 0;
+    int fail_at = -1;  // the point whose write fails, -1: none
 
     void heading(const PointResult& p) override { out += line('H', p.CODICE); }
     void point(PointFields& fields) override {
-        ++formatted_here;
+        ++(std::this_thread::get_id() == main_ ? points_here : points_there);
+        if (points_here + points_there - 1 == fail_at) throw std::runtime_error("disk full");
         out += records_of(fields.result());
-    }
-    bool format_ahead(PointFields& fields, const PrintSelection&,
-                      std::string& text) const override {
-        text += records_of(fields.result());
-        return true;
-    }
-    void point_formatted(std::string_view text) override {
-        ++formatted_ahead;
-        out += text;
+        out += selection_.PRINT[0] ? "S on\n" : "S off\n";
     }
     void answer(std::string_view a) override { out += line('A', a); }
+
+private:
+    const PrintSelection& selection_;
+    std::thread::id main_ = std::this_thread::get_id();
 };
 
-// The points formatted ahead when `points` points go in full batches of 128
-// under the given share and reports, as the policy alone decides them.
-int ahead_by_policy(WorkShare& share, int points, bool busy) {
-    int ahead = 0;
-    for (int i = 0; i < points; ++i) {
-        const auto position = static_cast<std::size_t>(i % 128);
-        if (share.formatted_ahead(position)) ++ahead;
-        if (position == 127) share.handed_over(busy);
-    }
-    return ahead;
-}
-
-TEST(Pipeline, SameRecordsInOrderWhicheverThreadFormatsThem) {
-    Recorder rec;
-    PointWriter* writers[] = {&rec};
-    PrintSelection selection{};
-    // What the writing thread reports is replaced by what the test says.
-    bool writer_busy = true;
-    Pipeline pipe(writers, selection, [&](bool) { return writer_busy; });
-    std::string expected;
+PointInput point_number(int i) {
     PointInput in;
     in.letter = 'G';
-    auto send = [&](int i) {
-        in.CODICE = std::to_string(i);
-        in.CODICE.insert(in.CODICE.begin(), 'G');
-        in.COORD1 = 410000.0 + i * 7.125;  // sexagesimal, as typed
-        in.COORD2 = 120000.0 + i * 3.5;
-        in.QUOTA = i;
+    in.CODICE = std::to_string(i);
+    in.CODICE.insert(in.CODICE.begin(), 'G');
+    in.COORD1 = 410000.0 + i * 7.125;  // sexagesimal, as typed
+    in.COORD2 = 120000.0 + i * 3.5;
+    in.QUOTA = i;
+    return in;
+}
+
+TEST(Pipeline, SameRecordsInOrderAsOnOneThread) {
+    PrintSelection shown{};
+    Recorder rec(shown);
+    PointWriter* writers[] = {&rec};
+    Pipeline pipe(writers, shown);
+    std::string expected;
+    PrintSelection off{}, on{};
+    off.PRINT[0] = false;
+    on.PRINT[0] = true;
+    // Some seventy batches and a partial one; answers, selections and a drain
+    // between them.
+    for (int i = 0; i < 9200; ++i) {
+        if (i % 1000 == 0) {
+            const std::string answer = std::to_string(i);
+            pipe.answer(answer);
+            expected += line('A', answer);
+        }
+        if (i % 700 == 0) pipe.selection((i / 700) % 2 ? on : off);
+        const PointInput in = point_number(i);
         pipe.point(in);
         const PointResult p = CONVERT_INPUT(in);
         expected += line('H', p.CODICE);
         expected += records_of(p);
-    };
-    WorkShare policy;
-
-    // A writer reported busy after every batch: the share formatted ahead
-    // grows batch after batch (25 batches: 4 more points of each 128 each time).
-    pipe.answer("first");
-    expected += line('A', "first");
-    for (int i = 0; i < 3200; ++i) send(i);
-    pipe.drain();
-    const int ahead_first = ahead_by_policy(policy, 3200, true);
-    EXPECT_EQ(ahead_first, 1200);
-    EXPECT_EQ(rec.formatted_ahead, ahead_first);
-    EXPECT_EQ(rec.formatted_here, 3200 - ahead_first);
-
-    // A writer reported waiting: the share comes back one step a batch and
-    // the writer then formats every point, converting a growing part of them.
-    writer_busy = false;
-    for (int i = 3200; i < 9200; ++i) send(i);
+        expected += (i / 700) % 2 ? "S on\n" : "S off\n";
+        if (i == 5000) pipe.drain();
+    }
     pipe.answer("last");
     expected += line('A', "last");
     pipe.drain();
-    const int ahead_second = ahead_by_policy(policy, 6000, false);
-    EXPECT_EQ(policy.share(), -WorkShare::STEPS + 11);
-    EXPECT_EQ(rec.formatted_ahead, ahead_first + ahead_second);
-    EXPECT_EQ(rec.formatted_ahead + rec.formatted_here, 9200);
     EXPECT_EQ(rec.out, expected);
+    // Formatted and written on the writing thread only.
+    EXPECT_EQ(rec.points_here, 0);
+    EXPECT_EQ(rec.points_there, 9200);
+}
+
+TEST(Pipeline, AFailedWriteComesBackToTheHandingThread) {
+    PrintSelection shown{};
+    Recorder rec(shown);
+    rec.fail_at = 300;
+    PointWriter* writers[] = {&rec};
+    Pipeline pipe(writers, shown);
+    // The failure is thrown at a later hand-over or at the drain, never lost;
+    // nothing after the failed point is written.
+    bool thrown = false;
+    try {
+        for (int i = 0; i < 2000; ++i) pipe.point(point_number(i));
+        pipe.drain();
+    } catch (const std::runtime_error& e) {
+        thrown = true;
+        EXPECT_STREQ(e.what(), "disk full");
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(rec.points_there, 301);
+    EXPECT_EQ(rec.out.find("P G300"), std::string::npos);
+    EXPECT_NE(rec.out.find("P G299"), std::string::npos);
 }
 
 }  // namespace

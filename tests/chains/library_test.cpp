@@ -56,6 +56,101 @@ TEST(Library, NamesKeysEpsgAndLetters) {
     EXPECT_EQ(griv::systems().size(), 32u);
 }
 
+// The column model: names, units and decimals of each kind, each system once
+// however often and by whatever name it is given, and the values each
+// column reads from a result.
+TEST(Library, ColumnsNameEachSystemsValuesOnce) {
+    using V = griv::Column::Value;
+    struct Expected {
+        const char* name;
+        const char* system;
+        V value;
+        const char* unit;
+        int decimals;
+    };
+    const Expected want[] = {
+        {"gb-west_e", "gb-west", V::C1, "m", 4},
+        {"gb-west_n", "gb-west", V::C2, "m", 4},
+        {"gb-west_h", "gb-west", V::H, "m", 4},
+        {"gb-west_conv", "gb-west", V::Convergence, "deg", 9},
+        {"gb-west_k", "gb-west", V::Scale, "1", 9},
+        {"wgs84_lat", "wgs84", V::C1, "deg", 9},
+        {"wgs84_lon", "wgs84", V::C2, "deg", 9},
+        {"wgs84_h", "wgs84", V::H, "m", 4},
+        {"mgrs-ed50", "mgrs-ed50", V::Mgrs, "", 0},
+        {"cat-siena_x", "cat-siena", V::C1, "m", 4},
+        {"cat-siena_y", "cat-siena", V::C2, "m", 4},
+        {"cat-siena_h", "cat-siena", V::H, "m", 4},
+    };
+    // gb-west three times (key, menu letter, EPSG code), wgs84 twice.
+    const std::vector<SystemId> named = {sys("gb-west"),   sys("B"),         sys("EPSG:3003"),
+                                         sys("wgs84"),     sys("mgrs-ed50"), sys("EPSG:4326"),
+                                         sys("cat-siena"), sys("gb-west")};
+    const std::vector<griv::Column> cols = griv::columns_of(named);
+    ASSERT_EQ(cols.size(), std::size(want));
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        EXPECT_EQ(cols[i].name, want[i].name) << i;
+        EXPECT_EQ(cols[i].system, sys(want[i].system)) << want[i].name;
+        EXPECT_EQ(cols[i].value, want[i].value) << want[i].name;
+        EXPECT_EQ(cols[i].unit, want[i].unit) << want[i].name;
+        EXPECT_EQ(cols[i].decimals, want[i].decimals) << want[i].name;
+    }
+    EXPECT_EQ(griv::distinct_systems(named),
+              (std::vector<SystemId>{sys("gb-west"), sys("wgs84"), sys("mgrs-ed50"),
+                                     sys("cat-siena")}));
+    // Every system's columns: the suffixes of its kind after its key.
+    for (const griv::SystemInfo& s : griv::systems()) {
+        const SystemId id = sys(std::string(s.key).c_str());
+        const std::vector<griv::Column> own = griv::columns_of(std::vector<SystemId>{id});
+        const auto suffixes = griv::column_suffixes(s.kind);
+        ASSERT_EQ(own.size(), s.kind == griv::Kind::Mgrs ? 1u : suffixes.size()) << s.key;
+        for (std::size_t i = 0; i < suffixes.size(); ++i)
+            EXPECT_EQ(own[i].name, std::string(s.key) + "_" + std::string(suffixes[i]));
+    }
+    const griv::Result r{{1.5, 2.5, 3.5}, 4.5, 5.5, "33TUJ", true};
+    const std::pair<V, double> reads[] = {
+        {V::C1, 1.5}, {V::C2, 2.5}, {V::H, 3.5}, {V::Convergence, 4.5}, {V::Scale, 5.5}};
+    for (const auto& [v, x] : reads) EXPECT_EQ(griv::value_of(r, v), x);
+    EXPECT_TRUE(std::isnan(griv::value_of(r, V::Mgrs)));
+    EXPECT_EQ(griv::kind_name(griv::Kind::Cadastral), "cadastral");
+}
+
+// A system's own result in the exact profile says whether the point lies in
+// its area exactly as in_area does: griv convert reads it there instead of
+// asking in_area again. Points on a lattice across each area's bounds.
+TEST(Library, OwnResultsAreaEqualsInAreaInTheExactProfile) {
+    std::vector<griv::Result> out(griv::systems().size());
+    for (std::size_t i = 0; i < griv::systems().size(); ++i) {
+        const griv::SystemInfo& s = griv::systems()[i];
+        if (s.kind == griv::Kind::Mgrs) continue;
+        const SystemId id{static_cast<std::uint8_t>(i)};
+        // The lattice from WGS84 (within some 100 m of every datum, far less
+        // than a step).
+        const SystemId wgs84 = sys("wgs84");
+        int inside = 0, outside = 0;
+        for (int a = -2; a <= 12; ++a) {
+            for (int b = -2; b <= 12; ++b) {
+                const double lat = s.area.south + (s.area.north - s.area.south) * a / 10.0;
+                const double lon = s.area.west + (s.area.east - s.area.west) * b / 10.0;
+                Coordinates c;
+                try {
+                    c = griv::convert(wgs84, {lat, lon, 0.0}, id);
+                    // Every system of the catalogue: far from an area, one of
+                    // them may have no finite result.
+                    griv::convert_some(id, c, std::vector<SystemId>{id}, out);
+                } catch (const griv::Error&) {
+                    continue;
+                }
+                const bool want = griv::in_area(id, c);
+                EXPECT_EQ(out[i].in_area, want) << s.key << " " << lat << " " << lon;
+                ++(want ? inside : outside);
+            }
+        }
+        EXPECT_GT(inside, 0) << s.key;
+        EXPECT_GT(outside, 0) << s.key;
+    }
+}
+
 // WGS84 to UTM and back against the exact transverse Mercator: within 1 cm
 // up to 1.5 degrees from the central meridian (the Gauss formulas' measured
 // accuracy there), latitude and longitude in their places, easting first.

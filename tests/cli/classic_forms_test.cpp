@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "chains/run_case.hpp"
 #include "cli/classic_files.hpp"
 
 namespace {
@@ -117,9 +118,9 @@ TEST(ClassicForms, CodesAsTheDialogueKeepsThem) {
     const TextCase exits[] = {{"EXIT", "1"},  {"exit", "1"},  {"EXIT   ", "1"}, {"Exit", "0"},
                               {" EXIT", "0"}, {"EXITS", "0"}, {"", "0"},        {"    ", "0"}};
     for (const TextCase& c : exits)
-        EXPECT_EQ(classic_code_is_exit(c.in), c.out[0] == '1') << '"' << c.in << '"';
+        EXPECT_EQ(griv::IS_EXIT(c.in), c.out[0] == '1') << '"' << c.in << '"';
     // A long code is cut first: what is left may read as EXIT.
-    EXPECT_TRUE(classic_code_is_exit(classic_code("EXIT" + std::string(60, ' ') + "more")));
+    EXPECT_TRUE(griv::IS_EXIT(classic_code("EXIT" + std::string(60, ' ') + "more")));
 }
 
 }  // namespace

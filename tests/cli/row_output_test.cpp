@@ -1,8 +1,6 @@
-// The rows griv convert writes: the same bytes with one thread or two,
-// whichever thread converts and formats each row. A writing thread reported
-// behind makes the converting thread format batches ahead; one reported
-// waiting takes over the converting of part of its batches. The reports are
-// the test's own, so nothing depends on how the threads are scheduled.
+// The rows griv convert writes: the same bytes with one thread or two; with
+// two, every row converted on the thread that adds it and formatted on the
+// writing one, whatever the scheduling.
 #include <cstdio>
 #include <mutex>
 #include <span>
@@ -84,15 +82,11 @@ std::string contents(std::FILE* f) {
     return s;
 }
 
-// Writes the points: every seventh converted before it is added, the others
-// added with their point; flush() after row `flush_at`, as before a rejected
-// row's message. slow_writer: the writing thread is reported busy after each
-// batch of the first quarter; slow_reader: it is reported waiting after each
-// later one (without either, its own reports count); early_writeback: the
-// file synced during the run.
+// Writes the points, each converted into its slot; flush() after row 1234,
+// as before a rejected row's message. early_writeback: the file synced during
+// the run.
 std::string write(const RowFormat& format, const std::vector<SystemId>& targets, bool threaded,
-                  Threads& threads, bool slow_reader = false, bool slow_writer = false,
-                  int count = 3000, bool early_writeback = false) {
+                  Threads& threads, int count = 3000, bool early_writeback = false) {
     std::FILE* f = std::tmpfile();
     EXPECT_NE(f, nullptr);
     const std::vector<SystemId> w = wanted(targets);
@@ -103,19 +97,11 @@ std::string write(const RowFormat& format, const std::vector<SystemId>& targets,
     Observed observed(format, threads);
     const std::vector<Point> ps = points(count);
     {
-        bool writer_busy = false;
-        WorkShare::Report report;
-        if (slow_writer || slow_reader) report = [&](bool) { return writer_busy; };
-        RowOutput out(f, observed, convert, threaded, early_writeback, report);
+        RowOutput out(f, observed, threaded, early_writeback);
         out.begin();
         for (std::size_t i = 0; i < ps.size(); ++i) {
-            writer_busy = i < ps.size() / 4 ? slow_writer : !slow_reader;
-            if (i % 7 == 0) {
-                convert(ps[i].c, out.slot());
-                out.add(ps[i].code, ps[i].has_h);
-            } else {
-                out.add(ps[i].code, ps[i].has_h, ps[i].c);
-            }
+            convert(ps[i].c, out.slot());
+            out.add(ps[i].code, ps[i].has_h);
             if (i == 1234) out.flush();
         }
         out.end();
@@ -135,7 +121,7 @@ std::size_t occurrences(const std::string& s, const std::string& what) {
 const std::vector<SystemId> TARGETS = {*find_system("utm33-wgs84"), *find_system("mgrs-ed50"),
                                        *find_system("cat-siena"), *find_system("roma40")};
 
-TEST(RowOutput, TwoThreadsWriteTheBytesOfOneWhicheverThreadConvertsAndFormats) {
+TEST(RowOutput, TwoThreadsWriteTheBytesOfOne) {
     const GeoJsonFormat json(columns_of(TARGETS), WGS84.index);
     const CsvFormat csv(columns_of(TARGETS), false);
     const CsvFormat csv_comma(columns_of(TARGETS), true);
@@ -143,20 +129,19 @@ TEST(RowOutput, TwoThreadsWriteTheBytesOfOneWhicheverThreadConvertsAndFormats) {
          {static_cast<const RowFormat*>(&json), static_cast<const RowFormat*>(&csv),
           static_cast<const RowFormat*>(&csv_comma)}) {
         Threads one;
-        // Some forty batches, half of them each way.
-        const std::string expected = write(*format, TARGETS, false, one, false, false, 4800);
+        // Some forty batches, the last one partial.
+        const std::string expected = write(*format, TARGETS, false, one, 4850);
         EXPECT_EQ(one.converted_there + one.formatted_there, 0);
 
         Threads two;
-        const std::string got = write(*format, TARGETS, true, two, true, true, 4800);
+        const std::string got = write(*format, TARGETS, true, two, 4850);
         EXPECT_TRUE(got == expected);
         EXPECT_EQ(got.size(), expected.size());
-        // Each thread converted and formatted some of the rows.
-        EXPECT_GT(two.converted_here, 0);
-        EXPECT_GT(two.converted_there, 0);
-        EXPECT_GT(two.formatted_here, 0);
-        EXPECT_GT(two.formatted_there, 0);
-        EXPECT_EQ(two.formatted_here + two.formatted_there, 4800);
+        // Converted where added, formatted on the writing thread.
+        EXPECT_EQ(two.converted_here, 4850);
+        EXPECT_EQ(two.converted_there, 0);
+        EXPECT_EQ(two.formatted_here, 0);
+        EXPECT_EQ(two.formatted_there, 4850);
     }
 }
 
@@ -166,7 +151,7 @@ TEST(RowOutput, GeoJsonFeaturesSeparatedOnlyBetweenRows) {
         std::FILE* f = std::tmpfile();
         ASSERT_NE(f, nullptr);
         {
-            RowOutput out(f, json, {}, threaded, false);
+            RowOutput out(f, json, threaded, false);
             out.begin();
             out.end();
         }
@@ -193,10 +178,10 @@ TEST(RowOutput, FileSyncedDuringTheRunGetsTheSameBytes) {
         all.push_back(SystemId{static_cast<std::uint8_t>(i)});
     const GeoJsonFormat json(columns_of(all), WGS84.index);
     Threads plain, synced_two, synced_one;
-    const std::string expected = write(json, all, false, plain, false, false, 10000);
+    const std::string expected = write(json, all, false, plain, 10000);
     ASSERT_GT(expected.size(), std::size_t{16} << 20);  // two syncs and more
-    EXPECT_TRUE(write(json, all, true, synced_two, false, false, 10000, true) == expected);
-    EXPECT_TRUE(write(json, all, false, synced_one, false, false, 10000, true) == expected);
+    EXPECT_TRUE(write(json, all, true, synced_two, 10000, true) == expected);
+    EXPECT_TRUE(write(json, all, false, synced_one, 10000, true) == expected);
 }
 
 }  // namespace

@@ -457,6 +457,31 @@ TEST(ConvertSignals, SighupIgnoredAtStartStaysIgnored) {
     EXPECT_EQ(lines_of(slurp(dir.work / "nh.csv")).size(), 3u);
 }
 
+// A signal while --classic writes the dialogue's files: the temporary file
+// of -o, the private folder with its files and the folder the run created
+// are all gone; the run ends by that signal.
+TEST(ConvertSignals, ASignalLeavesNoClassicFilesBehind) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        TempDir dir;
+        Running run(dir, with(TO_WGS, {"-o", "o.csv", "--classic", "new"}));
+        run.type("P1,43.5,11.25\n");
+        ASSERT_TRUE(wait_until([&] { return catches(run.pid, sig); }));
+        // The private folder and its four files are there while the run goes on.
+        ASSERT_TRUE(wait_until([&] {
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(dir.work / "new", ec))
+                if (e.path().filename().string().rfind(".griv-classic-", 0) == 0)
+                    return fs::exists(e.path() / "GRIV.LOG");
+            return false;
+        }));
+        ::kill(run.pid, sig);
+        const int wstatus = run.finish();
+        ASSERT_TRUE(WIFSIGNALED(wstatus)) << wstatus;
+        EXPECT_EQ(WTERMSIG(wstatus), sig);
+        EXPECT_TRUE(files_in(dir.work).empty());
+    }
+}
+
 TEST(ConvertSignals, EndlessInputStaysSmallAndStopsAtASignal) {
     for (const int sig : {SIGINT, SIGTERM}) {
         TempDir dir;

@@ -372,6 +372,25 @@ TEST(Convert, DecimalCommaOutputAndMgrsDigits) {
     }
 }
 
+// A system named several times, by key, menu letter or EPSG code, shows its
+// columns once, where it is first named; in CSV and GeoJSON alike.
+TEST(Convert, ASystemNamedTwiceShowsItsColumnsOnce) {
+    TempDir dir;
+    const std::string once = "gb-west,wgs84";
+    for (const char* format : {"csv", "geojson"}) {
+        const Outcome twice = run_args(dir, {"convert", "--from", "wgs84", "--format", format, "--to",
+                                             "gb-west,B,EPSG:3003,wgs84,G", fixture("points.csv")});
+        const Outcome plain = run_args(
+            dir, {"convert", "--from", "wgs84", "--format", format, "--to", once, fixture("points.csv")});
+        ASSERT_EQ(twice.status, 0) << twice.err;
+        EXPECT_EQ(twice.out, plain.out) << format;
+        EXPECT_EQ(twice.err, plain.err) << format;
+    }
+    const Outcome csv =
+        run_args(dir, {"convert", "--from", "wgs84", "--to", "B,gb-west", fixture("points.csv")});
+    EXPECT_EQ(lines_of(csv.out).at(0), "code,gb-west_e,gb-west_n,gb-west_h,gb-west_conv,gb-west_k");
+}
+
 TEST(Convert, StrictStopsAndLeavesNoFileAndAnOldFileSurvivesFailures) {
     TempDir dir;
     spit(dir.work / "out.csv", "OLD\n");

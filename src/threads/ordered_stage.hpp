@@ -1,13 +1,23 @@
-// A second thread that works through batches in the order they are handed
-// over. The handing thread fills current(); hand_over() passes it on (waiting
-// while QUEUED batches are still waiting, so memory stays flat) and gives back
-// an emptied batch whose memory is already in place. It tells whether the
-// worker still had an earlier batch in hand or waiting, that is, whether the
-// worker is the slower of the two, so that the handing thread can take on
-// more of the work. drain() waits until all is done. A failure on the worker
-// ends its work and is thrown on the handing thread at its next hand_over()
-// or drain(), as if it had happened there. SIGINT and SIGTERM are blocked on
-// the worker: they belong to the thread that reads.
+// The ordered-batch output stage of the two front ends that write files (the
+// dialogue's batch run, app/pipeline, and griv convert, cli/row_output): the
+// thread that reads converts every item and puts it in the current() batch;
+// a second thread takes the batches in the order they were handed over and
+// formats and writes every item of them. Everything that reaches an output
+// goes through it, so the bytes and their order are those of one thread.
+//
+// The sharing is the plain one: conversion on the reading thread, formatting
+// and writing on the other. A self-balancing share (a part of the converting
+// or of the formatting moved between the threads batch after batch, after
+// which of the two had waited) was measured against it on the bench and
+// gained less than 5 %, so it went.
+//
+// item_added() counts the items put in current(); every BATCH_ITEMS it hands
+// the batch over (waiting while QUEUED batches are still waiting, so memory
+// stays flat) and gives back an emptied batch whose memory is already in
+// place. drain() waits until all is done. A failure on the writing thread
+// ends its work and is thrown on the reading thread at its next hand-over or
+// drain(), as if it had happened there. SIGINT and SIGTERM are blocked on the
+// writing thread: they belong to the thread that reads.
 #pragma once
 
 #include <pthread.h>
@@ -42,13 +52,15 @@ std::thread helper_thread(F f) {
 
 // Batch: default-constructible, movable, with clear() and empty().
 template <class Batch>
-class BatchWorker {
+class OrderedStage {
 public:
+    static constexpr std::size_t BATCH_ITEMS = 128;
     static constexpr std::size_t QUEUED = 2;
 
-    explicit BatchWorker(std::function<void(const Batch&)> work)
-        : work_(std::move(work)), thread_(helper_thread([this] { run(); })) {}
-    ~BatchWorker() {
+    // write: takes one batch, on the writing thread.
+    explicit OrderedStage(std::function<void(const Batch&)> write)
+        : work_(std::move(write)), thread_(helper_thread([this] { run(); })) {}
+    ~OrderedStage() {
         {
             std::lock_guard lock(m_);
             stop_ = true;
@@ -56,16 +68,31 @@ public:
         cv_.notify_all();
         thread_.join();
     }
-    BatchWorker(const BatchWorker&) = delete;
-    BatchWorker& operator=(const BatchWorker&) = delete;
+    OrderedStage(const OrderedStage&) = delete;
+    OrderedStage& operator=(const OrderedStage&) = delete;
 
     Batch& current() { return current_; }
 
-    bool hand_over() {
+    // One more item in current().
+    void item_added() {
+        if (++items_ < BATCH_ITEMS) return;
+        items_ = 0;
+        hand_over();
+    }
+
+    void drain() {
+        if (!current_.empty()) hand_over();
+        items_ = 0;
+        std::unique_lock lock(m_);
+        cv_.wait(lock, [this] { return (queue_.empty() && !busy_) || failure_; });
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    void hand_over() {
         std::unique_lock lock(m_);
         cv_.wait(lock, [this] { return queue_.size() < QUEUED || failure_; });
         if (failure_) std::rethrow_exception(failure_);
-        const bool behind = busy_ || !queue_.empty();
         queue_.push_back(std::move(current_));
         if (spare_.empty()) {
             current_ = Batch{};
@@ -75,19 +102,9 @@ public:
         }
         lock.unlock();
         cv_.notify_all();
-        return behind;
     }
 
-    void drain() {
-        if (!current_.empty()) hand_over();
-        std::unique_lock lock(m_);
-        cv_.wait(lock, [this] { return (queue_.empty() && !busy_) || failure_; });
-        if (failure_) std::rethrow_exception(failure_);
-    }
-
-private:
     void run() {
-
         std::unique_lock lock(m_);
         for (;;) {
             cv_.wait(lock, [this] { return !queue_.empty() || stop_; });
@@ -117,6 +134,7 @@ private:
 
     std::function<void(const Batch&)> work_;
     Batch current_;
+    std::size_t items_ = 0;  // in current_
     std::mutex m_;
     std::condition_variable cv_;
     std::vector<Batch> queue_, spare_;  // guarded by m_

@@ -1,0 +1,191 @@
+#include "cli/convert_plan.hpp"
+
+#include <charconv>
+#include <filesystem>
+#include <string_view>
+
+#include "cli/classic_files.hpp"
+#include "cli/command_errors.hpp"
+#include "cli/output_file.hpp"
+#include "text/ascii.hpp"
+
+namespace griv::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using ascii::lower;
+using ascii::trim;
+
+SystemId system_named(const std::string& name) {
+    const auto id = find_system(name);
+    if (!id) throw UsageError{"unknown system \"" + name + "\" (the list: griv systems)"};
+    return *id;
+}
+
+Delimiter delimiter_named(const std::string& name) {
+    const std::string n = lower(name);
+    if (n.empty()) return Delimiter::Unknown;
+    if (n == "," || n == "comma") return Delimiter::Comma;
+    if (n == ";" || n == "semicolon") return Delimiter::Semicolon;
+    if (n == "\t" || n == "\\t" || n == "tab") return Delimiter::Tab;
+    if (n == " " || n == "blank" || n == "blanks" || n == "space") return Delimiter::Blanks;
+    throw UsageError{"unknown delimiter \"" + name + "\" (comma, semicolon, tab or blanks)"};
+}
+
+Slot slot_of(std::string_view item) {
+    item = trim(item);
+    Slot s;
+    if (item.empty() || item == "-") return s;
+    int n = 0;
+    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), n);
+    if (ec == std::errc() && end == item.data() + item.size()) {
+        if (n < 1) throw UsageError{"column numbers start at 1"};
+        s.index = n - 1;
+    } else {
+        s.index = Slot::BY_NAME;
+        s.name = std::string(item);
+    }
+    return s;
+}
+
+Layout layout_of(const std::string& columns, bool mgrs) {
+    Layout l;
+    const int coords = mgrs ? 1 : 2;
+    if (columns.empty()) {
+        l.code.index = 0;
+        l.c1.index = 1;
+        if (!mgrs) l.c2.index = 2;
+        l.h.index = coords + 1;  // optional
+        return l;
+    }
+    l.explicit_columns = true;
+    std::vector<Slot> items;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = columns.find(',', start);
+        items.push_back(slot_of(std::string_view(columns).substr(start, comma - start)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    const int n = static_cast<int>(items.size());
+    if (n < coords || n > coords + 2)
+        throw UsageError{"--columns takes " + std::string(mgrs ? "[code,]reference[,height]"
+                                                               : "[code,]first,second[,height]")};
+    std::size_t k = 0;
+    if (n > coords) l.code = items[k++];
+    l.c1 = items[k++];
+    if (!mgrs) l.c2 = items[k++];
+    if (k < items.size()) l.h = items[k++];
+    if (l.c1.index == Slot::ABSENT || (!mgrs && l.c2.index == Slot::ABSENT))
+        throw UsageError{"--columns must name the coordinates"};
+    for (const Slot* s : {&l.code, &l.c1, &l.c2, &l.h})
+        if (s->index == Slot::BY_NAME) l.by_name = true;
+    return l;
+}
+
+void resolve_slot(Slot& s, const std::vector<std::string>& header) {
+    if (s.index != Slot::BY_NAME) return;
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (lower(trim(header[i])) == lower(trim(s.name))) {
+            s.index = static_cast<int>(i);
+            return;
+        }
+    throw UsageError{"no column named \"" + s.name + "\" in the header"};
+}
+
+// Whether `output` (links followed) is one of the four files --classic DIR
+// writes, or the same file under another name.
+bool classic_names_its_file(const std::string& dir, const std::string& output) {
+    std::error_code ec;
+    const fs::path out = resolved_path(output);
+    const fs::path out_dir = fs::weakly_canonical(out.has_parent_path() ? out.parent_path() : ".", ec);
+    const fs::path classic_dir = fs::weakly_canonical(dir, ec);
+    for (const char* name : CLASSIC_OUTPUT_FILES) {
+        if (out_dir == classic_dir && out.filename() == name) return true;
+        std::error_code e2;
+        if (fs::equivalent(out, fs::path(dir) / name, e2)) return true;
+    }
+    return false;
+}
+
+std::vector<SystemId> targets_of(const std::vector<std::string>& names) {
+    std::vector<SystemId> targets;
+    if (names.empty()) {
+        for (std::size_t i = 0; i < systems().size(); ++i)
+            targets.push_back(SystemId{static_cast<std::uint8_t>(i)});
+        return targets;
+    }
+    for (const std::string& t : names) {
+        if (trim(t).empty()) throw UsageError{"--to: an empty system name"};
+        targets.push_back(system_named(t));
+    }
+    // A system named twice (gb-west, B, EPSG:3003) shows its columns once.
+    return distinct_systems(targets);
+}
+
+}  // namespace
+
+void Layout::resolve(const std::vector<std::string>& header) {
+    for (Slot* s : {&code, &c1, &c2, &h}) resolve_slot(*s, header);
+}
+
+std::vector<SystemId> ConvertPlan::wanted() const {
+    std::vector<SystemId> w = targets;
+    if (format == OutputFormat::GeoJson) w.push_back(*find_system("wgs84"));
+    return w;
+}
+
+ConvertPlan plan_of(const ConvertOptions& o) {
+    ConvertPlan p;
+    if (o.from.empty()) throw UsageError{"--from is required"};
+    p.from = system_named(o.from);
+    p.kind = info(p.from).kind;
+    p.targets = targets_of(o.to);
+    if (o.format != "csv" && o.format != "geojson")
+        throw UsageError{"unknown format \"" + o.format + "\" (csv or geojson)"};
+    p.format = o.format == "csv" ? OutputFormat::Csv : OutputFormat::GeoJson;
+    if (o.decimal_comma && p.format != OutputFormat::Csv)
+        throw UsageError{"--decimal-comma applies to CSV output only"};
+    p.decimal_comma = o.decimal_comma;
+    if (o.header && o.no_header) throw UsageError{"--header and --no-header exclude each other"};
+    if (o.lonlat && p.kind != Kind::Geographic)
+        throw UsageError{"--lonlat applies to geographic systems only"};
+    if (o.angles != "decimal" && p.kind != Kind::Geographic)
+        throw UsageError{"--angles applies to geographic systems only"};
+    p.lonlat = o.lonlat;
+    p.angles = o.angles == "dms"      ? AngleForm::Dms
+               : o.angles == "packed" ? AngleForm::Packed
+                                      : AngleForm::Decimal;
+    p.layout = layout_of(o.columns, p.kind == Kind::Mgrs);
+    if (p.layout.by_name && o.no_header) throw UsageError{"--columns by name needs a header row"};
+    p.header = o.header || p.layout.by_name ? HeaderRule::Present
+               : o.no_header                ? HeaderRule::Absent
+                                            : HeaderRule::Detect;
+    p.delimiter = delimiter_named(o.delimiter);
+    p.classic = o.classic;
+    const bool classic_on = !o.classic.empty();
+    const std::string profile_name = lower(o.profile);
+    if (classic_on && profile_name == "exact")
+        throw UsageError{"--classic writes the dialogue's files: it takes the classic profile"};
+    p.profile = classic_on || profile_name == "classic" ? Profile::Classic : Profile::Exact;
+    if (classic_on && info(p.from).letter == '\0')
+        throw UsageError{"--classic needs a source the dialogue's menu offers; " +
+                         std::string(info(p.from).key) + " has no menu letter (griv systems)"};
+    if (classic_on && !o.output.empty() && classic_names_its_file(o.classic, o.output))
+        throw UsageError{"-o " + o.output + " is one of the files --classic " + o.classic +
+                         " writes"};
+    p.mgrs_digits = o.mgrs_digits;
+    p.fit = o.fit;
+    p.grid = o.grid;
+    p.grid_datums = o.grid_datums;
+    p.grid_fallback = o.grid_fallback;
+    p.strict = o.strict;
+    p.strict_area = o.strict_area;
+    p.quiet = o.quiet;
+    p.input = o.input == "-" ? std::string() : o.input;
+    p.label = p.input.empty() ? "-" : p.input;
+    p.output = o.output;
+    return p;
+}
+
+}  // namespace griv::cli

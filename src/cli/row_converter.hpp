@@ -1,0 +1,69 @@
+// The conversion of griv convert's rows: the fields of a record read as a
+// point of the source system, checked, and converted to the wanted systems;
+// whether a first record is a header; the answers the dialogue would take for
+// a point (--classic).
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/convert_plan.hpp"
+#include "cli/target_corrections.hpp"
+#include "griv/griv.hpp"
+
+namespace griv::cli {
+
+// A row left out: the 1-based field and why.
+struct Rejection {
+    int column;
+    std::string reason;
+};
+
+class Converter {
+public:
+    // Converts the plan's wanted() systems only.
+    Converter(const ConvertPlan& plan, const TargetCorrections& corrections);
+
+    // Reads the point of a record and converts it into `out`, one result a
+    // system (as convert_all fills them; only the wanted systems are set); a
+    // rejection when unusable.
+    // Whether the point lies in the source system's area is left in in_area().
+    std::optional<Rejection> convert(const std::vector<std::string>& f, const Layout& l,
+                                     bool& has_h, std::span<Result> out);
+
+    // Whether a first record is a header: each of its coordinate fields is
+    // there, reads as no coordinate and looks like a name. A first record
+    // that is neither data nor a header is a bad row like any other.
+    bool looks_like_header(const std::vector<std::string>& f, const Layout& l) const;
+
+    void set_delimiter(Delimiter d) { delimiter_ = d; }
+
+    // Whether the last usable record's point lies in its system's area.
+    bool in_area() const { return in_area_; }
+
+    // The answers the dialogue takes for the point just converted, after its
+    // code: the numbers in the order it asks them (an empty height answer when
+    // the row had none), or the MGRS reference alone.
+    void classic_answers(bool has_h, std::vector<std::string>& answers) const;
+
+private:
+    bool comma_ok() const { return delimiter_ != Delimiter::Comma; }
+    const ConvertPlan& plan_;
+    SystemId from_;
+    Kind kind_;
+    AngleForm form_ = AngleForm::Decimal;
+    Delimiter delimiter_ = Delimiter::Unknown;
+    std::vector<SystemId> wanted_;
+    Profile profile_;
+    const TargetCorrections& corrections_;
+    bool in_area_ = true;
+    bool area_in_results_ = false;  // in_area_ read from the source's own result
+    // What convert() took from the last usable row.
+    Coordinates taken_;
+    std::string_view lat_text_, lon_text_, ref_text_;
+};
+
+}  // namespace griv::cli

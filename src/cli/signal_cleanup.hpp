@@ -1,0 +1,35 @@
+// What a run of griv convert leaves behind when SIGINT, SIGTERM, SIGHUP or
+// SIGPIPE ends it: nothing. The files and folders a run is still writing
+// (the temporary file of -o, the private folder of --classic and the files in
+// it) are each held by a RemovedOnSignal while they exist; the handler,
+// async-signal-safe, removes the files, then the folders (the last set
+// first), and ends the program by the same signal. A signal that whoever
+// started us ignores (SIGHUP under nohup, SIGINT in a background job) stays
+// ignored.
+#pragma once
+
+#include <string>
+
+namespace griv::cli {
+
+class RemovedOnSignal {
+public:
+    enum class Kind { File, Folder };  // a folder is removed only when empty
+
+    RemovedOnSignal() = default;
+    RemovedOnSignal(const RemovedOnSignal&) = delete;
+    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+    ~RemovedOnSignal() { forget(); }
+
+    // From now on `path` is removed when a signal ends the run; the handlers
+    // are put in place at the first call. False when the table is full or
+    // the path too long (it is then left behind by a signal, as by SIGKILL).
+    bool hold(const std::string& path, Kind kind);
+    // No longer removed on a signal (done with, or renamed into place).
+    void forget();
+
+private:
+    int slot_ = -1;
+};
+
+}  // namespace griv::cli

@@ -6,7 +6,7 @@
 #   tools/check_layers.sh [source root]     exit 1 on an upward include
 #
 # Layers, bottom to top (the edge programs share the top rank):
-#   griv (public headers), threads, console, geodesy, grid, chains, fit, gridshift,
+#   griv (public headers), threads, console, format, geodesy, grid, chains, fit, gridshift,
 #   report, input,
 #   app cli python
 set -u
@@ -17,7 +17,7 @@ cd "$root" || exit 2
 if find src include -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | sort |
     xargs awk '
 BEGIN {
-    n = split("griv threads console geodesy grid chains fit gridshift report input app", order, " ")
+    n = split("griv threads console format geodesy grid chains fit gridshift report input app", order, " ")
     for (i = 1; i <= n; ++i) rank[order[i]] = i
     rank["cli"] = rank["app"]
     rank["python"] = rank["app"]

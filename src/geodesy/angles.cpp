@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "geodesy/fixed_field.hpp"
+#include "format/fixed_field.hpp"
 
 namespace griv {
 

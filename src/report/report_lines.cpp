@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "geodesy/angles.hpp"
-#include "geodesy/fixed_field.hpp"
+#include "format/fixed_field.hpp"
 #include "grid/mgrs_tables.hpp"
 #include "report/print_selection.hpp"
 
@@ -175,7 +175,7 @@ void REPORT_LINES(std::string& out, PointFields& fields, const PrintSelection& s
             c = put_label(c, GAMMA_LABEL);
             c = PUT_R2G(c, v[2], fields.angle(i, 2));
             c = put_label(c, TAU_LABEL);
-            c = put_field<8, 5>(c, v[3]);
+            c = put_f_compile_time<8, 5>(c, v[3]);
             break;
         case Kind::Mgrs: {
             c = put_row_label(c, i, 36);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "geodesy/fixed_field.hpp"
+#include "format/fixed_field.hpp"
 #include "report/csv.hpp"
 #include "report/csv_writer.hpp"
 #include "report/dxf.hpp"

@@ -42,15 +42,16 @@ void BM_DSANG(benchmark::State& st) {
 }
 BENCHMARK(BM_DSANG);
 
-void BM_R2G(benchmark::State& st) {
+void BM_PUT_R2G(benchmark::State& st) {
     double x = PHI;
+    char t[R2G_WIDTH];
     for (auto _ : st) {
         benchmark::DoNotOptimize(x);
-        std::string t = R2G(x);
-        benchmark::DoNotOptimize(t.data());
+        PUT_R2G(t, x);
+        benchmark::DoNotOptimize(t);
     }
 }
-BENCHMARK(BM_R2G);
+BENCHMARK(BM_PUT_R2G);
 
 void BM_IG(benchmark::State& st) {
     double x = PHI;

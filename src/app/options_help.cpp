@@ -5,6 +5,7 @@
 
 #include "app/run_state.hpp"
 #include "chains/catalogue.hpp"
+#include "input/dialogue_texts.hpp"
 
 namespace griv {
 namespace {
@@ -109,7 +110,7 @@ bool options(RunState& rs) {
     for (int q = 1; q <= OPTION_QUESTIONS; ++q) {
         for (int i = 0; i < SYSTEM_COUNT; ++i) {
             if (SYSTEMS[i].question != q) continue;
-            SAY(rs, SYSTEMS[i].questionText);
+            SAY(rs, system_texts(i).question);
             if (!READ_CHAR(rs)) return false;
             rs.PRINT.PRINT[i] = upper(rs.MENU_CHOICE) != 'N';
         }

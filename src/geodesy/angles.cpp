@@ -107,17 +107,7 @@ char* PUT_R2G(char* dst, double x, const Sexagesimal& g) {
     return dst + R2G_WIDTH;
 }
 
-void APPEND_R2G(std::string& out, double x) {
-    char t[R2G_WIDTH];
-    PUT_R2G(t, x);
-    out.append(t, R2G_WIDTH);
-}
 
-std::string R2G(double x) {
-    char t[R2G_WIDTH];
-    PUT_R2G(t, x);
-    return std::string(t, R2G_WIDTH);
-}
 
 double SEG(double x) { return x < 0 ? -1.0 : 1.0; }
 

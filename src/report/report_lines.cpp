@@ -196,9 +196,4 @@ void REPORT_LINES(std::string& out, PointFields& fields, const PrintSelection& s
     }
 }
 
-void REPORT_RECORDS(std::string& out, const PointResult& p, const PrintSelection& sel) {
-    REPORT_HEADING(out, p);
-    REPORT_LINES(out, p, sel);
-}
-
 }  // namespace griv

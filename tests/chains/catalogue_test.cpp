@@ -22,6 +22,28 @@
 namespace griv {
 namespace {
 
+// The positions of the grids and cadastral systems among their kind, as the
+// cases below name them.
+enum GridKey { Roma40_FO, Roma40_FE, ED50_F32, ED50_F33, WGS84_F32, WGS84_F33 };
+enum CadastralKey {
+    Cat_SIENA,
+    Cat_ELBA,
+    Cat_GENOVA,
+    Cat_GORGONA,
+    Cat_MONTECRISTO,
+    Cat_CAPRAIA,
+    Cat_OCRE,
+    Cat_ROMA,
+    Cat_V_PALOMBO
+};
+static_assert(KIND_INDEX(SYSTEM_INDEX("gb-west")) == Roma40_FO);
+static_assert(KIND_INDEX(SYSTEM_INDEX("gb-east")) == Roma40_FE);
+static_assert(KIND_INDEX(SYSTEM_INDEX("utm32-ed50")) == ED50_F32);
+static_assert(KIND_INDEX(SYSTEM_INDEX("utm33-wgs84")) == WGS84_F33);
+static_assert(KIND_INDEX(SYSTEM_INDEX("cat-siena")) == Cat_SIENA);
+static_assert(KIND_INDEX(SYSTEM_INDEX("cat-genova")) == Cat_GENOVA);
+static_assert(KIND_INDEX(SYSTEM_INDEX("cat-v-palombo")) == Cat_V_PALOMBO);
+
 // ---------------------------------------------------------------------------
 // Grids and ellipsoids against PROJ's EPSG definitions, read at test time with
 // `projinfo EPSG:<code> -o PROJJSON -q` (installed PROJ database).

@@ -179,8 +179,8 @@ TEST(Conversioni, ExampleRunPointThroughTheHub) {
     };
     for (const auto& c : cases) {
         const auto [lam2, phi2, h2] = XYZGC2GEOG(c.e.axes(), CONVERTI(c.s, p));
-        EXPECT_EQ(R2G(lam2 + RADIAN(c.mm_offset)), c.lon) << c.s;
-        EXPECT_EQ(R2G(phi2), c.lat) << c.s;
+        EXPECT_EQ(angle_text(lam2 + RADIAN(c.mm_offset)), c.lon) << c.s;
+        EXPECT_EQ(angle_text(phi2), c.lat) << c.s;
         EXPECT_NEAR(h2, c.q, 0.0005) << c.s;
     }
 }

@@ -236,7 +236,7 @@ TEST(Gauss, ExampleRunGaussBoagaWest) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "E=%10.2f N=%10.2f", E + 1500000.0, N);
         EXPECT_STREQ(buf, c.text);
-        EXPECT_EQ(R2G(gamma), c.gamma);
+        EXPECT_EQ(angle_text(gamma), c.gamma);
         EXPECT_NEAR(k, c.tau, 0.000005);
         const auto [dl, phi] = GAUSSG(HAYFORD.axes(), E, N);
         // Both lie over 3 deg from the central meridian: back to a few millimetres.

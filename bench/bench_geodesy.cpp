@@ -222,8 +222,8 @@ void BM_FanOutOnePoint(benchmark::State& st) {
     double E[6], N[6], gamma[6], k[6], X[9], Y[9];
     for (auto _ : st) {
         benchmark::DoNotOptimize(in_lam);
-        const Cartesian hub = CONVERTI(
-            W84_GW_RM4, GEOG2XYZGC(WGS84_ELL.axes(), {in_lam - r.mm[1], in_phi, in_h}));
+        const Cartesian hub =
+            CONVERTI(W84_GW_RM4, GEOG2XYZGC(WGS84_ELL.axes(), {in_lam - r.mm[1], in_phi, in_h}));
         g[0] = XYZGC2GEOG(HAYFORD.axes(), hub);
         for (int i = 0; i < 5; ++i) {
             g[i + 1] = XYZGC2GEOG(OUTER[i].e.axes(), CONVERTI(OUTER[i].from_hub, hub));

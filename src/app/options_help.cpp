@@ -5,7 +5,7 @@
 
 #include "app/run_state.hpp"
 #include "chains/catalogue.hpp"
-#include "input/dialogue_texts.hpp"
+#include "report/dialogue_texts.hpp"
 
 namespace griv {
 namespace {

@@ -2,8 +2,8 @@
 // which the conversion, the dialogue's menu letters, report lines, print
 // options and CSV columns, and the library's list of systems derive. The
 // dialogue's own texts (the menu screen, src/app/griv.cpp, kept as typed; the
-// questions and prompt headings, src/input/dialogue_texts.hpp) live with the
-// dialogue, out of the installed library. Angles are kept as
+// report labels, questions and prompt headings, src/report/dialogue_texts.hpp)
+// live with the dialogue, out of the installed library. Angles are kept as
 // the survey documents give them (sexagesimal sGGPPSS.SSS) and turned into
 // radians once, on first use.
 #pragma once
@@ -94,10 +94,9 @@ struct SystemRow {
     // there and take CADASTRAL_REACH about their origins instead.
     AreaRow area{};
     std::string_view description;
-    // The dialogue's fixed formats.
-    const char* reportLabel = nullptr;  // label of its report line; nullptr: no line
-    int question = 0;                   // place among the print-option questions; 0: not asked
-    bool classicCsv = false;            // has columns in GRIV.CSV
+    // The dialogue's fixed formats (its texts: report/dialogue_texts.hpp).
+    int question = 0;         // place among the print-option questions; 0: not asked
+    bool classicCsv = false;  // has columns in GRIV.CSV
 };
 
 using K = Kind;
@@ -118,7 +117,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = Roma40,
      .area = {34.76, 5.93, 47.1, 18.99},
      .description = "Roma 1940 geographic, longitude from Monte Mario",
-     .reportLabel = " Geog.ROMA40-ROMA M.MARIO    Long.",
      .question = 1,
      .classicCsv = true},
     {.key = "ed50",
@@ -128,7 +126,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = ED50,
      .area = {25.71, -16.1, 84.73, 48.61},
      .description = "ED50 geographic",
-     .reportLabel = " Geog.ED50  -GREENWICH       Long.",
      .question = 4,
      .classicCsv = true},
     {.key = "wgs84",
@@ -138,7 +135,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = WGS84,
      .area = {-90.0, -180.0, 90.0, 180.0},
      .description = "WGS84 geographic",
-     .reportLabel = " Geog.WGS84 -GREENWICH       Long.",
      .question = 8,
      .classicCsv = true},
     {.key = "bessel-genova",
@@ -146,21 +142,18 @@ inline constexpr SystemRow SYSTEMS[] = {
      .kind = K::Geographic,
      .datum = Bessel_GENOVA,
      .description = "Bessel geographic, origin Genova Osservatorio, longitude from Genova",
-     .reportLabel = " Geog.BESSEL-GENOVA OSSERV.  Long.",
      .question = 11},
     {.key = "bessel-roma",
      .letter = 'S',
      .kind = K::Geographic,
      .datum = Bessel_ROMA,
      .description =
-         "Bessel geographic, origin Roma Monte Mario (Respighi), longitude from Monte Mario",
-     .reportLabel = " Geog.BESSEL-ROMA (RESPIGHI) Long."},
+         "Bessel geographic, origin Roma Monte Mario (Respighi), longitude from Monte Mario"},
     {.key = "bessel-castanea",
      .letter = 'V',
      .kind = K::Geographic,
      .datum = Bessel_CASTANEA,
-     .description = "Bessel geographic, origin Castanea delle Furie, longitude from Castanea",
-     .reportLabel = " Geog.BESSEL-CASTANEA D.F.   Long."},
+     .description = "Bessel geographic, origin Castanea delle Furie, longitude from Castanea"},
     {.key = "gb-west",
      .epsg = 3003,
      .letter = 'B',
@@ -170,7 +163,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .falseEasting = 1500000.0,
      .area = {36.53, 5.93, 47.04, 12.0},
      .description = "Gauss-Boaga west zone (Roma 1940)",
-     .reportLabel = " GAUSS-BOAGA f.O E=",
      .question = 2,
      .classicCsv = true},
     {.key = "gb-east",
@@ -182,7 +174,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .falseEasting = 2520000.0,
      .area = {34.76, 12.0, 47.1, 18.99},
      .description = "Gauss-Boaga east zone (Roma 1940)",
-     .reportLabel = " GAUSS-BOAGA f.E E=",
      .question = 3,
      .classicCsv = true},
     {.key = "utm32-ed50",
@@ -194,7 +185,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .falseEasting = 500000.0,
      .area = {36.53, 5.99, 84.33, 12.01},
      .description = "UTM zone 32N on ED50",
-     .reportLabel = " UTM-ED50  f.32  E=",
      .question = 5,
      .classicCsv = true},
     {.key = "utm33-ed50",
@@ -206,7 +196,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .falseEasting = 500000.0,
      .area = {34.49, 12.0, 84.42, 18.01},
      .description = "UTM zone 33N on ED50",
-     .reportLabel = " UTM-ED50  f.33  E=",
      .question = 6,
      .classicCsv = true},
     {.key = "utm32-wgs84",
@@ -218,7 +207,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .falseEasting = 500000.0,
      .area = {0.0, 6.0, 84.0, 12.0},
      .description = "UTM zone 32N on WGS84",
-     .reportLabel = " UTM-WGS84 f.32  E=",
      .question = 9,
      .classicCsv = true},
     {.key = "utm33-wgs84",
@@ -230,7 +218,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .falseEasting = 500000.0,
      .area = {0.0, 12.0, 84.0, 18.0},
      .description = "UTM zone 33N on WGS84",
-     .reportLabel = " UTM-WGS84 f.33  E=",
      .question = 10,
      .classicCsv = true},
     {.key = "mgrs-ed50",
@@ -239,7 +226,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = ED50,
      .area = {25.71, -16.1, 84.73, 48.61},
      .description = "MGRS reference on UTM-ED50",
-     .reportLabel = " Coord.univoca UTM-ED50 M.G.R.S.    ",
      .question = 7},
     {.key = "cat-siena",
      .letter = 'M',
@@ -248,7 +234,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 22439.027,
      .phi0 = 431903.126,
      .description = "Cadastral Cassini-Soldner, origin Siena Torre del Mangia",
-     .reportLabel = " Catastali SIENA TORRE DEL MANGIA X=",
      .question = 12,
      .classicCsv = true},
     {.key = "cat-elba",
@@ -258,7 +243,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 12358.74,
      .phi0 = 424646.24,
      .description = "Cadastral Cassini-Soldner, origin Elba Monte Orello",
-     .reportLabel = " Catastali ELBA MONTE ORELLO      X=",
      .question = 13,
      .classicCsv = true},
     {.key = "cat-genova",
@@ -268,7 +252,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 104.18,
      .phi0 = 442738.02,
      .description = "Cadastral Cassini-Soldner, origin Genova Forte Diamante",
-     .reportLabel = " Catastali GENOVA FORTE DIAMANTE  X=",
      .question = 16,
      .classicCsv = true},
     {.key = "cat-gorgona",
@@ -278,7 +261,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 5821.261,
      .phi0 = 432537.41,
      .description = "Cadastral Cassini-Soldner, origin Gorgona Semaforo",
-     .reportLabel = " Catastali SEMAFORO-ISOLA GORGONA X=",
      .question = 15},
     {.key = "cat-montecristo",
      .letter = 'O',
@@ -287,7 +269,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 12317.115,
      .phi0 = 422013.592,
      .description = "Cadastral Cassini-Soldner, origin Montecristo Monte Fortezza",
-     .reportLabel = " Catastali M.FORTEZZA-MONTECRISTO X=",
      .question = 14},
     {.key = "cat-capraia",
      .letter = 'R',
@@ -296,7 +277,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 5526.072,
      .phi0 = 430249.262,
      .description = "Cadastral Cassini-Soldner, origin Capraia Torre della Fortezza",
-     .reportLabel = " Catastali TORRE FORTEZZA-CAPRAIA X=",
      .question = 17},
     {.key = "cat-ocre",
      .letter = 'T',
@@ -305,7 +285,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 5928.008,
      .phi0 = 421520.094,
      .description = "Cadastral Cassini-Soldner, origin L'Aquila Monte Ocre",
-     .reportLabel = " Catastali M.OCRE-L'AQUILA        X=",
      .classicCsv = true},
     {.key = "cat-roma",
      .letter = 'U',
@@ -314,7 +293,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 0.0,
      .phi0 = 415524.585,
      .description = "Cadastral Cassini-Soldner, origin Roma Monte Mario",
-     .reportLabel = " Catastali MONTE MARIO-ROMA       X=",
      .classicCsv = true},
     {.key = "cat-v-palombo",
      .letter = 'W',
@@ -323,7 +301,6 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = -11538.54,
      .phi0 = 413900.07,
      .description = "Cadastral Cassini-Soldner, origin Isernia Valle Palombo",
-     .reportLabel = " Catastali VALLE PALOMBO-ISERNIA  X=",
      .classicCsv = true},
     {.key = "mgrs-wgs84",
      .kind = K::Mgrs,

@@ -33,12 +33,12 @@ Geographic FRONT_END(int system, double c1, double c2, double h) {
         break;
     case Kind::Grid: {
         const GridSystem& gs = cat.grids[KIND_INDEX(system)];
-        const LonLat p =
-            gs.k0 == GAUSS_K0
-                ? GAUSSG({gs.a, gs.b}, c2 - gs.falseEasting, c1)
-                // the closed formula holds GAUSS_K0; another scale is taken out first
-                : GAUSSG({gs.a, gs.b}, (c2 - gs.falseEasting) * (GAUSS_K0 / gs.k0),
-                         c1 * (GAUSS_K0 / gs.k0));
+        LonLat p;
+        if (gs.k0 == GAUSS_K0)
+            p = GAUSSG({gs.a, gs.b}, c2 - gs.falseEasting, c1);
+        else  // the closed formula holds GAUSS_K0; another scale is taken out first
+            p = GAUSSG({gs.a, gs.b}, (c2 - gs.falseEasting) * (GAUSS_K0 / gs.k0),
+                       c1 * (GAUSS_K0 / gs.k0));
         g.phi = p.phi;
         g.lam = gs.centralMeridian + p.lam - in.MM_OFFSET;
         break;

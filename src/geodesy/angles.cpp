@@ -107,8 +107,6 @@ char* PUT_R2G(char* dst, double x, const Sexagesimal& g) {
     return dst + R2G_WIDTH;
 }
 
-
-
 double SEG(double x) { return x < 0 ? -1.0 : 1.0; }
 
 char SG(double x) { return x < 0 ? '-' : ' '; }

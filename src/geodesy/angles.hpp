@@ -23,9 +23,9 @@ struct Sexagesimal {
 };
 Sexagesimal split_angle(double x);
 
-double RADIAN(double v);    // sexagesimal number -> radians
-double SESSANG(double x);   // radians -> sexagesimal number (59.999-second carry)
-double DSANG(double x);     // radians -> signed decimal degrees, unrounded
+double RADIAN(double v);   // sexagesimal number -> radians
+double SESSANG(double x);  // radians -> sexagesimal number (59.999-second carry)
+double DSANG(double x);    // radians -> signed decimal degrees, unrounded
 // radians -> the 14-character text s DD^MM'SS.SSS" written at dst; returns
 // dst + 14.
 inline constexpr int R2G_WIDTH = 14;

@@ -3,7 +3,7 @@
 
 #include "chains/catalogue.hpp"
 #include "chains/point_result.hpp"
-#include "input/dialogue_texts.hpp"
+#include "report/dialogue_texts.hpp"
 
 namespace griv {
 namespace {

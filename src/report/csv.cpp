@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "geodesy/angles.hpp"
 #include "format/fixed_field.hpp"
+#include "geodesy/angles.hpp"
 
 namespace griv {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "chains/point_result.hpp"
-#include "geodesy/angles.hpp"
 #include "format/fixed_field.hpp"
+#include "geodesy/angles.hpp"
 
 namespace griv {
 

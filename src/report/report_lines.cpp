@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "geodesy/angles.hpp"
 #include "format/fixed_field.hpp"
+#include "geodesy/angles.hpp"
 #include "grid/mgrs_tables.hpp"
+#include "report/dialogue_texts.hpp"
 #include "report/print_selection.hpp"
 
 namespace griv {
@@ -96,7 +97,7 @@ struct PaddedLabels {
 constexpr PaddedLabels PADDED = [] {
     PaddedLabels t{};
     for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        const char* l = SYSTEMS[i].reportLabel;
+        const char* l = REPORT_LABELS[i];
         std::size_t k = 0;
         if (l != nullptr)
             for (; k < LABEL_ROOM && l[k] != '\0'; ++k) t.text[i][k] = l[k];
@@ -135,7 +136,7 @@ constexpr std::size_t record_length(Kind kind) {
 }
 
 bool printed(int system, const PrintSelection& sel) {
-    return SYSTEMS[system].reportLabel != nullptr && sel.PRINT[system];
+    return REPORT_LABELS[system] != nullptr && sel.PRINT[system];
 }
 
 }  // namespace

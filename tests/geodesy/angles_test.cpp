@@ -183,8 +183,8 @@ TEST(Angles, AngleTextSecondsRoundLikePrintf) {
         const long double text_seconds = std::stoi(t.substr(1, 2)) * 3600.0L +
                                          std::stoi(t.substr(4, 2)) * 60.0L +
                                          std::stold(t.substr(7, 6));
-        const long double seconds =
-            std::fabs(static_cast<long double>(x)) * 180.0L * 3600.0L / static_cast<long double>(PI);
+        const long double seconds = std::fabs(static_cast<long double>(x)) * 180.0L * 3600.0L /
+                                    static_cast<long double>(PI);
         const long double most = (t.substr(7, 6) == "00.000" ? 0.001L : 0.0005L) + 1e-8L;
         ASSERT_LE(std::fabs(text_seconds - seconds), most) << t << " for " << x;
     };

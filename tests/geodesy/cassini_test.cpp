@@ -74,7 +74,8 @@ Worst worst_between(double r_lo, double r_hi) {
             double lat, lon, x, y, s12;
             cs.Reverse(r * std::sin(az), r * std::cos(az), lat, lon);
             cs.Forward(lat, lon, x, y);
-            const CassiniPoint c = GEORET({A, B}, {LAM0, PHI0}, {lon * PI / 180.0, lat * PI / 180.0});
+            const CassiniPoint c =
+                GEORET({A, B}, {LAM0, PHI0}, {lon * PI / 180.0, lat * PI / 180.0});
             w.X = std::fmax(w.X, std::fabs(c.X - y));
             w.Y = std::fmax(w.Y, std::fabs(c.Y - x));
             LonLat p = RETGEO({A, B}, {LAM0, PHI0}, {y, x});
@@ -127,8 +128,8 @@ TEST(Cassini, AgreesWithGeodesicCassiniSoldnerOutToAllOfItaly) {
 // and projected; the report's X and Y to the centimetre.
 TEST(Cassini, ExampleRunCadastralSystems) {
     Geographic g = XYZGC2GEOG(
-        {A, B}, CONVERTI(RM4_BES_GE, GEOG2XYZGC(HAYFORD.axes(), {RADIAN(2458.597),
-                                                                 RADIAN(420825.601), 1534.783})));
+        {A, B}, CONVERTI(RM4_BES_GE, GEOG2XYZGC(HAYFORD.axes(),
+                                                {RADIAN(2458.597), RADIAN(420825.601), 1534.783})));
     g.lam = g.lam + RADIAN(33151.131);
     const struct {
         const char* name;

@@ -21,8 +21,8 @@
 #include "report/csv.hpp"
 #include "report/dxf.hpp"
 #include "report/report_lines.hpp"
-#include "report_records.hpp"
 #include "report_labels.hpp"
+#include "report_records.hpp"
 #include "test_files.hpp"
 
 namespace {

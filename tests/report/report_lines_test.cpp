@@ -10,8 +10,8 @@
 
 #include "report/print_selection.hpp"
 #include "report/report_lines.hpp"
-#include "report_records.hpp"
 #include "report_labels.hpp"
+#include "report_records.hpp"
 #include "sample_point.hpp"
 
 namespace {

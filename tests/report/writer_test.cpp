@@ -16,9 +16,9 @@
 #include "report/log_writer.hpp"
 #include "report/print_selection.hpp"
 #include "report/report_lines.hpp"
-#include "report_records.hpp"
 #include "report/report_writer.hpp"
 #include "report/stampa.hpp"
+#include "report_records.hpp"
 #include "sample_point.hpp"
 
 namespace {

@@ -76,7 +76,7 @@ struct DatumTexts {
     const char* inputHeading;  // heading of the coordinate prompts on the datum
 };
 
-inline constexpr char BESSEL_HEADING[] = " Sistemi catastali sull'ellissoide di Bessel";
+inline constexpr const char* BESSEL_HEADING = " Sistemi catastali sull'ellissoide di Bessel";
 inline constexpr DatumTexts DATUM_TEXTS[] = {
     {"roma40", " Datum ROMA 1940 - ell.Hayford / Roma M.Mario"},
     {"ed50", " Datum ED50 - ell.Hayford / Potsdam"},

@@ -68,8 +68,11 @@ int run(int argc, char** argv) {
         ->allow_extra_args(false);
     convert->add_option("INPUT", o.input, "Input file; standard input when absent or -");
     convert->add_option("-o,--output", o.output, "Output file (written whole or not at all)");
-    convert->add_option("--format", o.format, "Output format: csv or geojson")
-        ->check(CLI::IsMember({"csv", "geojson"}));
+    convert->add_option("--format", o.format,
+                        "Output format: csv or geojson (default: from -o's extension, else csv)");
+    convert->add_option("--encoding", o.encoding,
+                        "Input text: utf-8, windows-1252 or latin-1 (default: UTF-8, a line "
+                        "that is not read as Windows-1252)");
     convert->add_option("--delimiter", o.delimiter,
                         "Input delimiter: comma, semicolon, tab, blanks (default: detected)");
     convert->add_flag("--header", o.header, "The first row is a header");

@@ -11,7 +11,8 @@ struct ConvertOptions {
     std::vector<std::string> to;  // empty: every system
     std::string input = "-";
     std::string output;          // empty: standard output
-    std::string format = "csv";  // csv or geojson
+    std::string format;          // csv or geojson, any case; empty: from -o's extension, else csv
+    std::string encoding;        // utf-8, windows-1252 or latin-1; empty: detected
     std::string delimiter;       // empty: detected
     bool header = false, no_header = false;
     std::string columns;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "cli/classic_files.hpp"
@@ -30,6 +31,28 @@ Delimiter delimiter_named(const std::string& name) {
     if (n == "\t" || n == "\\t" || n == "tab") return Delimiter::Tab;
     if (n == " " || n == "blank" || n == "blanks" || n == "space") return Delimiter::Blanks;
     throw UsageError{"unknown delimiter \"" + name + "\" (comma, semicolon, tab or blanks)"};
+}
+
+// The output format --format names (any case), else the one -o's extension
+// names (.geojson, .json), else CSV.
+OutputFormat format_of(const std::string& format, const std::string& output) {
+    std::string name = lower(format);
+    if (name.empty()) {
+        const std::string ext = lower(fs::path(output).extension().string());
+        name = ext == ".geojson" || ext == ".json" ? "geojson" : "csv";
+    }
+    if (name == "csv") return OutputFormat::Csv;
+    if (name == "geojson") return OutputFormat::GeoJson;
+    throw UsageError{"unknown format \"" + format + "\" (csv or geojson)"};
+}
+
+Encoding encoding_named(const std::string& name) {
+    const std::string n = lower(name);
+    if (n.empty()) return Encoding::Detect;
+    if (n == "utf-8" || n == "utf8") return Encoding::Utf8;
+    if (n == "windows-1252" || n == "cp1252") return Encoding::Windows1252;
+    if (n == "latin-1" || n == "latin1" || n == "iso-8859-1") return Encoding::Latin1;
+    throw UsageError{"unknown encoding \"" + name + "\" (utf-8, windows-1252 or latin-1)"};
 }
 
 Slot slot_of(std::string_view item) {
@@ -123,7 +146,98 @@ std::vector<SystemId> targets_of(const std::vector<std::string>& names) {
     return distinct_systems(targets);
 }
 
+// The usual header names of each role, lower case. A cadastral system's own
+// X and Y are its first and second coordinates; east and north name them
+// as a GIS program does (X northward, Y eastward).
+using Names = std::span<const std::string_view>;
+constexpr std::string_view LATITUDE_NAMES[] = {"lat", "latitude", "latitudine", "y", "phi"};
+constexpr std::string_view LONGITUDE_NAMES[] = {"lon", "long", "lng", "longitude", "longitudine", "x",
+                                   "lambda"};
+constexpr std::string_view EAST_NAMES[] = {"x", "e", "est", "east", "easting", "este"};
+constexpr std::string_view NORTH_NAMES[] = {"y", "n", "nord", "north", "northing"};
+constexpr std::string_view CADASTRAL_X_NAMES[] = {"x", "n", "nord", "north", "northing"};
+constexpr std::string_view CADASTRAL_Y_NAMES[] = {"y", "e", "est", "east", "easting"};
+constexpr std::string_view HEIGHT_NAMES[] = {"h", "z", "q", "quota", "height", "elevation", "altitude",
+                                "alt", "altezza"};
+constexpr std::string_view MGRS_NAMES[] = {"mgrs", "ref", "reference", "riferimento"};
+// In order of preference, not of the columns.
+constexpr std::string_view CODE_NAMES[] = {"code", "codice", "cod", "punto", "point", "name",
+                              "nome", "id", "fid"};
+
+// The one column whose name is among `names` (preferring the earlier names);
+// ABSENT when none, `ambiguous` set when two columns take one name.
+int column_named(const std::vector<std::string>& header, Names names, bool& ambiguous) {
+    for (std::string_view name : names) {
+        int found = Slot::ABSENT;
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            if (lower(trim(header[i])) != name) continue;
+            if (found != Slot::ABSENT) ambiguous = true;
+            found = static_cast<int>(i);
+        }
+        if (found != Slot::ABSENT) return found;
+    }
+    return Slot::ABSENT;
+}
+
 }  // namespace
+
+bool layout_from_names(const std::vector<std::string>& header, Kind kind, bool lonlat,
+                       Layout& layout, std::string& said) {
+    bool ambiguous = false;
+    Layout l;
+    l.explicit_columns = true;
+    const char *role1 = "", *role2 = "";
+    switch (kind) {
+    case Kind::Geographic: {
+        const int lat = column_named(header, LATITUDE_NAMES, ambiguous);
+        const int lon = column_named(header, LONGITUDE_NAMES, ambiguous);
+        l.c1.index = lonlat ? lon : lat;
+        l.c2.index = lonlat ? lat : lon;
+        role1 = lonlat ? "longitude" : "latitude";
+        role2 = lonlat ? "latitude" : "longitude";
+        break;
+    }
+    case Kind::Grid:
+        l.c1.index = column_named(header, EAST_NAMES, ambiguous);
+        l.c2.index = column_named(header, NORTH_NAMES, ambiguous);
+        role1 = "east";
+        role2 = "north";
+        break;
+    case Kind::Cadastral:
+        l.c1.index = column_named(header, CADASTRAL_X_NAMES, ambiguous);
+        l.c2.index = column_named(header, CADASTRAL_Y_NAMES, ambiguous);
+        role1 = "X";
+        role2 = "Y";
+        break;
+    case Kind::Mgrs:
+        l.c1.index = column_named(header, MGRS_NAMES, ambiguous);
+        role1 = "reference";
+        break;
+    }
+    const bool mgrs = kind == Kind::Mgrs;
+    if (ambiguous || l.c1.index == Slot::ABSENT || (!mgrs && l.c2.index == Slot::ABSENT) ||
+        l.c1.index == l.c2.index)
+        return false;
+    l.h.index = column_named(header, HEIGHT_NAMES, ambiguous);
+    l.code.index = column_named(header, CODE_NAMES, ambiguous);
+    for (Slot* s : {&l.h, &l.code})
+        if (s->index == l.c1.index || s->index == l.c2.index) s->index = Slot::ABSENT;
+    if (l.code.index == l.h.index) l.code.index = Slot::ABSENT;
+    auto tell = [&](const char* role, const Slot& s) {
+        if (s.index < 0) return;
+        if (!said.empty()) said += ", ";
+        said += std::string(role) + " " + header[static_cast<std::size_t>(s.index)] + " (" +
+                std::to_string(s.index + 1) + ")";
+    };
+    said.clear();
+    tell(role1, l.c1);
+    if (!mgrs) tell(role2, l.c2);
+    tell("height", l.h);
+    tell("code", l.code);
+    if (l.code.index < 0) said += "; no code column: the rows are numbered";
+    layout = l;
+    return true;
+}
 
 void Layout::resolve(const std::vector<std::string>& header) {
     for (Slot* s : {&code, &c1, &c2, &h}) resolve_slot(*s, header);
@@ -140,9 +254,8 @@ ConvertPlan plan_of(const ConvertOptions& o) {
     p.from = system_named(o.from);
     p.kind = info(p.from).kind;
     p.targets = targets_of(o.to);
-    if (o.format != "csv" && o.format != "geojson")
-        throw UsageError{"unknown format \"" + o.format + "\" (csv or geojson)"};
-    p.format = o.format == "csv" ? OutputFormat::Csv : OutputFormat::GeoJson;
+    p.format = format_of(o.format, o.output);
+    p.encoding = encoding_named(o.encoding);
     if (o.decimal_comma && p.format != OutputFormat::Csv)
         throw UsageError{"--decimal-comma applies to CSV output only"};
     p.decimal_comma = o.decimal_comma;

@@ -29,6 +29,14 @@ struct Layout {
     void resolve(const std::vector<std::string>& header);
 };
 
+// The layout a header's usual names give a source of `kind` (x, y, lon, lat,
+// est, nord, easting, northing, quota, h, code, id, name ...; case ignored):
+// set and true when it names every coordinate once, with `said` telling which
+// columns it took ("east X (1), north Y (2), code fid (3)"). With `lonlat`
+// the first coordinate is the longitude, as --lonlat reads it.
+bool layout_from_names(const std::vector<std::string>& header, Kind kind, bool lonlat,
+                       Layout& layout, std::string& said);
+
 enum class OutputFormat { Csv, GeoJson };
 // Whether the first record is the header: --header, --no-header, or
 // detected (it reads as no coordinates and looks like names).
@@ -39,6 +47,7 @@ struct ConvertPlan {
     std::string input;  // a path; empty: standard input
     std::string label;  // the input in messages: the path, or "-"
     Delimiter delimiter = Delimiter::Unknown;  // Unknown: detected
+    Encoding encoding = Encoding::Detect;
     HeaderRule header = HeaderRule::Detect;
     Layout layout;
     bool lonlat = false;

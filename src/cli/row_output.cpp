@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "geodesy/fixed_field.hpp"
+#include "text/utf8.hpp"
 
 namespace griv::cli {
 namespace {
@@ -132,9 +133,12 @@ CsvFormat::CsvFormat(std::vector<Column> cols, bool decimal_comma)
 
 void CsvFormat::begin(Text& text) const {
     const char sep = comma_ ? ';' : ',';
-    std::size_t room = csv_room("code") + 2;
+    std::size_t room = utf8::BOM.size() + csv_room("code") + 2;
     for (const Column& c : cols_) room += 1 + csv_room(c.name);
     char* p = text.room(room);
+    // Italian spreadsheets read a file of decimal commas as UTF-8 only when
+    // it starts with the byte order mark.
+    if (comma_) p = put(p, utf8::BOM);
     p = put_csv_text(p, "code", comma_);
     for (const Column& c : cols_) {
         *p++ = sep;

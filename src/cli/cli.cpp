@@ -80,6 +80,9 @@ int run(int argc, char** argv) {
     convert->add_option(
         "--columns", o.columns,
         "Input columns [code,]first,second[,height] by header name or 1-based number");
+    convert->add_option("--keep", o.keep,
+                        "The input's other columns kept in the output: all (default), none, or "
+                        "a list of header names or 1-based numbers");
     convert->add_flag("--lonlat", o.lonlat, "Geographic columns are longitude, latitude");
     convert
         ->add_option("--angles", o.angles, "Geographic angles: decimal, dms or packed (GGPPSS.SSS)")

@@ -87,10 +87,12 @@ public:
         if (header_read && !layout_.explicit_columns) columns_from_header();
         if (header_read) {
             layout_.resolve(rec_.fields);
+            header_ = rec_.fields;
             have_ = next_record();
         } else if (layout_.by_name) {
             throw UsageError{"--columns by name needs a header row"};
         }
+        kept_ = kept_columns(plan_, layout_, header_read ? &header_ : nullptr);
         return header_read;
     }
 
@@ -130,7 +132,7 @@ public:
                 }
                 continue;
             }
-            out.add(code, has_h);
+            out.add(kept_.columns.empty() ? code : lead(code), has_h);
             if (classic) {
                 conv_->classic_answers(has_h, answers_);
                 classic->point(code_line_, answers_);
@@ -141,10 +143,25 @@ public:
         return true;
     }
 
+    // The names of a row's leading texts: the code's, then the kept columns'.
+    const std::vector<std::string>& lead_names() const { return kept_.names; }
+
     long converted() const { return converted_; }
     long rejected() const { return rejected_; }
 
 private:
+    // The row's code and the kept fields, LEAD_SEPARATOR between them; a
+    // field the row lacks is empty.
+    std::string_view lead(std::string_view code) {
+        lead_.assign(code);
+        for (const int i : kept_.columns) {
+            lead_ += LEAD_SEPARATOR;
+            if (i < static_cast<int>(rec_.fields.size()))
+                lead_ += rec_.fields[static_cast<std::size_t>(i)];
+        }
+        return lead_;
+    }
+
     // The next record; the first line read as Windows-1252 is said once.
     bool next_record() {
         const bool have = reader_.next(rec_, error_);
@@ -218,18 +235,23 @@ private:
     std::string error_;
     bool have_ = false;
     bool warned_encoding_ = false;
+    std::vector<std::string> header_;
+    KeptColumns kept_;
+    std::string lead_;
     long number_ = 0, converted_ = 0, rejected_ = 0;
     char numbered_[32];
     std::string code_line_;
     std::vector<std::string> answers_;
 };
 
-// The row format of the plan, in `csv` or `json`.
-const RowFormat& format_of(const ConvertPlan& plan, std::optional<CsvFormat>& csv,
-                           std::optional<GeoJsonFormat>& json) {
+// The row format of the plan, in `csv` or `json`; `lead` the names of the
+// code and the kept columns.
+const RowFormat& format_of(const ConvertPlan& plan, const std::vector<std::string>& lead,
+                           std::optional<CsvFormat>& csv, std::optional<GeoJsonFormat>& json) {
     std::vector<Column> cols = columns_of(plan.targets);
-    if (plan.format == OutputFormat::Csv) return csv.emplace(std::move(cols), plan.decimal_comma);
-    return json.emplace(std::move(cols), find_system("wgs84")->index);
+    if (plan.format == OutputFormat::Csv)
+        return csv.emplace(std::move(cols), plan.decimal_comma, lead);
+    return json.emplace(std::move(cols), find_system("wgs84")->index, lead);
 }
 
 // The end of a run whose rows are all written: a read or write failure
@@ -300,7 +322,7 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     std::setvbuf(sink, nullptr, _IONBF, 0);
     std::optional<CsvFormat> csv;
     std::optional<GeoJsonFormat> json;
-    RowOutput out(sink, format_of(plan, csv, json), two_threads(),
+    RowOutput out(sink, format_of(plan, run.lead_names(), csv, json), two_threads(),
                   !plan.output.empty() && !out_file.stream());
     std::vector<int> target_positions;
     for (SystemId t : plan.targets) target_positions.push_back(t.index);

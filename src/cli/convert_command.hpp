@@ -16,6 +16,7 @@ struct ConvertOptions {
     std::string delimiter;       // empty: detected
     bool header = false, no_header = false;
     std::string columns;
+    std::string keep = "all";  // the input's other columns kept: all, none, or a list
     bool lonlat = false;
     std::string angles = "decimal";
     int mgrs_digits = 5;

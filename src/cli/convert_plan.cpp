@@ -223,6 +223,9 @@ bool layout_from_names(const std::vector<std::string>& header, Kind kind, bool l
     for (Slot* s : {&l.h, &l.code})
         if (s->index == l.c1.index || s->index == l.c2.index) s->index = Slot::ABSENT;
     if (l.code.index == l.h.index) l.code.index = Slot::ABSENT;
+    // No code by name: the first column, as without a header, when it is free.
+    if (l.code.index == Slot::ABSENT && l.c1.index != 0 && l.c2.index != 0 && l.h.index != 0)
+        l.code.index = 0;
     auto tell = [&](const char* role, const Slot& s) {
         if (s.index < 0) return;
         if (!said.empty()) said += ", ";
@@ -249,6 +252,42 @@ std::vector<SystemId> ConvertPlan::wanted() const {
     return w;
 }
 
+KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
+                         const std::vector<std::string>* header) {
+    KeptColumns k;
+    const int code = layout.code.index;
+    const bool named_code = plan.keep != KeepRule::None && header && code >= 0 &&
+                            code < static_cast<int>(header->size()) &&
+                            !trim((*header)[static_cast<std::size_t>(code)]).empty();
+    k.names.push_back(named_code ? (*header)[static_cast<std::size_t>(code)] : "code");
+    switch (plan.keep) {
+    case KeepRule::None: break;
+    case KeepRule::All:
+        if (!header) break;
+        for (int i = 0; i < static_cast<int>(header->size()); ++i) {
+            if (i == code || i == layout.c1.index || i == layout.c2.index || i == layout.h.index)
+                continue;
+            k.columns.push_back(i);
+            k.names.push_back((*header)[static_cast<std::size_t>(i)]);
+        }
+        break;
+    case KeepRule::Listed:
+        for (Slot s : plan.kept) {
+            if (s.index == Slot::BY_NAME && !header)
+                throw UsageError{"--keep by name needs a header row"};
+            if (s.index == Slot::BY_NAME) resolve_slot(s, *header);
+            if (header && s.index >= static_cast<int>(header->size()))
+                throw UsageError{"--keep: no column " + std::to_string(s.index + 1) +
+                                 " in the header"};
+            k.columns.push_back(s.index);
+            k.names.push_back(header ? (*header)[static_cast<std::size_t>(s.index)]
+                                     : "field" + std::to_string(s.index + 1));
+        }
+        break;
+    }
+    return k;
+}
+
 ConvertPlan plan_of(const ConvertOptions& o) {
     ConvertPlan p;
     p.from = system_named(o.from);
@@ -269,6 +308,19 @@ ConvertPlan plan_of(const ConvertOptions& o) {
                : o.angles == "packed" ? AngleForm::Packed
                                       : AngleForm::Decimal;
     p.layout = layout_of(o.columns, p.kind == Kind::Mgrs);
+    const std::string keep = lower(trim(o.keep));
+    p.keep = keep == "all" ? KeepRule::All : keep == "none" ? KeepRule::None : KeepRule::Listed;
+    if (p.keep == KeepRule::Listed) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = o.keep.find(',', start);
+            const Slot s = slot_of(std::string_view(o.keep).substr(start, comma - start));
+            if (s.index == Slot::ABSENT) throw UsageError{"--keep: an empty column name"};
+            p.kept.push_back(s);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
     if (p.layout.by_name && o.no_header) throw UsageError{"--columns by name needs a header row"};
     p.header = o.header || p.layout.by_name ? HeaderRule::Present
                : o.no_header                ? HeaderRule::Absent

@@ -58,8 +58,10 @@ struct Form {
 
 TEST(Convert, EveryInputFormReadsTheSamePoints) {
     TempDir dir;
+    // The points are compared, not the names the inputs give their columns.
     const std::vector<std::string> base = {"convert", "--from", "wgs84", "--to",
-                                           "wgs84,utm33-wgs84,gb-west,cat-siena"};
+                                           "wgs84,utm33-wgs84,gb-west,cat-siena", "--keep",
+                                           "none"};
     auto run = [&](const Form& f) {
         std::vector<std::string> a = base;
         a.insert(a.end(), f.options.begin(), f.options.end());

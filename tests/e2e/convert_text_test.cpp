@@ -34,10 +34,11 @@ TEST(ConvertText, EveryRowReadIsCountedOnce) {
     TempDir dir;
     std::string in = "code,lat,lon\n";
     const char* rows[] = {
-        "P1,43.5,11.25",   "P2,43.6,11.3",      "\"APERTA,43.5,11.25", "P3,43.7,11.4",
-        "P4,95,11",        "\"Q\"\"1\",43.5,11", "P5,43.5",            "P6,43.8,11.5",
-        "\"x,y\",43.1,11", "P7,1.681.932,11",   "P8,43.2,11.2",       "P9,43.3,\"11.3",
-        "P10,43.4,11.4",   "P11,abc,11",        "P12,43.5,11.5",
+        "P1,43.5,11.25",   "P2,43.6,11.3", "\"APERTA,43.5,11.25",
+        "P3,43.7,11.4",    "P4,95,11",     "\"Q\"\"1\",43.5,11",
+        "P5,43.5",         "P6,43.8,11.5", "\"x,y\",43.1,11",
+        "P7,1.681.932,11", "P8,43.2,11.2", "P9,43.3,\"11.3",
+        "P10,43.4,11.4",   "P11,abc,11",   "P12,43.5,11.5",
     };
     for (const char* r : rows) in += std::string(r) + "\n";
     const Outcome r = run_args(dir, {"convert", "--from", "wgs84", "--to", "wgs84"}, in);
@@ -158,8 +159,8 @@ TEST(ConvertText, Windows1252TextBecomesUtf8) {
          "P1,43.5,11.25\n"
          "Pozzo Sant'Antonio \x96 via C\xe0 Nova,43.6,11.3\n"
          "\x80uro,43.7,11.4\n");
-    const Outcome r = run_args(dir, {"convert", "--from", "wgs84", "--to", "wgs84", "in.csv",
-                                     "-o", "out.geojson"});
+    const Outcome r = run_args(
+        dir, {"convert", "--from", "wgs84", "--to", "wgs84", "in.csv", "-o", "out.geojson"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err,
               "griv: in.csv:3: not UTF-8: read as Windows-1252 (--encoding to say which)\n"
@@ -182,8 +183,8 @@ TEST(ConvertText, Windows1252TextBecomesUtf8) {
               "in.csv:3:1: not UTF-8: byte 20 of the line (--encoding)\n"
               "in.csv:4:1: not UTF-8: byte 1 of the line (--encoding)\n"
               "griv: 1 rows converted, 2 rejected\n");
-    const Outcome bad = run_args(
-        dir, {"convert", "--from", "wgs84", "--encoding", "ebcdic", "in.csv"});
+    const Outcome bad =
+        run_args(dir, {"convert", "--from", "wgs84", "--encoding", "ebcdic", "in.csv"});
     EXPECT_EQ(bad.status, 2);
 }
 
@@ -202,7 +203,10 @@ TEST(ConvertText, TheFormatFollowsTheOutputName) {
         {{"-o", "p.geojson", "--format", "CSV"}, "p.geojson", "code,wgs84_lat"},
         {{"-o", "p.csv", "--format", "GeoJSON"}, "p.csv", "{\"type\":\"FeatureCollection\""},
         {{"-o", "p.txt"}, "p.txt", "code,wgs84_lat"},
-        {{"-o", "p.csv", "--decimal-comma"}, "p.csv", "\xEF\xBB\xBF" "code;wgs84_lat"},
+        {{"-o", "p.csv", "--decimal-comma"},
+         "p.csv",
+         "\xEF\xBB\xBF"
+         "code;wgs84_lat"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> a = {"convert", "--from", "wgs84", "--to", "wgs84"};
@@ -219,6 +223,62 @@ TEST(ConvertText, TheFormatFollowsTheOutputName) {
               "1\ncode 43,500000000\n");
     const Outcome bad = run_args(dir, {"convert", "--from", "wgs84", "--format", "kmz"}, in);
     EXPECT_EQ(bad.status, 2);
+}
+
+// The input's other columns ride along: after the code (under its own
+// name), before the converted columns, or as GeoJSON properties; Python's
+// csv and json modules read them back.
+TEST(ConvertText, TheInputsColumnsAreKept) {
+    TempDir dir;
+    spit(dir.work / "in.csv",
+         "X,Y,fid,tipo,quota,note\n"
+         "1681932.7,4800000,7,\"pozzo, nuovo\",120,\"a \"\"b\"\"\"\n"
+         "1682000,4801000,8,croce,,\n");
+    const struct {
+        std::vector<std::string> options;
+        const char* out;
+        const char* read;  // what check.py prints
+    } cases[] = {
+        {{}, "all.csv", "['fid', 'tipo', 'note', 'wgs84_lat'] ['7', 'pozzo, nuovo', 'a \"b\"']"},
+        {{"--keep", "none"}, "none.csv", "['code', 'wgs84_lat'] ['7']"},
+        {{"--keep", "NOTE,4"},
+         "list.csv",
+         "['fid', 'note', 'tipo', 'wgs84_lat'] ['7', 'a \"b\"', 'pozzo, nuovo']"},
+        {{"--keep", "all"},
+         "all.geojson",
+         "['fid', 'tipo', 'note', 'wgs84_lat'] ['7', 'pozzo, nuovo', 'a \"b\"']"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> a = {"convert", "--from", "gb-west", "--to",
+                                      "wgs84",   "in.csv", "-o",      c.out};
+        a.insert(a.end(), c.options.begin(), c.options.end());
+        const Outcome r = run_args(dir, a);
+        EXPECT_EQ(r.status, 0) << c.out << r.err;
+        EXPECT_EQ(
+            python(dir, std::string("import csv, json\n"
+                                    "name = '") +
+                            c.out +
+                            "'\n"
+                            "if name.endswith('.geojson'):\n"
+                            "    f = json.load(open(name))['features']\n"
+                            "    rows = [list(f[0]['properties'])]\n"
+                            "    rows += [[str(v) for v in x['properties'].values()] for x in f]\n"
+                            "else:\n"
+                            "    rows = list(csv.reader(open(name, newline='')))\n"
+                            "n = len(rows[0]) - 3\n"
+                            "print(rows[0][:n + 1], rows[1][:n])\n"
+                            "print(len(rows), rows[2][:n])\n"),
+            std::string(c.read) + "\n3 " +
+                (std::string(c.out) == "none.csv"   ? "['8']"
+                 : std::string(c.out) == "list.csv" ? "['8', '', 'croce']"
+                                                    : "['8', 'croce', '']") +
+                "\n")
+            << c.out;
+    }
+    const Outcome missing = run_args(
+        dir, {"convert", "--from", "gb-west", "--to", "wgs84", "in.csv", "--keep", "colore"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("no column named \"colore\""), std::string::npos) << missing.err;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include "cli/convert_command.hpp"
 #include "cli/row_reader.hpp"
+#include "text/utf8.hpp"
 
 using namespace griv::cli;
 
@@ -267,6 +268,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("the counts do not add up to the records read");
 
     const std::string out = slurp(paths.output);
+    // Whatever bytes came in, the text that goes out is UTF-8.
+    if (!griv::utf8::valid(out)) fail("the output is not UTF-8");
     if (o.format == "csv") {
         const auto rows = read_csv(out, o.decimal_comma ? ';' : ',');
         if (rows.empty()) fail("CSV: no header");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "cli/classic_files.hpp"
 #include "cli/command_errors.hpp"
@@ -181,40 +182,37 @@ int column_named(const std::vector<std::string>& header, Names names, bool& ambi
 
 }  // namespace
 
+CoordinateRoles coordinate_roles(Kind kind) {
+    switch (kind) {
+    case Kind::Geographic: return {"latitude", "longitude"};
+    case Kind::Grid: return {"east", "north"};
+    case Kind::Cadastral: return {"X", "Y"};
+    case Kind::Mgrs: break;
+    }
+    return {"reference", ""};
+}
+
 bool layout_from_names(const std::vector<std::string>& header, Kind kind, bool lonlat,
                        Layout& layout, std::string& said) {
     bool ambiguous = false;
     Layout l;
     l.explicit_columns = true;
-    const char *role1 = "", *role2 = "";
-    switch (kind) {
-    case Kind::Geographic: {
-        const int lat = column_named(header, LATITUDE_NAMES, ambiguous);
-        const int lon = column_named(header, LONGITUDE_NAMES, ambiguous);
-        l.c1.index = lonlat ? lon : lat;
-        l.c2.index = lonlat ? lat : lon;
-        role1 = lonlat ? "longitude" : "latitude";
-        role2 = lonlat ? "latitude" : "longitude";
-        break;
-    }
-    case Kind::Grid:
-        l.c1.index = column_named(header, EAST_NAMES, ambiguous);
-        l.c2.index = column_named(header, NORTH_NAMES, ambiguous);
-        role1 = "east";
-        role2 = "north";
-        break;
-    case Kind::Cadastral:
-        l.c1.index = column_named(header, CADASTRAL_X_NAMES, ambiguous);
-        l.c2.index = column_named(header, CADASTRAL_Y_NAMES, ambiguous);
-        role1 = "X";
-        role2 = "Y";
-        break;
-    case Kind::Mgrs:
-        l.c1.index = column_named(header, MGRS_NAMES, ambiguous);
-        role1 = "reference";
-        break;
-    }
     const bool mgrs = kind == Kind::Mgrs;
+    Names first = MGRS_NAMES, second;
+    switch (kind) {
+    case Kind::Geographic: first = LATITUDE_NAMES, second = LONGITUDE_NAMES; break;
+    case Kind::Grid: first = EAST_NAMES, second = NORTH_NAMES; break;
+    case Kind::Cadastral: first = CADASTRAL_X_NAMES, second = CADASTRAL_Y_NAMES; break;
+    case Kind::Mgrs: break;
+    }
+    l.c1.index = column_named(header, first, ambiguous);
+    l.c2.index = mgrs ? Slot::ABSENT : column_named(header, second, ambiguous);
+    const CoordinateRoles roles = coordinate_roles(kind);
+    const char *role1 = roles.first, *role2 = roles.second;
+    if (lonlat) {
+        std::swap(l.c1.index, l.c2.index);
+        std::swap(role1, role2);
+    }
     if (ambiguous || l.c1.index == Slot::ABSENT || (!mgrs && l.c2.index == Slot::ABSENT) ||
         l.c1.index == l.c2.index)
         return false;

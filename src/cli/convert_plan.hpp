@@ -29,6 +29,14 @@ struct Layout {
     void resolve(const std::vector<std::string>& header);
 };
 
+// The names of a source's coordinates in messages, in the system's own order:
+// latitude, longitude; east, north; X, Y; an MGRS reference alone.
+struct CoordinateRoles {
+    const char* first;
+    const char* second;
+};
+CoordinateRoles coordinate_roles(Kind kind);
+
 // The layout a header's usual names give a source of `kind` (x, y, lon, lat,
 // est, nord, easting, northing, quota, h, code, id, name ...; case ignored):
 // set and true when it names every coordinate once, with `said` telling which

@@ -108,17 +108,15 @@ std::optional<Rejection> Converter::convert(const std::vector<std::string>& f, c
             lat_text_ = f[static_cast<std::size_t>(lat)];
             lon_text_ = f[static_cast<std::size_t>(lon)];
         } else {
-            // The coordinates' roles as the system names them: easting and
-            // northing of a grid, X and Y of a cadastral system.
-            const bool cadastral = kind_ == Kind::Cadastral;
+            const CoordinateRoles roles = coordinate_roles(kind_);
             for (int k = 0; k < 2; ++k) {
                 const int idx = k == 0 ? i1 : l.c2.index;
                 double& v = k == 0 ? c.c1 : c.c2;
                 const NumberStatus st =
                     parse_number(f[static_cast<std::size_t>(idx)], comma_ok(), v);
                 if (st != NumberStatus::Ok) {
-                    const char* role = cadastral ? (k == 0 ? "X" : "Y") : (k == 0 ? "east" : "north");
-                    return Rejection{idx + 1, std::string(role) + (st == NumberStatus::NotFinite
+                    return Rejection{idx + 1, std::string(k == 0 ? roles.first : roles.second) +
+                                                  (st == NumberStatus::NotFinite
                                                                        ? ": not a finite number"
                                                                        : ": not a number")};
                 }

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "extra_bindings.hpp"
 #include "griv/griv.hpp"
 
 namespace py = pybind11;
@@ -637,7 +638,10 @@ py::object in_area(const std::string& system, const py::object& c1, const py::ob
 
 }  // namespace
 
+void bind_crs(py::module_& m);  // crs_module.cpp
+
 PYBIND11_MODULE(_griv, m) {
+    bind_crs(m);
     m.doc() = R"(Survey points between the reference systems of central Italy.
 
 Systems are named by key ("utm33-wgs84"), by "EPSG:nnnn" where EPSG has the
@@ -782,4 +786,6 @@ threads: as in convert.)");
 NumPy's rules; for an MGRS system c1 holds the references, c2 left out) lie in
 the system's area of use (System.area): a bool for scalars, else a bool array
 of the broadcast shape. Bad values raise ValueError naming the index.)");
+    bind_datum_grid(m);
+    bind_fit(m);
 }

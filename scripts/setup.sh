@@ -3,10 +3,10 @@
 set -euo pipefail
 # usage: setup.sh [build]   (build: only what building the program needs)
 if [ "${1:-}" = build ]; then
-  need=(cmake g++ make libcli11-dev libeigen3-dev)
+  need=(cmake g++ make libcli11-dev libeigen3-dev libgdal-dev)
 else
 need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib-dev libcli11-dev
-      libeigen3-dev libproj-dev
+      libeigen3-dev libproj-dev libgdal-dev
       tmux proj-bin gdal-bin clang libclang-rt-14-dev pkg-config
       python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dev
       python3-pandas python3-dask python3-distributed python3-pyproj)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace griv_test {
 
@@ -59,6 +60,21 @@ inline bool run_command(const std::string& cmd, std::string& out) {
     int status = -1;
     out = command_output(cmd, &status);
     return status == 0;
+}
+
+// The whitespace-separated numbers of each line of a text (the output of
+// PROJ's cct and cs2cs), one vector a line, as many as the line holds.
+inline std::vector<std::vector<double>> number_rows(const std::string& text) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream s(text);
+    std::string line;
+    while (std::getline(s, line)) {
+        std::istringstream l(line);
+        std::vector<double> r;
+        for (double v; l >> v;) r.push_back(v);
+        rows.push_back(r);
+    }
+    return rows;
 }
 
 }  // namespace griv_test

@@ -272,4 +272,24 @@ double value_of(const Result& r, Column::Value value);
 // Throws Error as convert does.
 bool in_area(SystemId id, const Coordinates& in);
 
+// The system as a PROJ CRS string (PROJ 6 or later, "+type=crs"), derived
+// from the catalogue, e.g. for cat-siena
+//   +proj=cass +lat_0=43.317535 +lon_0=11.332304... +x_0=0 +y_0=0
+//   +a=6377397.155 +rf=299.1528128 +towgs84=... +units=m +no_defs +type=crs
+// Axes: longitude, latitude (degrees) for a geographic system, its longitude
+// from the system's own meridian (+pm: Monte Mario for roma40-mm, each Bessel
+// datum's origin, on Greenwich through Monte Mario's 12°27'08.4" of Roma
+// 1940); easting, northing (m) for a grid; for a cadastral system easting Y,
+// northing X of the report. The datum is bound to WGS 84 by one +towgs84 set
+// (position vector, arc seconds, ppm): the composite of the system's shift
+// from Roma 1940 and WGS84's, as close as seven parameters come. Only
+// approximate: PROJ's +towgs84 is a linearised rotation reversed by its
+// transpose, GRIV's composite of two such sets with their exact inverses is
+// not, so the string reproduces the exact profile within a few centimetres
+// (per system: README, "PROJ and WKT definitions"); the datum-bound WKT of
+// `griv systems --wkt` (built with PROJ) carries the exact shift. Heights are
+// ellipsoidal on the datum (PROJ: cs2cs --3d). Throws Error for an MGRS
+// system (it names the UTM systems to use) or an unknown id.
+std::string proj_string(SystemId id);
+
 }  // namespace griv

@@ -13,8 +13,10 @@ from ._griv import (
     convert_all,
     from_mgrs,
     in_area,
+    proj_string,
     systems,
     to_mgrs,
+    wkt,
 )
 
 __doc__ = _griv.__doc__ + """
@@ -31,9 +33,18 @@ __all__ = [
     "convert_frame",
     "from_mgrs",
     "in_area",
+    "proj_string",
     "systems",
     "to_mgrs",
+    "wkt",
 ]
+
+# NTv2 grids (built with PROJ) and fits (built with Eigen), when present.
+for _name in ("DatumGrid", "Fit", "FitParameter", "Residual", "fit"):
+    if hasattr(_griv, _name):
+        globals()[_name] = getattr(_griv, _name)
+        __all__.append(_name)
+del _name
 
 
 def __getattr__(name):

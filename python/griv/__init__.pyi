@@ -107,6 +107,17 @@ def in_area(system: str, c1: _ArrayLike, c2: Optional[_ArrayLike] = None, h: _Ar
     """Whether points of `system` lie in its area of use (System.area); for an
     MGRS system c1 holds the references and c2 is left out."""
 
+def proj_string(system: str) -> str:
+    """The system as a PROJ CRS string (+type=crs) bound to WGS 84 by one
+    +towgs84 set: within a few centimetres of convert; wkt() is exact.
+    ValueError for an MGRS system (it names the UTM system) or an unknown one."""
+
+def wkt(system: str) -> str:
+    """The system as a WKT2:2019 BOUNDCRS bound to WGS 84 (EPSG:4979) by the
+    exact datum shift through Roma 1940 (a PROJ pipeline); PROJ reproduces
+    convert with it to a fraction of a millimetre. ValueError for an MGRS
+    system, an unknown one, or a build without PROJ."""
+
 def convert_frame(df: pd.DataFrame, from_: str, to: Union[None, str, Iterable[str]] = None,
                   columns: Union[None, str, Iterable[object]] = None, profile: _Profile = "exact",
                   keep: bool = True, *, errors: _Errors = "raise", mgrs_digits: int = 5,
@@ -126,3 +137,142 @@ def convert_frame(df: pd.DataFrame, from_: str, to: Union[None, str, Iterable[st
     >>> list(out.columns), out.index.tolist(), round(out.loc["a", "utm32-wgs84_e"], 3)
     (['code', 'utm32-wgs84_e', 'utm32-wgs84_n', 'utm32-wgs84_h', 'utm32-wgs84_conv', 'utm32-wgs84_k'], ['a'], 681902.261)
     """
+
+# ---- NTv2 grids: present when griv was built with PROJ
+
+_Pair = tuple[float, float]
+_ArrayPair = tuple[_FloatArray, _FloatArray]
+
+class DatumGrid:
+    """An NTv2 grid (.gsb) the user owns, in place of the seven-parameter shift
+    between its two datums for the positions; heights follow the seven
+    parameters. The datums come from the file's SYSTEM_F and SYSTEM_T (R40,
+    MM1940, Roma40; E50, ED50; F00, ETRF2000, RDN2008; F89, ETRF89, ETRS89,
+    IGM95; WGS84) or from datums=(FROM, TO): datum keys or any system of the
+    datum. Reading and interpolation are PROJ's hgridshift. ValueError for a
+    file that is not NTv2 or a pair the header does not name."""
+
+    def __init__(self, path: str, datums: Optional[tuple[str, str]] = None) -> None: ...
+    @property
+    def path(self) -> str: ...
+    @property
+    def from_datum(self) -> str:
+        """Datum key of the grid's first datum (its forward shift starts there)."""
+    @property
+    def to_datum(self) -> str: ...
+    @property
+    def header(self) -> tuple[str, str]:
+        """SYSTEM_F and SYSTEM_T as the file writes them."""
+    @property
+    def subgrids(self) -> int: ...
+    @overload
+    def forward(self, lat: float, lon: float, errors: _Errors = "raise") -> _Pair: ...
+    @overload
+    def forward(self, lat: _ArrayLike, lon: _ArrayLike, errors: _Errors = "raise") -> _ArrayPair: ...
+    def forward(self, lat: _ArrayLike, lon: _ArrayLike, errors: _Errors = "raise") -> Union[_Pair, _ArrayPair]:
+        """The grid's shift from its first datum to its second: latitude,
+        longitude in degrees from Greenwich. Outside the grid ValueError, or NaN
+        with errors="nan"."""
+    @overload
+    def inverse(self, lat: float, lon: float, errors: _Errors = "raise") -> _Pair: ...
+    @overload
+    def inverse(self, lat: _ArrayLike, lon: _ArrayLike, errors: _Errors = "raise") -> _ArrayPair: ...
+    def inverse(self, lat: _ArrayLike, lon: _ArrayLike, errors: _Errors = "raise") -> Union[_Pair, _ArrayPair]:
+        """The shift back, iterated as PROJ iterates it."""
+    def shifts(self, source: str, target: str) -> bool:
+        """Whether a conversion from source to target goes through the grid."""
+    @overload
+    def convert(self, source: str, target: str, c1: float, c2: float, h: float = 0.0,
+                errors: _Errors = "raise", *, fallback: bool = False) -> tuple[float, float, float]: ...
+    @overload
+    def convert(self, source: str, target: str, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = 0.0,
+                errors: _Errors = "raise", *, fallback: bool = False) -> tuple[_FloatArray, _FloatArray, _FloatArray]: ...
+    def convert(self, source: str, target: str, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = 0.0,
+                errors: _Errors = "raise", *, fallback: bool = False) -> Union[tuple[float, float, float], tuple[_FloatArray, _FloatArray, _FloatArray]]:
+        """As griv.convert (exact profile), through the grid where the source's
+        and the target's datums are its pair. A point outside the grid raises
+        ValueError, is NaN with errors="nan", or takes the seven-parameter
+        shift with fallback=True."""
+
+# ---- Fits to control points: present when griv was built with Eigen
+
+_Points = Union[dict[str, tuple[float, ...]], Iterable[tuple[object, ...]]]
+_Triple = tuple[float, float, float]
+_ArrayTriple = tuple[_FloatArray, _FloatArray, _FloatArray]
+
+class FitParameter:
+    """A fitted parameter: value and sd (NaN without redundancy) in unit
+    ("m", "arcsec", "ppm" or "1")."""
+
+    name: str
+    value: float
+    sd: float
+    unit: str
+
+class Residual:
+    """A control point's residuals, known minus fitted, in metres; loo_*: known
+    minus the fit made without the point (NaN when the others cannot carry the
+    model); dh, loo_dh NaN without a vertical model."""
+
+    code: str
+    de: float
+    dn: float
+    dh: float
+    loo_de: float
+    loo_dn: float
+    loo_dh: float
+    flagged: bool
+
+class Fit:
+    """A correction of griv's conversion from source to target fitted by griv.fit."""
+
+    source: str
+    target: str
+    model: Literal["rigid", "similarity", "affine", "helmert7"]
+    vertical: Literal["none", "offset", "plane"]
+    parameters: dict[str, FitParameter]
+    """name -> FitParameter: horizontal (or helmert7) first, then vertical."""
+    sigma0: float
+    redundancy: int
+    vertical_sigma0: float
+    vertical_redundancy: int
+    tolerance: float
+    """The horizontal leave-one-out limit (m) that flags a point."""
+    residuals: list[Residual]
+    """One per control point, in the target points' order."""
+    rms: float
+    max: float
+    loo_rms: float
+    loo_max: float
+    rms_h: float
+    max_h: float
+    proj_pipeline: str
+    """A PROJ pipeline taking griv's uncorrected target coordinates to the corrected ones."""
+    def to_json(self) -> str:
+        """The fit as griv fit -o writes it (for griv convert --fit)."""
+    @overload
+    def apply(self, c1: float, c2: float, h: float = ...) -> _Triple: ...
+    @overload
+    def apply(self, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = ...) -> _ArrayTriple: ...
+    def apply(self, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = ...) -> Union[_Triple, _ArrayTriple]:
+        """Points of the source system converted to the target and corrected, as
+        griv convert --fit writes them; each system's own order and units. A
+        NaN height (the default) means none."""
+    @overload
+    def correct(self, c1: float, c2: float, h: float = ...) -> _Triple: ...
+    @overload
+    def correct(self, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = ...) -> _ArrayTriple: ...
+    def correct(self, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = ...) -> Union[_Triple, _ArrayTriple]:
+        """The correction alone, on griv's uncorrected target coordinates."""
+
+def fit(source: str, target: str, source_points: _Points, target_points: _Points,
+        model: Literal["rigid", "similarity", "affine", "helmert7"] = "similarity",
+        vertical: Literal["none", "offset", "plane"] = "none",
+        tolerance: Optional[float] = None) -> Fit:
+    """Fits a correction of griv's conversion from system `source` to system
+    `target` on control points known in both: source_points and target_points
+    map codes to (c1, c2) or (c1, c2, h) in each system's order and units (a
+    dict, or rows of (code, c1, c2[, h])), joined by code. tolerance (m): the
+    leave-one-out limit that flags a point (None: 3 sigma0). ValueError for
+    unmatched or duplicate codes, too few points, or points on one line or
+    coincident."""

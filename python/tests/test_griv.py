@@ -649,7 +649,11 @@ def test_stubs_name_every_function_with_the_module_arguments(module, stub):
     stubs = _stub_functions(stub)
     public = {n for n in dir(mod) if not n.startswith("_") and callable(getattr(mod, n))
               and n != "System" and getattr(getattr(mod, n), "__module__", "").startswith("griv")}
-    assert set(stubs) == public
+    # Classes (griv.DatumGrid, griv.Fit, ...) are stubbed as classes.
+    classes = {n for n in public if inspect.isclass(getattr(mod, n))}
+    tree = ast.parse((STUBS / stub).read_text())
+    assert classes <= {n.name for n in tree.body if isinstance(n, ast.ClassDef)}
+    assert set(stubs) == public - classes
     for name, node in stubs.items():
         names, kwonly = _arguments(getattr(mod, name))
         assert [a.arg for a in node.args.args + node.args.kwonlyargs] == names, name

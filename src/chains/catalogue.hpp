@@ -46,22 +46,28 @@ struct DatumRow {
     Ellipsoid ell;
     double MM_OFFSET;      // sexagesimal: the datum longitude of Monte Mario
     Shift toHub, fromHub;  // never read for Roma40, the hub
+    // Its longitudes count from Greenwich; otherwise from the datum's own
+    // origin meridian, which lies ROME_MERIDIAN - MM_OFFSET east of Greenwich
+    // by Roma 1940's Monte Mario (the convention of the areas and of the
+    // PROJ definitions).
+    bool fromGreenwich = false;
 };
 
 inline constexpr char BESSEL_HEADING[] = " Sistemi catastali sull'ellissoide di Bessel";
 inline constexpr DatumRow DATUMS[DATUM_COUNT] = {
     {"roma40", " Datum ROMA 1940 - ell.Hayford / Roma M.Mario", HAYFORD, 0.0, ED5_GW_RM4,
      RM4_ED5_GW},
-    {"ed50", " Datum ED50 - ell.Hayford / Potsdam", HAYFORD, 122710.933, ED5_GW_RM4, RM4_ED5_GW},
-    {"wgs84", " Datum WGS84 - ell.WGS84", WGS84_ELL, 122707.658, W84_GW_RM4, RM4_W84_GW},
+    {"ed50", " Datum ED50 - ell.Hayford / Potsdam", HAYFORD, 122710.933, ED5_GW_RM4, RM4_ED5_GW,
+     true},
+    {"wgs84", " Datum WGS84 - ell.WGS84", WGS84_ELL, 122707.658, W84_GW_RM4, RM4_W84_GW, true},
     {"bessel-genova", BESSEL_HEADING, BESSEL, 33151.131, BES_GE_RM4, RM4_BES_GE},
     {"bessel-roma", BESSEL_HEADING, BESSEL, 0.0, BES_RS_RM4, RM4_BES_RS},
     {"bessel-castanea", BESSEL_HEADING, BESSEL, -30406.155, BES_CA_RM4, RM4_BES_CA},
     // Both realise the same geocentric frame as the program's WGS84 (EPSG's
     // null transformations 6711 and 1149, stated 1 m): WGS84's shift set on
     // the GRS80 ellipsoid.
-    {"rdn2008", nullptr, GRS80, 122707.658, W84_GW_RM4, RM4_W84_GW},
-    {"etrs89", nullptr, GRS80, 122707.658, W84_GW_RM4, RM4_W84_GW},
+    {"rdn2008", nullptr, GRS80, 122707.658, W84_GW_RM4, RM4_W84_GW, true},
+    {"etrs89", nullptr, GRS80, 122707.658, W84_GW_RM4, RM4_W84_GW, true},
 };
 
 // Monte Mario east of Greenwich on Roma 1940 (the Rome prime meridian), sexagesimal.

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/convert_command.hpp"
+#include "cli/systems_command.hpp"
 #ifdef GRIV_HAVE_FIT
 #include "cli/fit_command.hpp"
 #endif
@@ -35,12 +36,15 @@ const char* const CONVERT_FOOTER =
     "system's own order (latitude, longitude in decimal degrees; easting, northing; X, Y;\n"
     "for MGRS code, reference, height). Delimiter (comma, semicolon, tab, blanks) and header\n"
     "are detected. Each bad row is named FILE:LINE:COLUMN on standard error and left out.\n"
+    "GIS files (GeoPackage, Shapefile, KML, DXF, ... through GDAL) are converted vertex by\n"
+    "vertex with their attributes, one layer per target; see 'GIS files' in the manual.\n"
     "Exit status: 0 all rows converted, 1 rows rejected, 2 usage or file error.\n"
     "\nExamples:\n"
     "  griv convert --from wgs84 --to gb-west,cat-siena points.csv -o out.csv\n"
     "  griv convert --from EPSG:3003 --to wgs84 --format geojson sheet.csv > sheet.geojson\n"
     "  griv convert --from wgs84 --lonlat --columns name,X,Y qgis.csv\n"
     "  griv convert --from mgrs-wgs84 --to utm33-wgs84 refs.txt\n"
+    "  griv convert --from cat-siena --to rdn2008-utm32 fogli.shp -o fogli.gpkg\n"
     "  griv convert --from A --angles packed vertici.txt -o all.csv --classic dialogue\n";
 
 }  // namespace
@@ -54,13 +58,17 @@ int run(int argc, char** argv) {
     app.require_subcommand(0, 1);
     app.footer("\nRun 'griv COMMAND --help' for a command's options; 'man griv' for the manual.");
 
-    app.add_subcommand("systems", "List the reference systems: keys, EPSG codes, menu letters");
+    SystemsOptions so;
+    add_systems_options(*app.add_subcommand(
+                            "systems", "List the reference systems, or print one as PROJ or WKT"),
+                        so);
 
     ConvertOptions o;
     CLI::App* convert =
-        app.add_subcommand("convert", "Convert a list of points (CSV in; CSV or GeoJSON out)");
-    convert->add_option("--from", o.from, "Source system: key, EPSG:nnnn or menu letter")
-        ->required();
+        app.add_subcommand("convert", "Convert a list of points or a GIS file");
+    convert->add_option("--from", o.from,
+                        "Source system: key, EPSG:nnnn or menu letter (GIS file: its CRS by "
+                        "default)");
     // Split here, not by the parser: an empty name ("--to ,,") must be an
     // error, not a reason to take the next argument as the list.
     std::vector<std::string> to_lists;
@@ -69,7 +77,9 @@ int run(int argc, char** argv) {
     convert->add_option("INPUT", o.input, "Input file; standard input when absent or -");
     convert->add_option("-o,--output", o.output, "Output file (written whole or not at all)");
     convert->add_option("--format", o.format,
-                        "Output format: csv or geojson (default: from -o's extension, else csv)");
+                        "Output format: csv, geojson or a vector format of GDAL (GPKG, "
+                        "\"ESRI Shapefile\", KML, DXF...; any case; default: -o's extension, "
+                        "else csv)");
     convert->add_option("--encoding", o.encoding,
                         "Input text: utf-8, windows-1252 or latin-1 (default: UTF-8, a line "
                         "that is not read as Windows-1252)");
@@ -108,6 +118,16 @@ int run(int argc, char** argv) {
     convert->add_option("--fit", o.fit,
                         "Correct the target system of a fit (griv fit -o FIT.json) on its columns")
         ->type_name("FIT.json");
+    convert
+        ->add_option("--grid", o.grid,
+                     "NTv2 grid for the shift between its two datums (exact profile)")
+        ->type_name("FILE.gsb");
+    convert
+        ->add_option("--grid-datums", o.grid_datums,
+                     "The grid's datums when its header names none griv knows")
+        ->type_name("FROM,TO");
+    convert->add_flag("--grid-fallback", o.grid_fallback,
+                      "Outside the grid: the seven-parameter shift, with a warning");
     convert->footer(CONVERT_FOOTER);
 
 #ifdef GRIV_HAVE_FIT
@@ -177,7 +197,7 @@ int run(int argc, char** argv) {
 #ifdef GRIV_HAVE_FIT
     if (fit->parsed()) return run_fit(fo);
 #endif
-    if (app.got_subcommand("systems")) return print_systems();
+    if (app.got_subcommand("systems")) return wants_definition(so) ? run_systems(so) : print_systems();
     std::fprintf(stderr, "griv: a command is needed: convert or systems (try 'griv --help')\n");
     return 2;
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "chains/run_case.hpp"
@@ -28,6 +29,7 @@
 #include "cli/row_output.hpp"
 #include "cli/row_reader.hpp"
 #include "cli/target_corrections.hpp"
+#include "gis/gis.hpp"
 #include "griv/griv.hpp"
 
 namespace griv::cli {
@@ -72,6 +74,8 @@ public:
     ConvertRun(const ConvertPlan& plan, std::istream& in)
         : plan_(plan), in_(in), reader_(in, plan.delimiter, plan.encoding), layout_(plan.layout) {
         if (!plan.fit.empty()) corrections_.load_fit(plan.fit, plan.from, plan.targets, plan.profile);
+        corrections_.load_grid(plan.grid, plan.grid_datums, plan.grid_fallback, plan.from,
+                               plan.targets, plan.profile);
         conv_.emplace(plan, corrections_);
     }
 
@@ -108,6 +112,7 @@ public:
                 : Rejection{std::max(1, static_cast<int>(rec_.fields.size())), error_};
             const std::string_view code = code_of(bad.has_value());
             if (!bad && !conv_->in_area()) bad = outside(progress);
+            if (!bad && !corrections_.warning().empty()) warn(progress, corrections_.warning());
             if (!bad && classic) {
                 code_line_ = classic_code(code);
                 if (IS_EXIT(code_line_))
@@ -220,9 +225,14 @@ private:
     std::optional<Rejection> outside(Progress& progress) {
         const std::string where = "outside the area of " + std::string(info(plan_.from).key);
         if (plan_.strict_area) return Rejection{layout_.c1.index + 1, where + " (--strict-area)"};
-        progress.clear();
-        std::fprintf(stderr, "%s:%ld: %s\n", plan_.label.c_str(), rec_.line, where.c_str());
+        warn(progress, where);
         return std::nullopt;
+    }
+
+    // A warning about the row just read, which is converted all the same.
+    void warn(Progress& progress, const std::string& what) {
+        progress.clear();
+        std::fprintf(stderr, "%s:%ld: %s\n", plan_.label.c_str(), rec_.line, what.c_str());
     }
 
     const ConvertPlan& plan_;
@@ -343,9 +353,29 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     return run.rejected() > 0 ? 1 : 0;
 }
 
+// A GIS run's request; the first point-list option given is named in it.
+// The default format, csv, leaves the choice to -o's extension.
+gis::GisRequest gis_request_of(const ConvertOptions& o) {
+    gis::GisRequest r{o.input,  o.from,   o.to,          o.profile,
+                      o.output, o.format == "csv" ? std::string() : o.format,
+                      o.strict, o.strict_area, {}};
+    const std::pair<bool, const char*> row_only[] = {
+        {!o.delimiter.empty(), "--delimiter"}, {o.header, "--header"},
+        {o.no_header, "--no-header"},          {!o.columns.empty(), "--columns"},
+        {o.lonlat, "--lonlat"},                {o.angles != "decimal", "--angles"},
+        {o.mgrs_digits != 5, "--mgrs-digits"}, {o.decimal_comma, "--decimal-comma"},
+        {!o.classic.empty(), "--classic"},     {!o.fit.empty(), "--fit"},
+        {!o.grid.empty(), "--grid"}};
+    for (const auto& [given, name] : row_only)
+        if (given && r.misplaced_option.empty()) r.misplaced_option = name;
+    return r;
+}
+
 }  // namespace
 
 int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
+    if (gis::is_gis_run(options.input, options.output, options.format))
+        return gis::convert_gis(gis_request_of(options));
     return run_reporting_errors("convert", [&] { return convert_stream(options, counts); });
 }
 

@@ -27,6 +27,9 @@ struct ConvertOptions {
     bool quiet = false;
     std::string classic;  // empty: no dialogue files
     std::string fit;      // FIT.json of griv fit: its target corrected; empty: none
+    std::string grid;         // NTv2 file: the shift between its datums; empty: none
+    std::string grid_datums;  // "FROM,TO" in place of the grid's header; empty: the header's
+    bool grid_fallback = false;  // outside the grid: the seven parameters, warned
 };
 
 // What a run that read its input to the end did: every record read was the

@@ -288,6 +288,7 @@ KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
 
 ConvertPlan plan_of(const ConvertOptions& o) {
     ConvertPlan p;
+    if (o.from.empty()) throw UsageError{"--from is required"};
     p.from = system_named(o.from);
     p.kind = info(p.from).kind;
     p.targets = targets_of(o.to);
@@ -338,6 +339,9 @@ ConvertPlan plan_of(const ConvertOptions& o) {
                          " writes"};
     p.mgrs_digits = o.mgrs_digits;
     p.fit = o.fit;
+    p.grid = o.grid;
+    p.grid_datums = o.grid_datums;
+    p.grid_fallback = o.grid_fallback;
     p.strict = o.strict;
     p.strict_area = o.strict_area;
     p.quiet = o.quiet;

@@ -74,6 +74,9 @@ struct ConvertPlan {
     Profile profile = Profile::Exact;
     int mgrs_digits = MGRS_DIGITS_MAX;
     std::string fit;  // FIT.json; empty: none
+    std::string grid;            // NTv2 file; empty: none
+    std::string grid_datums;     // "FROM,TO" in place of the grid's header; empty: the header's
+    bool grid_fallback = false;  // outside the grid: the seven parameters, warned
     // Rows.
     bool strict = false, strict_area = false, quiet = false;
     // Output.

@@ -6,16 +6,48 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/command_errors.hpp"
+
 #ifdef GRIV_HAVE_FIT
 #include "griv/fit.hpp"
 #endif
+#ifdef GRIV_HAVE_PROJ
+#include "griv/datum_grid.hpp"
+#endif
 
 namespace griv::cli {
+
+namespace {
+
+// A library message without its "griv: " (the command's errors add their own).
+std::string bare(const Error& e) {
+    std::string why = e.what();
+    if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
+    return why;
+}
+
+}  // namespace
 
 struct TargetCorrections::State {
 #ifdef GRIV_HAVE_FIT
     std::optional<Correction> fit;
 #endif
+#ifdef GRIV_HAVE_PROJ
+    std::optional<DatumGrid> grid;
+    bool fallback = false;
+#endif
+    std::string warning;
+
+    // A fit corrects the library's own conversion: not one the grid replaces.
+    void check_fit_and_grid() const {
+#if defined(GRIV_HAVE_FIT) && defined(GRIV_HAVE_PROJ)
+        if (fit && grid && grid->shifts(fit->from, fit->to))
+            throw UsageError{"--fit corrects the seven-parameter conversion from " +
+                             std::string(info(fit->from).key) + " to " +
+                             std::string(info(fit->to).key) + ", which --grid " + grid->path() +
+                             " replaces: use one or the other"};
+#endif
+    }
 };
 
 TargetCorrections::TargetCorrections() : state_(std::make_unique<State>()) {}
@@ -37,9 +69,7 @@ void TargetCorrections::load_fit(const std::string& path, SystemId from,
     try {
         c = correction_from_json(text.str());
     } catch (const Error& e) {
-        std::string why = e.what();
-        if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
-        throw Error("griv: " + path + ": " + why);
+        throw Error("griv: " + path + ": " + bare(e));
     }
     if (!(c.from == from))
         throw Error("griv: " + path + " corrects conversions from " + std::string(info(c.from).key) +
@@ -52,13 +82,74 @@ void TargetCorrections::load_fit(const std::string& path, SystemId from,
     if (profile != Profile::Exact)
         throw Error("griv: " + path + " corrects the exact profile's conversion, not the classic one");
     state_->fit = c;
+    state_->check_fit_and_grid();
 #endif
 }
+
+void TargetCorrections::load_grid(const std::string& path, const std::string& datums,
+                                  bool fallback, SystemId from, std::span<const SystemId> targets,
+                                  Profile profile) {
+    if (path.empty()) {
+        if (!datums.empty()) throw UsageError{"--grid-datums needs --grid"};
+        if (fallback) throw UsageError{"--grid-fallback needs --grid"};
+        return;
+    }
+#ifndef GRIV_HAVE_PROJ
+    (void)from, (void)targets, (void)profile;
+    throw Error("griv: --grid " + path + ": this griv was built without grid support (PROJ)");
+#else
+    if (profile != Profile::Exact)
+        throw UsageError{"--grid works on the exact profile, not the classic one"};
+    if (info(from).kind == Kind::Mgrs)
+        throw UsageError{"--grid takes no MGRS source: convert " + std::string(info(from).key) +
+                         " to " + std::string(info(mgrs_datum_system(from)).key) + " first"};
+    std::string f, t;
+    if (!datums.empty()) {
+        const std::size_t comma = datums.find(',');
+        if (comma == std::string::npos || datums.find(',', comma + 1) != std::string::npos)
+            throw UsageError{"--grid-datums takes FROM,TO (two datums or systems)"};
+        f = datums.substr(0, comma);
+        t = datums.substr(comma + 1);
+    }
+    try {
+        if (datums.empty())
+            state_->grid.emplace(path);
+        else
+            state_->grid.emplace(path, f, t);
+    } catch (const GridFileError& e) {
+        throw FileError{bare(e)};
+    } catch (const GridDatumError& e) {
+        throw UsageError{bare(e)};
+    }
+    const DatumGrid& g = *state_->grid;
+    bool used = false;
+    for (SystemId id : targets) used = used || g.shifts(from, id);
+    if (!used)
+        throw UsageError{"--grid " + path + " joins " + std::string(g.from_datum()) + " and " +
+                         std::string(g.to_datum()) + ": no conversion from " +
+                         std::string(info(from).key) + " to --to goes through it"};
+    state_->fallback = fallback;
+    state_->check_fit_and_grid();
+#endif
+}
+
+const std::string& TargetCorrections::warning() const { return state_->warning; }
 
 void TargetCorrections::convert(SystemId from, const Coordinates& in,
                                 std::span<const SystemId> wanted, std::span<Result> out,
                                 int mgrs_digits, Profile profile) const {
+#ifdef GRIV_HAVE_PROJ
+    if (state_->grid) {
+        state_->warning.clear();
+        if (state_->grid->convert_some(from, in, wanted, out, mgrs_digits, state_->fallback))
+            state_->warning = "outside the grid " + state_->grid->path() +
+                              ": converted with the seven-parameter shift (--grid-fallback)";
+    } else {
+        convert_some(from, in, wanted, out, mgrs_digits, profile);
+    }
+#else
     convert_some(from, in, wanted, out, mgrs_digits, profile);
+#endif
 #ifdef GRIV_HAVE_FIT
     if (state_->fit) {
         Result& r = out[state_->fit->to.index];

@@ -1,6 +1,8 @@
 // What griv convert adds to the library's conversion of a row: a fitted
-// correction of one target system (--fit FIT.json). The work is here; the
-// converting loop calls convert() in place of convert_some().
+// correction of one target system (--fit FIT.json) and an NTv2 grid in place
+// of the seven-parameter shift between its two datums (--grid FILE.gsb). The
+// work is here; the converting loop calls convert() in place of
+// convert_some() and reports warning() for the row.
 #pragma once
 
 #include <memory>
@@ -26,10 +28,26 @@ public:
     void load_fit(const std::string& path, SystemId from, std::span<const SystemId> targets,
                   Profile profile);
 
-    // convert_some, then the fit's target system corrected. Safe to call from
-    // several threads at once.
+    // Reads an NTv2 grid (--grid): the conversions from `from` to the targets
+    // on the other datum of its pair go through it. `datums` is --grid-datums
+    // ("FROM,TO", systems or datums; empty: the file's header); `fallback`
+    // (--grid-fallback) converts a point outside the grid with the
+    // seven-parameter shift, with a warning, instead of rejecting it. Does
+    // nothing when `path`, `datums` and `fallback` are all empty. Throws
+    // UsageError or FileError (command_errors.hpp), or Error when this griv
+    // was built without PROJ.
+    void load_grid(const std::string& path, const std::string& datums, bool fallback,
+                   SystemId from, std::span<const SystemId> targets, Profile profile);
+
+    // convert_some, through the grid where it applies, then the fit's target
+    // system corrected. Throws Error for a point outside the grid (without
+    // fallback). Called from the reading thread only (warning() is per call).
     void convert(SystemId from, const Coordinates& in, std::span<const SystemId> wanted,
                  std::span<Result> out, int mgrs_digits, Profile profile) const;
+
+    // What the row of the last convert() is to be warned of (its point fell
+    // back to the seven-parameter shift); empty when nothing.
+    const std::string& warning() const;
 
 private:
     struct State;

@@ -15,6 +15,13 @@ public:
     void forward(double X1, double Y1, double Z1, double& X2, double& Y2, double& Z2) const;
     void reverse(double X2, double Y2, double Z2, double& X1, double& Y1, double& Z1) const;
 
+    // The set as an affine map: X2 = matrix() X1 + translation(), and
+    // X1 = inverse() (X2 - translation()).
+    using Matrix = double[3][3];
+    const Matrix& matrix() const { return m_; }
+    const Matrix& inverse() const { return inv_; }
+    const double (&translation() const)[3] { return t_; }
+
 private:
     double m_[3][3], inv_[3][3], t_[3];
 };

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "griv/fit.hpp"
@@ -355,15 +356,9 @@ std::vector<std::vector<double>> cct(const std::string& pipeline, const std::str
     const std::string out =
         griv_test::command_output("cct -d 12 " + pipeline + " " + in.string() + " 2>&1", &status);
     std::vector<std::vector<double>> rows;
-    std::istringstream s(out);
-    std::string line;
-    while (std::getline(s, line)) {
-        std::istringstream l(line);
-        std::vector<double> r;
-        double v;
-        while (l >> v) r.push_back(v);
-        if (r.size() >= 3) rows.push_back(r);
-        else ADD_FAILURE() << "cct: " << line;
+    for (std::vector<double>& r : griv_test::number_rows(out)) {
+        if (r.size() >= 3) rows.push_back(std::move(r));
+        else ADD_FAILURE() << "cct: " << out;
     }
     return rows;
 }

@@ -1,0 +1,85 @@
+// Points for the bindings of datum grids and fits: numbers broadcast by
+// NumPy's rules into contiguous float64 arrays, and results given back as
+// floats (all inputs scalar) or arrays of the broadcast shape.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "griv/griv.hpp"
+
+namespace griv_python {
+
+namespace py = pybind11;
+
+using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// c1, c2, h broadcast together.
+struct Points {
+    Doubles c1, c2, h;
+    std::vector<py::ssize_t> shape;
+    bool scalar = true;
+    std::size_t size() const { return static_cast<std::size_t>(c1.size()); }
+    griv::Coordinates operator[](std::size_t i) const {
+        return {c1.data()[i], c2.data()[i], h.data()[i]};
+    }
+};
+
+inline Points broadcast_points(const py::object& c1, const py::object& c2, const py::object& h) {
+    const py::module_ np = py::module_::import("numpy");
+    Points p;
+    for (const py::object* o : {&c1, &c2, &h}) p.scalar = p.scalar && np.attr("ndim")(*o).cast<int>() == 0;
+    const py::list b = np.attr("broadcast_arrays")(np.attr("asarray")(c1, "float64"),
+                                                   np.attr("asarray")(c2, "float64"),
+                                                   np.attr("asarray")(h, "float64"));
+    p.c1 = Doubles::ensure(np.attr("ascontiguousarray")(b[0]));
+    p.c2 = Doubles::ensure(np.attr("ascontiguousarray")(b[1]));
+    p.h = Doubles::ensure(np.attr("ascontiguousarray")(b[2]));
+    p.shape.assign(p.c1.shape(), p.c1.shape() + p.c1.ndim());
+    return p;
+}
+
+// Three outputs of a broadcast shape, filled by index.
+struct Outputs {
+    Doubles c1, c2, h;
+    explicit Outputs(const std::vector<py::ssize_t>& shape) : c1(shape), c2(shape), h(shape) {}
+    void set(std::size_t i, const griv::Coordinates& c) {
+        c1.mutable_data()[i] = c.c1;
+        c2.mutable_data()[i] = c.c2;
+        h.mutable_data()[i] = c.h;
+    }
+    py::tuple result(bool scalar) const {
+        if (scalar) return py::make_tuple(c1.data()[0], c2.data()[0], h.data()[0]);
+        return py::make_tuple(c1, c2, h);
+    }
+};
+
+// The index of a point for a message: "point 3" of an array, nothing for a scalar.
+inline std::string at_point(bool scalar, std::size_t i) {
+    return scalar ? std::string() : "point " + std::to_string(i) + ": ";
+}
+
+inline griv::SystemId system_of(const std::string& name) {
+    if (const auto id = griv::find_system(name)) return *id;
+    throw py::value_error("unknown system '" + name + "' (griv.systems() lists them)");
+}
+
+// A library message without its "griv: ".
+inline std::string bare(const std::exception& e) {
+    std::string why = e.what();
+    if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
+    return why;
+}
+
+// errors="raise" -> false, errors="nan" -> true.
+inline bool nan_errors(const std::string& errors) {
+    if (errors == "raise") return false;
+    if (errors == "nan") return true;
+    throw py::value_error("errors must be \"raise\" or \"nan\", not \"" + errors + "\"");
+}
+
+}  // namespace griv_python

@@ -1,0 +1,50 @@
+// GIS files in and out: any vector source GDAL's OGR reads, converted vertex
+// by vertex with the library's conversion, written in any vector format OGR
+// writes.
+//
+// The work is done by a module loaded on demand (griv_gis_ogr.so, linking
+// GDAL), so that a run of point lists or of the dialogue never loads GDAL and
+// the program runs where GDAL is not installed. Built without GDAL
+// (GRIV_GDAL=OFF), a GIS run stops with a usage message and status 2.
+//
+// Geometries: x is the eastward coordinate, y the northward, as GIS programs
+// draw them: geographic x = longitude, y = latitude (decimal degrees, the
+// system's own prime meridian); grid x = easting, y = northing; cadastral
+// x = Y, y = X of the report (Y eastward, X northward of the origin). z, when
+// a geometry has one, is the height (m) on the system's datum. Sources are
+// read in the same order whatever axis order their CRS states.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace griv::gis {
+
+struct GisRequest {
+    std::string source;            // path of the vector source
+    std::string from;              // source system name; empty: each layer's CRS
+    std::vector<std::string> to;   // target system names (one output layer each)
+    std::string profile;           // "exact" (empty too) or "classic", any case
+    std::string output;            // the file written (replaced whole or not at all)
+    std::string format;            // GDAL driver name or extension, any case;
+                                   // empty: from output's extension
+    bool strict = false;           // first rejected feature: nothing written, status 1
+    bool strict_area = false;      // reject a feature with a vertex outside its area
+    std::string misplaced_option;  // a point-list option given: a usage error naming it
+};
+
+// Whether `griv convert` with this input, output (-o, may be empty) and
+// --format (may be empty) is a GIS run: an input whose extension names a
+// vector format other than a point list (gpkg, shp, kml, dxf, fgb, geojson,
+// ...) or a CSV whose header has a WKT column; or an output format or
+// extension other than the point-list writers' csv and geojson. Reads at most
+// the input's first line; GDAL is not loaded.
+bool is_gis_run(const std::string& input, const std::string& output, const std::string& format);
+
+// Converts request.source into request.output. Messages on standard error:
+// rejected features as SOURCE:FEATURE_ID: reason, usage and file errors as one
+// line. Exit status: 0 every feature converted, 1 features rejected (the
+// others written), 2 usage or file error (nothing written).
+int convert_gis(const GisRequest& request);
+
+}  // namespace griv::gis

@@ -1,0 +1,511 @@
+// The GIS run on GDAL's OGR: a module (griv_gis_ogr.so) that the program loads
+// only for GIS files (gis_entry.cpp). Every vertex goes through griv::convert
+// by way of an OGRCoordinateTransformation, so points, lines, polygons, their
+// multi- and curve forms are all handled by OGRGeometry::transform.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <cpl_string.h>
+#include <gdal_priv.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include "gis/gis.hpp"
+#include "griv/griv.hpp"
+
+namespace griv::gis {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How a run ends early: status 2, a usage mistake (with the --help hint) or a
+// file that cannot be read or written.
+struct Stop {
+    std::string message;
+    bool usage;
+};
+[[noreturn]] void usage_error(const std::string& m) { throw Stop{m, true}; }
+[[noreturn]] void file_error(const std::string& m) { throw Stop{m, false}; }
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+// GDAL's last error message, for the reason of a failure.
+std::string gdal_reason() {
+    const char* m = CPLGetLastErrorMsg();
+    return m && *m ? std::string(": ") + m : std::string();
+}
+
+// The system a layer's CRS names by its EPSG code, when the catalogue has it.
+std::optional<SystemId> system_of_crs(const OGRSpatialReference* srs) {
+    if (!srs) return std::nullopt;
+    const char* auth = srs->GetAuthorityName(nullptr);
+    const char* code = srs->GetAuthorityCode(nullptr);
+    if (auth && code && EQUAL(auth, "EPSG")) return find_system(std::string("EPSG:") + code);
+    // A CRS without its code (a Shapefile's .prj): the EPSG entry it matches.
+    int count = 0;
+    int* confidence = nullptr;
+    OGRSpatialReferenceH* matches =
+        OSRFindMatches(OGRSpatialReference::ToHandle(const_cast<OGRSpatialReference*>(srs)),
+                       nullptr, &count, &confidence);
+    std::optional<SystemId> found;
+    for (int i = 0; i < count && !found; ++i) {
+        const OGRSpatialReference* m = OGRSpatialReference::FromHandle(matches[i]);
+        const char* a = m->GetAuthorityName(nullptr);
+        const char* c = m->GetAuthorityCode(nullptr);
+        if (confidence[i] >= 90 && a && c && EQUAL(a, "EPSG"))
+            found = find_system(std::string("EPSG:") + c);
+    }
+    OSRFreeSRSArray(matches);
+    CPLFree(confidence);
+    return found;
+}
+
+// The CRS an output layer in `to` declares: its EPSG code, or else its PROJ
+// definition bound to WGS84 by one +towgs84 set (the form every format can
+// store; griv systems --proj states its centimetre limit).
+std::unique_ptr<OGRSpatialReference> crs_of(SystemId to) {
+    auto srs = std::make_unique<OGRSpatialReference>();
+    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    if (info(to).epsg != 0 && srs->importFromEPSG(info(to).epsg) == OGRERR_NONE) return srs;
+    if (srs->importFromProj4(proj_string(to).c_str()) == OGRERR_NONE) return srs;
+    return nullptr;
+}
+
+// A vertex as the library takes it, from GIS order (x east, y north):
+// latitude, longitude; easting, northing; X northward, Y eastward.
+Coordinates from_gis(Kind kind, double x, double y, double z) {
+    return kind == Kind::Grid ? Coordinates{x, y, z} : Coordinates{y, x, z};
+}
+
+void to_gis(Kind kind, const Coordinates& c, double& x, double& y) {
+    x = kind == Kind::Grid ? c.c1 : c.c2;
+    y = kind == Kind::Grid ? c.c2 : c.c1;
+}
+
+// griv::convert as OGR sees a transformation: every vertex of a geometry in
+// one call. The first failure's reason is kept for the rejection message.
+class GrivTransform final : public OGRCoordinateTransformation {
+public:
+    GrivTransform(SystemId from, SystemId to, Profile profile, bool strict_area,
+                  OGRSpatialReference* target)
+        : from_(from), to_(to), profile_(profile), strict_area_(strict_area), target_(target) {}
+
+    OGRSpatialReference* GetSourceCS() override { return nullptr; }
+    OGRSpatialReference* GetTargetCS() override { return target_; }
+
+    int Transform(int count, double* x, double* y, double* z, double* /*t*/,
+                  int* success) override {
+        bool all = true;
+        for (int i = 0; i < count; ++i) {
+            bool ok = true;
+            try {
+                // A geometry without heights comes with z = 0: the horizontal
+                // result is the one of a point without height.
+                const Coordinates in =
+                    from_gis(info(from_).kind, x[i], y[i],
+                             z ? z[i] : std::numeric_limits<double>::quiet_NaN());
+                if (!in_area(from_, in)) {
+                    if (strict_area_)
+                        throw Error("a vertex outside the area of " + std::string(info(from_).key) +
+                                    " (--strict-area)");
+                    outside_ = true;
+                }
+                const Coordinates out = convert(from_, in, to_, profile_);
+                to_gis(info(to_).kind, out, x[i], y[i]);
+                if (z) z[i] = out.h;
+            } catch (const Error& e) {
+                ok = false;
+                if (reason_.empty()) reason_ = e.what();
+            }
+            if (success) success[i] = ok ? TRUE : FALSE;
+            all = all && ok;
+        }
+        return all ? TRUE : FALSE;
+    }
+
+    OGRCoordinateTransformation* Clone() const override { return new GrivTransform(*this); }
+    OGRCoordinateTransformation* GetInverse() const override { return nullptr; }
+
+    // Before each feature.
+    void reset() {
+        reason_.clear();
+        outside_ = false;
+    }
+    const std::string& reason() const { return reason_; }
+    bool outside() const { return outside_; }
+
+private:
+    SystemId from_, to_;
+    Profile profile_;
+    bool strict_area_;
+    OGRSpatialReference* target_;
+    std::string reason_;
+    bool outside_ = false;
+};
+
+bool is_vector_writer(GDALDriver* d) {
+    return d->GetMetadataItem(GDAL_DCAP_VECTOR) && d->GetMetadataItem(GDAL_DCAP_CREATE);
+}
+
+// The writer --format names (a driver name or one of its extensions, any
+// case), or the one output's extension names.
+GDALDriver* writer_for(const std::string& format, const std::string& output) {
+    GDALDriverManager* dm = GetGDALDriverManager();
+    const std::string wanted = lower(format);
+    std::string ext = fs::path(output).extension().string();
+    if (!ext.empty()) ext = lower(ext.substr(1));
+    const std::string key = wanted.empty() ? ext : wanted;
+    // By name first, then by extension: the writer whose own extension it is
+    // (KML's before LIBKML's, which reorders rings and drops dates), then the
+    // first writer listing it.
+    for (int pass = wanted.empty() ? 1 : 0; pass < 3; ++pass) {
+        for (int i = 0; i < dm->GetDriverCount(); ++i) {
+            GDALDriver* d = dm->GetDriver(i);
+            if (!d->GetMetadataItem(GDAL_DCAP_VECTOR)) continue;
+            bool match = false;
+            if (pass == 0) {
+                match = lower(d->GetDescription()) == key;
+            } else if (pass == 1) {
+                const char* own = d->GetMetadataItem(GDAL_DMD_EXTENSION);
+                match = own && lower(own) == key && is_vector_writer(d);
+            } else {
+                const char* exts = d->GetMetadataItem(GDAL_DMD_EXTENSIONS);
+                const CPLStringList list(CSLTokenizeString(exts ? exts : ""));
+                for (int k = 0; k < list.size() && !match; ++k) match = lower(list[k]) == key;
+                match = match && is_vector_writer(d);
+            }
+            if (!match) continue;
+            if (!is_vector_writer(d))
+                usage_error("GDAL reads format " + std::string(d->GetDescription()) +
+                            " but cannot write it");
+            return d;
+        }
+    }
+    if (!wanted.empty())
+        usage_error("unknown format \"" + format +
+                    "\": csv, geojson or a vector format of GDAL (ogrinfo --formats), e.g. GPKG, "
+                    "\"ESRI Shapefile\", KML, DXF");
+    usage_error("cannot tell the format of " + output +
+                " from its name: give --format (a vector format of GDAL, e.g. GPKG)");
+}
+
+// Formats that hold longitudes and latitudes on WGS84 only (their writers
+// reproject anything else on their own).
+bool wgs84_only(GDALDriver* d) {
+    const std::string n = d->GetDescription();
+    return n == "KML" || n == "LIBKML" || n == "GPX";
+}
+
+bool holds_layers(GDALDriver* d) {
+    // GDAL's DXF writer lists the capability for reading but writes one layer.
+    return d->GetMetadataItem(GDAL_DCAP_MULTIPLE_VECTOR_LAYERS) &&
+           std::string_view(d->GetDescription()) != "DXF";
+}
+
+// The output written in a private folder next to it, then renamed into place
+// (every file of it: a Shapefile's .shp, .shx, .dbf, .prj, .cpg); the folder
+// is removed whatever happens.
+class StagedOutput {
+public:
+    explicit StagedOutput(const std::string& output) : output_(output) {
+        const fs::path out(output);
+        std::error_code ec;
+        if (fs::is_directory(out, ec)) file_error("cannot write " + output + ": is a directory");
+        const fs::path dir = out.has_parent_path() ? out.parent_path() : fs::path(".");
+        std::string hidden = ".";
+        hidden += out.filename().string();
+        hidden += ".griv-XXXXXX";
+        std::string pattern = (dir / hidden).string();
+        if (!::mkdtemp(pattern.data()))
+            file_error("cannot write " + output + ": " + std::strerror(errno));
+        folder_ = pattern;
+        staged_ = (fs::path(folder_) / out.filename()).string();
+    }
+    ~StagedOutput() {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    StagedOutput(const StagedOutput&) = delete;
+    StagedOutput& operator=(const StagedOutput&) = delete;
+
+    const std::string& path() const { return staged_; }
+
+    // Moves every staged file into place. The sibling files an earlier
+    // Shapefile of the same name left and this one does not have (an old .prj
+    // or .cpg) are removed, so that they do not describe the new file.
+    void commit(bool shapefile) {
+        const fs::path out(output_);
+        const fs::path dir = out.has_parent_path() ? out.parent_path() : fs::path(".");
+        std::set<std::string> written;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder_)) {
+            const std::string name = e.path().filename().string();
+            std::error_code ec;
+            fs::rename(e.path(), dir / name, ec);
+            if (ec) file_error("cannot write " + (dir / name).string() + ": " + ec.message());
+            written.insert(name);
+        }
+        if (!shapefile) return;
+        const std::string stem = out.stem().string();
+        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix", ".sbn", ".sbx"}) {
+            const std::string name = stem + ext;
+            std::error_code ec;
+            if (!written.count(name)) fs::remove(dir / name, ec);
+        }
+    }
+
+private:
+    std::string output_, folder_, staged_;
+};
+
+struct OutputLayer {
+    OGRLayer* layer;
+    SystemId to;
+    std::vector<int> field_map;  // source field -> output field, -1: dropped
+    std::unique_ptr<OGRSpatialReference> crs;
+};
+
+struct SourceLayer {
+    OGRLayer* layer;
+    SystemId from;
+};
+
+int run(const GisRequest& r) {
+    if (!r.misplaced_option.empty())
+        usage_error(r.misplaced_option + " applies to point lists, not to GIS files");
+    GDALAllRegister();
+    if (r.output.empty() || r.output == "-")
+        usage_error(std::string(r.format.empty() ? "a GIS source" : "--format " + r.format) +
+                    " is written to a file: give -o FILE");
+    GDALDriver* writer = writer_for(r.format, r.output);
+    const std::string writer_name = writer->GetDescription();
+    if (r.to.empty())
+        usage_error("a GIS file needs --to: each target system gives one output layer");
+    std::vector<SystemId> targets;
+    for (const std::string& name : r.to) {
+        const auto id = find_system(name);
+        if (!id) usage_error("unknown system \"" + name + "\" (the list: griv systems)");
+        if (info(*id).kind == Kind::Mgrs)
+            usage_error(std::string(info(*id).key) + " is an MGRS system: GIS geometries need numbers");
+        bool seen = false;
+        for (SystemId t : targets) seen = seen || t == *id;
+        if (!seen) targets.push_back(*id);
+    }
+    std::optional<SystemId> from;
+    if (!r.from.empty()) {
+        from = find_system(r.from);
+        if (!from) usage_error("unknown system \"" + r.from + "\" (the list: griv systems)");
+        if (info(*from).kind == Kind::Mgrs)
+            usage_error(std::string(info(*from).key) + " is an MGRS system: GIS geometries need numbers");
+    }
+    const std::string profile_name = lower(r.profile);
+    if (!profile_name.empty() && profile_name != "exact" && profile_name != "classic")
+        usage_error("unknown profile \"" + r.profile + "\" (exact or classic)");
+    const Profile profile = profile_name == "classic" ? Profile::Classic : Profile::Exact;
+
+    if (r.source.empty() || r.source == "-")
+        usage_error(writer_name + " output needs a GIS file as input, not standard input");
+
+    // A CSV source: geometry from a WKT column or from X/Y (longitude,
+    // latitude, east, north) columns, which are then not kept as attributes.
+    static const char* const CSV_OPTIONS[] = {
+        "X_POSSIBLE_NAMES=x,lon,long,longitude,est,east,easting",
+        "Y_POSSIBLE_NAMES=y,lat,latitude,nord,north,northing",
+        "Z_POSSIBLE_NAMES=z,h,height,quota",
+        "KEEP_GEOM_COLUMNS=NO",
+        "AUTODETECT_TYPE=YES",
+        nullptr};
+    std::error_code ec;
+    if (fs::is_directory(r.source, ec) || ::access(r.source.c_str(), R_OK) != 0)
+        file_error("cannot read " + r.source + ": " +
+                   (fs::is_directory(r.source, ec) ? std::string("is a directory")
+                                                   : std::string(std::strerror(errno))));
+    CPLErrorReset();
+    std::unique_ptr<GDALDataset> src(GDALDataset::Open(
+        r.source.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr));
+    if (src && std::string_view(src->GetDriver()->GetDescription()) == "CSV") {
+        src.reset();
+        static const char* const CSV_ONLY[] = {"CSV", nullptr};
+        src.reset(GDALDataset::Open(r.source.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                                    CSV_ONLY, CSV_OPTIONS, nullptr));
+    }
+    if (!src) file_error("cannot read " + r.source + " as a GIS file" + gdal_reason());
+    if (src->GetLayerCount() == 0) file_error("cannot read " + r.source + ": it holds no layer");
+
+    std::vector<SourceLayer> sources;
+    for (int i = 0; i < src->GetLayerCount(); ++i) {
+        OGRLayer* layer = src->GetLayer(i);
+        const std::optional<SystemId> declared = system_of_crs(layer->GetSpatialRef());
+        std::optional<SystemId> system = from ? from : declared;
+        if (from && declared && !(*declared == *from))
+            std::fprintf(stderr, "griv: layer %s of %s declares %s; read as %s (--from)\n",
+                         layer->GetName(), r.source.c_str(), std::string(info(*declared).key).c_str(),
+                         std::string(info(*from).key).c_str());
+        if (!system)
+            usage_error("layer " + std::string(layer->GetName()) + " of " + r.source +
+                        " declares no CRS griv knows: give --from");
+        if (info(*system).kind == Kind::Mgrs)
+            usage_error(std::string(info(*system).key) + " is an MGRS system: GIS geometries need numbers");
+        sources.push_back({layer, *system});
+    }
+    const std::size_t layers = sources.size() * targets.size();
+    if (layers > 1 && !holds_layers(writer))
+        usage_error("format " + writer_name + " holds one layer, and " + std::to_string(layers) +
+                    " are needed (" + std::to_string(sources.size()) + " source layer(s) x " +
+                    std::to_string(targets.size()) +
+                    " targets): give one target, or a format with layers (GPKG)");
+    if (wgs84_only(writer))
+        for (SystemId t : targets)
+            if (info(t).epsg != 4326)
+                usage_error("format " + writer_name +
+                            " holds WGS84 longitudes and latitudes only: --to wgs84");
+
+    StagedOutput staged(r.output);
+    CPLStringList dataset_options;
+    CPLErrorReset();
+    std::unique_ptr<GDALDataset> dst(writer->Create(staged.path().c_str(), 0, 0, 0, GDT_Unknown,
+                                                    dataset_options.List()));
+    if (!dst) file_error("cannot write " + r.output + gdal_reason());
+    const bool shapefile = writer_name == "ESRI Shapefile";
+
+    long converted = 0, rejected = 0, outside = 0;
+    for (const SourceLayer& s : sources) {
+        for (SystemId to : targets) {
+            const std::string name = targets.size() == 1 ? std::string(s.layer->GetName())
+                                                         : std::string(s.layer->GetName()) + "_" +
+                                                               std::string(info(to).key);
+            OutputLayer out{nullptr, to, {}, crs_of(to)};
+            CPLStringList options;
+            if (shapefile) options.SetNameValue("ENCODING", "UTF-8");
+            if (writer_name == "CSV") options.SetNameValue("GEOMETRY", "AS_WKT");
+            OGRFeatureDefn* defn = s.layer->GetLayerDefn();
+            CPLErrorReset();
+            out.layer = dst->CreateLayer(name.c_str(), out.crs.get(), s.layer->GetGeomType(),
+                                         options.List());
+            if (!out.layer) {
+                if (dst->GetLayerCount() > 0)
+                    usage_error("format " + writer_name + " holds one layer; give one target");
+                file_error("cannot write layer " + name + " in " + r.output + gdal_reason());
+            }
+            for (int f = 0; f < defn->GetFieldCount(); ++f) {
+                OGRFieldDefn* field = defn->GetFieldDefn(f);
+                const int before = out.layer->GetLayerDefn()->GetFieldCount();
+                CPLErrorReset();
+                const OGRErr made = out.layer->CreateField(field, TRUE);
+                const int after = out.layer->GetLayerDefn()->GetFieldCount();
+                // A field the format has already (DXF's Layer, Text...).
+                const int own = out.layer->GetLayerDefn()->GetFieldIndex(field->GetNameRef());
+                if (made == OGRERR_NONE && after == before && own >= 0) {
+                    out.field_map.push_back(own);
+                    continue;
+                }
+                if (made != OGRERR_NONE || after == before) {
+                    std::fprintf(stderr, "griv: %s: format %s cannot hold the field \"%s\": left out\n",
+                                 r.output.c_str(), writer_name.c_str(), field->GetNameRef());
+                    out.field_map.push_back(-1);
+                    continue;
+                }
+                const char* written = out.layer->GetLayerDefn()->GetFieldDefn(after - 1)->GetNameRef();
+                if (std::strcmp(written, field->GetNameRef()) != 0)
+                    std::fprintf(stderr,
+                                 "griv: %s: field \"%s\" is named \"%s\" (format %s limits field "
+                                 "names)\n",
+                                 r.output.c_str(), field->GetNameRef(), written,
+                                 writer_name.c_str());
+                out.field_map.push_back(after - 1);
+            }
+            GrivTransform transform(s.from, to, profile, r.strict_area, out.crs.get());
+            s.layer->ResetReading();
+            for (std::unique_ptr<OGRFeature> feature(s.layer->GetNextFeature()); feature;
+                 feature.reset(s.layer->GetNextFeature())) {
+                std::unique_ptr<OGRFeature> made(OGRFeature::CreateFeature(out.layer->GetLayerDefn()));
+                made->SetFrom(feature.get(), out.field_map.data(), TRUE);
+                transform.reset();
+                bool ok = true;
+                for (int g = 0; g < made->GetGeomFieldCount() && ok; ++g) {
+                    OGRGeometry* geom = made->GetGeomFieldRef(g);
+                    if (!geom) continue;
+                    ok = geom->transform(&transform) == OGRERR_NONE;
+                    if (ok && !out.crs) geom->assignSpatialReference(nullptr);
+                }
+                if (!ok) {
+                    ++rejected;
+                    const std::string reason =
+                        transform.reason().empty() ? "the geometry cannot be converted"
+                                                   : transform.reason();
+                    std::fprintf(stderr, "%s:%lld: %s%s\n", r.source.c_str(),
+                                 static_cast<long long>(feature->GetFID()), reason.c_str(),
+                                 targets.size() > 1 ? (" (" + std::string(info(to).key) + ")").c_str()
+                                                    : "");
+                    if (r.strict) {
+                        std::fprintf(stderr,
+                                     "griv: stopped at the first rejected feature (--strict): "
+                                     "nothing written\n");
+                        return 1;
+                    }
+                    continue;
+                }
+                if (transform.outside()) ++outside;
+                CPLErrorReset();
+                if (out.layer->CreateFeature(made.get()) != OGRERR_NONE)
+                    file_error("cannot write feature " + std::to_string(feature->GetFID()) +
+                               " of " + r.source + " in " + r.output + gdal_reason());
+                ++converted;
+            }
+        }
+    }
+    CPLErrorReset();
+    dst.reset();  // closes and flushes
+    if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal)
+        file_error("cannot write " + r.output + gdal_reason());
+    staged.commit(shapefile);
+    const std::string note =
+        outside > 0 ? "; " + std::to_string(outside) +
+                          " with vertices outside their source system's area"
+                    : std::string();
+    std::fprintf(stderr, "griv: %ld features converted, %ld rejected%s\n", converted, rejected,
+                 note.c_str());
+    return rejected > 0 ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace griv::gis
+
+// The module's one entry point (gis_entry.cpp looks it up by this name).
+extern "C" __attribute__((visibility("default"))) int griv_gis_ogr_convert(
+    const griv::gis::GisRequest* request) {
+    // GDAL's own messages are kept for the reasons griv gives, not printed.
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    int status = 2;
+    try {
+        status = griv::gis::run(*request);
+    } catch (const griv::gis::Stop& e) {
+        if (e.usage)
+            std::fprintf(stderr, "griv: %s; try 'griv convert --help'\n", e.message.c_str());
+        else
+            std::fprintf(stderr, "griv: %s\n", e.message.c_str());
+    } catch (const griv::Error& e) {
+        std::fprintf(stderr, "griv: %s\n", e.what());
+    }
+    CPLPopErrorHandler();
+    return status;
+}

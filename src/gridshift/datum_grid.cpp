@@ -1,0 +1,261 @@
+#include "griv/datum_grid.hpp"
+
+#include <proj.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+namespace griv {
+namespace {
+
+// An NTv2 overview: NUM_OREC records of an 8-byte name and an 8-byte value.
+constexpr std::size_t RECORD = 16;
+constexpr std::size_t OVERVIEW_RECORDS = 11;
+// The records read, by position.
+constexpr std::size_t NUM_OREC = 0, NUM_FILE = 2, SYSTEM_F = 5, SYSTEM_T = 6;
+
+// The datums a grid may join: those whose geographic system counts longitudes
+// from Greenwich, as NTv2 does. The geographic system of each has its key.
+constexpr std::array<std::string_view, 5> GRID_DATUMS = {"roma40", "ed50", "wgs84", "rdn2008",
+                                                         "etrs89"};
+
+// The names NTv2 headers give the datums of central Italy.
+struct HeaderName {
+    std::string_view name, datum;
+};
+constexpr HeaderName HEADER_NAMES[] = {
+    {"r40", "roma40"},     {"mm1940", "roma40"},  {"roma40", "roma40"},   {"e50", "ed50"},
+    {"ed50", "ed50"},      {"f00", "rdn2008"},    {"etrf2000", "rdn2008"}, {"rdn2008", "rdn2008"},
+    {"f89", "etrs89"},     {"etrf89", "etrs89"},  {"etrs89", "etrs89"},   {"igm95", "etrs89"},
+    {"wgs84", "wgs84"},
+};
+
+std::string folded(std::string_view s) {
+    std::string r;
+    for (char c : s) {
+        if (c == ' ' || c == '\t' || c == '\0') continue;
+        r.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return r;
+}
+
+std::string text_of(const char* p, std::size_t n) {
+    std::string s(p, n);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+std::int32_t int_of(const unsigned char* p, bool big) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(p[big ? 3 - i : i]) << (8 * i);
+    return static_cast<std::int32_t>(v);
+}
+
+SystemId system_of_datum(std::string_view datum) { return *find_system(datum); }
+
+// The datum key a user's name stands for: a header name, a datum key or a
+// system of the catalogue.
+std::string_view datum_given(std::string_view name, const std::string& path) {
+    if (const auto d = grid_datum_named(name)) return *d;
+    if (const auto id = find_system(name)) {
+        const std::string_view d = info(*id).datum;
+        for (std::string_view g : GRID_DATUMS)
+            if (g == d) return g;
+        throw GridDatumError("griv: --grid " + path + ": " + std::string(name) + " is on datum " +
+                             std::string(d) +
+                             ", which no grid joins (roma40, ed50, wgs84, rdn2008, etrs89)");
+    }
+    throw GridDatumError("griv: --grid " + path + ": unknown datum or system \"" +
+                         std::string(name) + "\" (roma40, ed50, wgs84, rdn2008, etrs89)");
+}
+
+constexpr double DEG = 3.14159265358979323846 / 180.0;
+
+}  // namespace
+
+Ntv2Overview read_ntv2_overview(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw GridFileError("griv: cannot open " + path + ": " + std::strerror(errno));
+    std::array<char, RECORD * OVERVIEW_RECORDS> head{};
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const auto rec = [&](std::size_t i) { return head.data() + RECORD * i; };
+    const auto named = [&](std::size_t i, const char* name) {
+        return std::memcmp(rec(i), name, 8) == 0;
+    };
+    if (in.gcount() != static_cast<std::streamsize>(head.size()) || !named(NUM_OREC, "NUM_OREC") ||
+        !named(NUM_FILE, "NUM_FILE") || !named(SYSTEM_F, "SYSTEM_F") || !named(SYSTEM_T, "SYSTEM_T"))
+        throw GridFileError("griv: " + path + " is not an NTv2 grid (no NTv2 overview records)");
+    const auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
+    const std::int32_t little = int_of(bytes + 8, false);
+    Ntv2Overview o;
+    o.big_endian = !(little > 0 && little < 256);
+    o.subgrids = int_of(bytes + RECORD * NUM_FILE + 8, o.big_endian);
+    o.system_from = text_of(rec(SYSTEM_F) + 8, 8);
+    o.system_to = text_of(rec(SYSTEM_T) + 8, 8);
+    if (o.subgrids < 1)
+        throw GridFileError("griv: " + path + " is not an NTv2 grid (NUM_FILE " +
+                            std::to_string(o.subgrids) + ")");
+    return o;
+}
+
+std::optional<std::string_view> grid_datum_named(std::string_view name) {
+    const std::string n = folded(name);
+    for (const HeaderName& h : HEADER_NAMES)
+        if (n == h.name) return h.datum;
+    return std::nullopt;
+}
+
+struct DatumGrid::State {
+    std::string path;
+    Ntv2Overview overview;
+    std::string_view from, to;
+    SystemId from_system{0}, to_system{0};
+    mutable std::mutex lock;
+    PJ_CONTEXT* ctx = nullptr;
+    PJ* pj = nullptr;
+
+    ~State() {
+        if (pj) proj_destroy(pj);
+        if (ctx) proj_context_destroy(ctx);
+    }
+
+    void open() {
+        ctx = proj_context_create();
+        if (!ctx) throw GridFileError("griv: " + path + ": PROJ has no context to give");
+        proj_log_level(ctx, PJ_LOG_NONE);
+        proj_context_set_enable_network(ctx, 0);
+        // The path quoted, its quotes doubled: PROJ's way with blanks.
+        std::string quoted;
+        for (char c : path) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        const std::string def = "+proj=hgridshift +grids=\"" + quoted + "\"";
+        pj = proj_create(ctx, def.c_str());
+        if (!pj)
+            throw GridFileError("griv: " + path + ": PROJ cannot read it as a grid (" +
+                                proj_context_errno_string(ctx, proj_context_errno(ctx)) + ")");
+    }
+
+    // lat, lon in degrees; nullopt outside.
+    std::optional<Coordinates> shift(const Coordinates& p, PJ_DIRECTION dir) const {
+        if (!std::isfinite(p.c1) || !std::isfinite(p.c2))
+            throw Error("griv: coordinates must be finite numbers");
+        std::lock_guard<std::mutex> hold(lock);
+        proj_errno_reset(pj);
+        PJ_COORD c = proj_coord(p.c2 * DEG, p.c1 * DEG, 0, 0);
+        const PJ_COORD r = proj_trans(pj, dir, c);
+        if (proj_errno(pj) != 0 || !std::isfinite(r.lp.lam) || !std::isfinite(r.lp.phi) ||
+            r.lp.lam == HUGE_VAL) {
+            proj_errno_reset(pj);
+            return std::nullopt;
+        }
+        return Coordinates{r.lp.phi / DEG, r.lp.lam / DEG, p.h};
+    }
+};
+
+DatumGrid::DatumGrid(const std::string& path) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.path = path;
+    s.overview = read_ntv2_overview(path);
+    const auto f = grid_datum_named(s.overview.system_from);
+    const auto t = grid_datum_named(s.overview.system_to);
+    if (!f || !t)
+        throw GridDatumError("griv: --grid " + path + ": its header names SYSTEM_F \"" +
+                             s.overview.system_from + "\" and SYSTEM_T \"" +
+                             s.overview.system_to +
+                             "\"; griv knows " + std::string(!f ? "not the first" : "not the second") +
+                             ": give the datums with --grid-datums FROM,TO");
+    if (*f == *t)
+        throw GridDatumError("griv: --grid " + path + ": its header names one datum twice (" +
+                             std::string(*f) + "): give the datums with --grid-datums FROM,TO");
+    s.from = *f;
+    s.to = *t;
+    s.from_system = system_of_datum(s.from);
+    s.to_system = system_of_datum(s.to);
+    s.open();
+}
+
+DatumGrid::DatumGrid(const std::string& path, std::string_view from, std::string_view to)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.path = path;
+    s.overview = read_ntv2_overview(path);
+    s.from = datum_given(from, path);
+    s.to = datum_given(to, path);
+    if (s.from == s.to)
+        throw GridDatumError("griv: --grid " + path + ": " + std::string(from) + " and " +
+                             std::string(to) + " are both on datum " + std::string(s.from));
+    s.from_system = system_of_datum(s.from);
+    s.to_system = system_of_datum(s.to);
+    s.open();
+}
+
+DatumGrid::~DatumGrid() = default;
+DatumGrid::DatumGrid(DatumGrid&&) noexcept = default;
+DatumGrid& DatumGrid::operator=(DatumGrid&&) noexcept = default;
+
+const std::string& DatumGrid::path() const { return state_->path; }
+const Ntv2Overview& DatumGrid::overview() const { return state_->overview; }
+std::string_view DatumGrid::from_datum() const { return state_->from; }
+std::string_view DatumGrid::to_datum() const { return state_->to; }
+SystemId DatumGrid::from_system() const { return state_->from_system; }
+SystemId DatumGrid::to_system() const { return state_->to_system; }
+
+std::optional<Coordinates> DatumGrid::forward(const Coordinates& p) const {
+    return state_->shift(p, PJ_FWD);
+}
+std::optional<Coordinates> DatumGrid::inverse(const Coordinates& p) const {
+    return state_->shift(p, PJ_INV);
+}
+
+bool DatumGrid::shifts(SystemId from, SystemId to) const {
+    const std::string_view a = info(from).datum, b = info(to).datum;
+    return (a == state_->from && b == state_->to) || (a == state_->to && b == state_->from);
+}
+
+Coordinates DatumGrid::convert(SystemId from, const Coordinates& in, SystemId to) const {
+    if (!shifts(from, to)) return griv::convert(from, in, to);
+    if (info(to).kind == Kind::Mgrs) return griv::convert(from, in, to);  // throws as the library
+    std::vector<Result> out(systems().size());
+    const SystemId wanted[] = {to};
+    convert_some(from, in, wanted, out);
+    return out[to.index].coord;
+}
+
+bool DatumGrid::convert_some(SystemId from, const Coordinates& in,
+                             std::span<const SystemId> wanted, std::span<Result> out,
+                             int mgrs_digits, bool fallback) const {
+    if (out.size() != systems().size())
+        throw Error("griv: convert_some needs one result per system");
+    std::vector<SystemId> plain, gridded;
+    for (SystemId id : wanted) (shifts(from, id) ? gridded : plain).push_back(id);
+    if (gridded.empty()) {
+        griv::convert_some(from, in, wanted, out, mgrs_digits);
+        return false;
+    }
+    const bool forward = info(from).datum == state_->from;
+    const SystemId here = forward ? state_->from_system : state_->to_system;
+    const SystemId there = forward ? state_->to_system : state_->from_system;
+    // The point on its datum's geographic system, and the height the
+    // seven-parameter shift gives it on the other datum.
+    const Coordinates g = griv::convert(from, in, here);
+    const std::optional<Coordinates> moved = forward ? state_->shift(g, PJ_FWD)
+                                                     : state_->shift(g, PJ_INV);
+    if (!moved) {
+        if (!fallback) throw OutsideGrid("griv: outside the grid " + state_->path);
+        griv::convert_some(from, in, wanted, out, mgrs_digits);
+        return true;
+    }
+    Coordinates p = *moved;
+    p.h = std::isnan(in.h) ? in.h : griv::convert(from, in, there).h;
+    if (!plain.empty()) griv::convert_some(from, in, plain, out, mgrs_digits);
+    griv::convert_some(there, p, gridded, out, mgrs_digits);
+    return false;
+}
+
+}  // namespace griv

@@ -10,6 +10,7 @@
 #include "cli/command_errors.hpp"
 #include "cli/output_file.hpp"
 #include "text/ascii.hpp"
+#include "text/column_names.hpp"
 
 namespace griv::cli {
 namespace {
@@ -147,23 +148,7 @@ std::vector<SystemId> targets_of(const std::vector<std::string>& names) {
     return distinct_systems(targets);
 }
 
-// The usual header names of each role, lower case. A cadastral system's own
-// X and Y are its first and second coordinates; east and north name them
-// as a GIS program does (X northward, Y eastward).
-using Names = std::span<const std::string_view>;
-constexpr std::string_view LATITUDE_NAMES[] = {"lat", "latitude", "latitudine", "y", "phi"};
-constexpr std::string_view LONGITUDE_NAMES[] = {"lon", "long", "lng", "longitude", "longitudine", "x",
-                                   "lambda"};
-constexpr std::string_view EAST_NAMES[] = {"x", "e", "est", "east", "easting", "este"};
-constexpr std::string_view NORTH_NAMES[] = {"y", "n", "nord", "north", "northing"};
-constexpr std::string_view CADASTRAL_X_NAMES[] = {"x", "n", "nord", "north", "northing"};
-constexpr std::string_view CADASTRAL_Y_NAMES[] = {"y", "e", "est", "east", "easting"};
-constexpr std::string_view HEIGHT_NAMES[] = {"h", "z", "q", "quota", "height", "elevation", "altitude",
-                                "alt", "altezza"};
-constexpr std::string_view MGRS_NAMES[] = {"mgrs", "ref", "reference", "riferimento"};
-// In order of preference, not of the columns.
-constexpr std::string_view CODE_NAMES[] = {"code", "codice", "cod", "punto", "point", "name",
-                              "nome", "id", "fid"};
+using column_names::Names;
 
 // The one column whose name is among `names` (preferring the earlier names);
 // ABSENT when none, `ambiguous` set when two columns take one name.
@@ -198,11 +183,11 @@ bool layout_from_names(const std::vector<std::string>& header, Kind kind, bool l
     Layout l;
     l.explicit_columns = true;
     const bool mgrs = kind == Kind::Mgrs;
-    Names first = MGRS_NAMES, second;
+    Names first = column_names::MGRS, second;
     switch (kind) {
-    case Kind::Geographic: first = LATITUDE_NAMES, second = LONGITUDE_NAMES; break;
-    case Kind::Grid: first = EAST_NAMES, second = NORTH_NAMES; break;
-    case Kind::Cadastral: first = CADASTRAL_X_NAMES, second = CADASTRAL_Y_NAMES; break;
+    case Kind::Geographic: first = column_names::LATITUDE, second = column_names::LONGITUDE; break;
+    case Kind::Grid: first = column_names::EAST, second = column_names::NORTH; break;
+    case Kind::Cadastral: first = column_names::CADASTRAL_X, second = column_names::CADASTRAL_Y; break;
     case Kind::Mgrs: break;
     }
     l.c1.index = column_named(header, first, ambiguous);
@@ -216,8 +201,8 @@ bool layout_from_names(const std::vector<std::string>& header, Kind kind, bool l
     if (ambiguous || l.c1.index == Slot::ABSENT || (!mgrs && l.c2.index == Slot::ABSENT) ||
         l.c1.index == l.c2.index)
         return false;
-    l.h.index = column_named(header, HEIGHT_NAMES, ambiguous);
-    l.code.index = column_named(header, CODE_NAMES, ambiguous);
+    l.h.index = column_named(header, column_names::HEIGHT, ambiguous);
+    l.code.index = column_named(header, column_names::CODE, ambiguous);
     for (Slot* s : {&l.h, &l.code})
         if (s->index == l.c1.index || s->index == l.c2.index) s->index = Slot::ABSENT;
     if (l.code.index == l.h.index) l.code.index = Slot::ABSENT;

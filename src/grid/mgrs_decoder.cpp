@@ -98,7 +98,7 @@ std::string mgrs_square_why(std::string_view ref, int& k, double& E, double& N) 
     std::size_t n = 0;
     for (char ch : ref) {
         if (ascii::is_blank(ch)) continue;
-        if (n == sizeof c) return "longer than " + std::to_string(MOST) + " characters";
+        if (n == sizeof c) return "over " + std::to_string(MOST) + " characters";
         c[n++] = ascii::upper(ch);
     }
     if (n == 0) return "empty";

@@ -306,7 +306,7 @@ TEST(MgrsProblem, SaysWhichPartIsWrong) {
         {"33TUJ4172360X", "not digits after the letters"},
         {" ", "empty"},
         {"33TUJ", "too short: zone, band, two 100 km letters and digits"},
-        {"33TUJ12345678901", "longer than 15 characters"},
+        {"33TUJ12345678901", "over 15 characters"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(mgrs_problem(c.ref), c.reason) << c.ref;

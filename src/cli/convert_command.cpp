@@ -97,6 +97,12 @@ public:
             throw UsageError{"--columns by name needs a header row"};
         }
         kept_ = kept_columns(plan_, layout_, header_read ? &header_ : nullptr);
+        if (!kept_.dropped.empty()) {
+            std::string names;
+            for (const std::string& n : kept_.dropped) names += (names.empty() ? "" : ", ") + n;
+            std::fprintf(stderr, "griv: %s: not kept, the output has columns of these names: %s\n",
+                         plan_.label.c_str(), names.c_str());
+        }
         return header_read;
     }
 

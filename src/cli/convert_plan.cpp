@@ -1,5 +1,6 @@
 #include "cli/convert_plan.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <span>
@@ -150,14 +151,17 @@ std::vector<SystemId> targets_of(const std::vector<std::string>& names) {
 
 using column_names::Names;
 
-// The one column whose name is among `names` (preferring the earlier names);
-// ABSENT when none, `ambiguous` set when two columns take one name.
+// The first column whose name is among `names` (preferring the earlier
+// names); ABSENT when none, `ambiguous` set when two columns take one name.
 int column_named(const std::vector<std::string>& header, Names names, bool& ambiguous) {
     for (std::string_view name : names) {
         int found = Slot::ABSENT;
         for (std::size_t i = 0; i < header.size(); ++i) {
             if (lower(trim(header[i])) != name) continue;
-            if (found != Slot::ABSENT) ambiguous = true;
+            if (found != Slot::ABSENT) {
+                ambiguous = true;
+                break;
+            }
             found = static_cast<int>(i);
         }
         if (found != Slot::ABSENT) return found;
@@ -243,6 +247,17 @@ KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
                             code < static_cast<int>(header->size()) &&
                             !trim((*header)[static_cast<std::size_t>(code)]).empty();
     k.names.push_back(named_code ? (*header)[static_cast<std::size_t>(code)] : "code");
+    std::vector<std::string> taken = {k.names.front()};
+    for (const Column& c : columns_of(plan.targets)) taken.push_back(c.name);
+    auto keep = [&](int i, std::string name) {
+        if (std::find(taken.begin(), taken.end(), name) != taken.end()) {
+            k.dropped.push_back(std::move(name));
+            return;
+        }
+        taken.push_back(name);
+        k.columns.push_back(i);
+        k.names.push_back(std::move(name));
+    };
     switch (plan.keep) {
     case KeepRule::None: break;
     case KeepRule::All:
@@ -250,8 +265,7 @@ KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
         for (int i = 0; i < static_cast<int>(header->size()); ++i) {
             if (i == code || i == layout.c1.index || i == layout.c2.index || i == layout.h.index)
                 continue;
-            k.columns.push_back(i);
-            k.names.push_back((*header)[static_cast<std::size_t>(i)]);
+            keep(i, (*header)[static_cast<std::size_t>(i)]);
         }
         break;
     case KeepRule::Listed:
@@ -262,9 +276,8 @@ KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
             if (header && s.index >= static_cast<int>(header->size()))
                 throw UsageError{"--keep: no column " + std::to_string(s.index + 1) +
                                  " in the header"};
-            k.columns.push_back(s.index);
-            k.names.push_back(header ? (*header)[static_cast<std::size_t>(s.index)]
-                                     : "field" + std::to_string(s.index + 1));
+            keep(s.index, header ? (*header)[static_cast<std::size_t>(s.index)]
+                                 : "field" + std::to_string(s.index + 1));
         }
         break;
     }

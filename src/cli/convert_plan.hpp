@@ -94,10 +94,13 @@ struct ConvertPlan {
 // names; `columns` the kept columns' positions. --keep all keeps every
 // header column that is neither code, coordinate nor height (none without a
 // header); a listed name must be in the header, a number needs none.
-// Throws UsageError for a listed column that is not there.
+// A column whose name the output already has (a converted column's, as in
+// griv's own output read again, or an earlier kept column's) is not kept: it
+// is in `dropped`. Throws UsageError for a listed column that is not there.
 struct KeptColumns {
     std::vector<int> columns;
     std::vector<std::string> names;
+    std::vector<std::string> dropped;
 };
 KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
                          const std::vector<std::string>* header);

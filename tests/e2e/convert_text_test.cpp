@@ -281,5 +281,29 @@ TEST(ConvertText, TheInputsColumnsAreKept) {
     EXPECT_NE(missing.err.find("no column named \"colore\""), std::string::npos) << missing.err;
 }
 
+// A kept column may not take a name the output already has: GeoJSON keys
+// stay unique (Python's json module checks every object's pairs).
+TEST(ConvertText, AKeptColumnNeverRepeatsAName) {
+    TempDir dir;
+    spit(dir.work / "in.csv", "id,lat,lon,wgs84_lat,note,note,id\nA,43.5,11.25,1,x,y,B\n");
+    const Outcome r = run_args(
+        dir, {"convert", "--from", "wgs84", "--to", "wgs84,wgs84", "in.csv", "-o", "out.geojson"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "griv: in.csv: columns taken from the header: latitude lat (2), longitude lon (3), "
+              "code id (1)\n"
+              "griv: in.csv: not kept, the output has columns of these names: wgs84_lat, note, id\n"
+              "griv: 1 rows converted, 0 rejected\n");
+    EXPECT_EQ(python(dir,
+                     "import json\n"
+                     "def unique(pairs):\n"
+                     "    keys = [k for k, v in pairs]\n"
+                     "    assert len(keys) == len(set(keys)), keys\n"
+                     "    return dict(pairs)\n"
+                     "d = json.load(open('out.geojson'), object_pairs_hook=unique)\n"
+                     "print(list(d['features'][0]['properties'].items())[:3])\n"),
+              "[('id', 'A'), ('note', 'x'), ('wgs84_lat', 43.5)]\n");
+}
+
 }  // namespace
 }  // namespace griv_e2e

@@ -81,8 +81,8 @@ int run(int argc, char** argv) {
                         "\"ESRI Shapefile\", KML, DXF...; any case; default: -o's extension, "
                         "else csv)");
     convert->add_option("--encoding", o.encoding,
-                        "Input text: utf-8, windows-1252 or latin-1 (default: UTF-8, a line "
-                        "that is not read as Windows-1252)");
+                        "Input text: utf-8, windows-1252 or latin-1 (default: UTF-8; a line "
+                        "that is not UTF-8 is read as Windows-1252)");
     convert->add_option("--delimiter", o.delimiter,
                         "Input delimiter: comma, semicolon, tab, blanks (default: detected)");
     convert->add_flag("--header", o.header, "The first row is a header");

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "geodesy/fixed_field.hpp"
+#include "format/fixed_field.hpp"
 
 namespace {
 
@@ -54,12 +54,12 @@ BENCHMARK(BM_FixedField_PUT_F);
 template <int W, int D>
 void put_all(const std::vector<double>& values, double magnitude, char* out) {
     for (double x : values) {
-        griv::put_field<W, D>(out, x * magnitude);
+        griv::put_f_compile_time<W, D>(out, x * magnitude);
         benchmark::DoNotOptimize(out);
     }
 }
 
-void BM_FixedField_put_field(benchmark::State& st) {
+void BM_FixedField_put_f_compile_time(benchmark::State& st) {
     const std::vector<double> values = unit_values();
     char out[64];
     for (auto _ : st) {
@@ -75,7 +75,7 @@ void BM_FixedField_put_field(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() *
                          static_cast<std::int64_t>(values.size() * std::size(FORMATS)));
 }
-BENCHMARK(BM_FixedField_put_field);
+BENCHMARK(BM_FixedField_put_f_compile_time);
 
 void BM_FixedField_FIXED_TEXT(benchmark::State& st) {
     const std::vector<double> values = unit_values();

@@ -42,15 +42,16 @@ void BM_DSANG(benchmark::State& st) {
 }
 BENCHMARK(BM_DSANG);
 
-void BM_R2G(benchmark::State& st) {
+void BM_PUT_R2G(benchmark::State& st) {
     double x = PHI;
+    char t[R2G_WIDTH];
     for (auto _ : st) {
         benchmark::DoNotOptimize(x);
-        std::string t = R2G(x);
-        benchmark::DoNotOptimize(t.data());
+        PUT_R2G(t, x);
+        benchmark::DoNotOptimize(t);
     }
 }
-BENCHMARK(BM_R2G);
+BENCHMARK(BM_PUT_R2G);
 
 void BM_IG(benchmark::State& st) {
     double x = PHI;
@@ -80,39 +81,31 @@ void BM_RO0(benchmark::State& st) {
 BENCHMARK(BM_RO0);
 
 void BM_GEOG2XYZGC(benchmark::State& st) {
-    double lam = LAM, phi = PHI, h = H, X, Y, Z;
+    double lam = LAM, phi = PHI, h = H;
     for (auto _ : st) {
         benchmark::DoNotOptimize(lam);
-        GEOG2XYZGC(lam, phi, h, HAYFORD.a, HAYFORD.b, X, Y, Z);
-        benchmark::DoNotOptimize(X);
-        benchmark::DoNotOptimize(Y);
-        benchmark::DoNotOptimize(Z);
+        Cartesian c = GEOG2XYZGC(HAYFORD.axes(), {lam, phi, h});
+        benchmark::DoNotOptimize(c);
     }
 }
 BENCHMARK(BM_GEOG2XYZGC);
 
 void BM_XYZGC2GEOG(benchmark::State& st) {
-    double X, Y, Z, lam, phi, h;
-    GEOG2XYZGC(LAM, PHI, H, HAYFORD.a, HAYFORD.b, X, Y, Z);
+    Cartesian c = GEOG2XYZGC(HAYFORD.axes(), {LAM, PHI, H});
     for (auto _ : st) {
-        benchmark::DoNotOptimize(X);
-        XYZGC2GEOG(lam, phi, h, HAYFORD.a, HAYFORD.b, X, Y, Z);
-        benchmark::DoNotOptimize(lam);
-        benchmark::DoNotOptimize(phi);
-        benchmark::DoNotOptimize(h);
+        benchmark::DoNotOptimize(c);
+        Geographic g = XYZGC2GEOG(HAYFORD.axes(), c);
+        benchmark::DoNotOptimize(g);
     }
 }
 BENCHMARK(BM_XYZGC2GEOG);
 
 void BM_CONVERTI(benchmark::State& st) {
-    double X, Y, Z, X2, Y2, Z2;
-    GEOG2XYZGC(LAM, PHI, H, HAYFORD.a, HAYFORD.b, X, Y, Z);
+    Cartesian c = GEOG2XYZGC(HAYFORD.axes(), {LAM, PHI, H});
     for (auto _ : st) {
-        benchmark::DoNotOptimize(X);
-        CONVERTI(RM4_W84_GW, X, Y, Z, X2, Y2, Z2);
-        benchmark::DoNotOptimize(X2);
-        benchmark::DoNotOptimize(Y2);
-        benchmark::DoNotOptimize(Z2);
+        benchmark::DoNotOptimize(c);
+        Cartesian to = CONVERTI(RM4_W84_GW, c);
+        benchmark::DoNotOptimize(to);
     }
 }
 BENCHMARK(BM_CONVERTI);
@@ -121,7 +114,7 @@ void BM_BPHI(benchmark::State& st) {
     double phi = PHI;
     for (auto _ : st) {
         benchmark::DoNotOptimize(phi);
-        benchmark::DoNotOptimize(BPHI(HAYFORD.a, HAYFORD.b, phi));
+        benchmark::DoNotOptimize(BPHI(HAYFORD.axes(), phi));
     }
 }
 BENCHMARK(BM_BPHI);
@@ -130,32 +123,27 @@ void BM_PHIB(benchmark::State& st) {
     double S = 4.8e6;
     for (auto _ : st) {
         benchmark::DoNotOptimize(S);
-        benchmark::DoNotOptimize(PHIB(HAYFORD.a, HAYFORD.b, S));
+        benchmark::DoNotOptimize(PHIB(HAYFORD.axes(), S));
     }
 }
 BENCHMARK(BM_PHIB);
 
 void BM_GGAUSS(benchmark::State& st) {
-    double dl = LAM - RADIAN(90000.0), phi = PHI, E, N, gamma, k;
+    double dl = LAM - RADIAN(90000.0), phi = PHI;
     for (auto _ : st) {
         benchmark::DoNotOptimize(dl);
-        GGAUSS(HAYFORD.a, HAYFORD.b, dl, phi, E, N, gamma, k);
-        benchmark::DoNotOptimize(E);
-        benchmark::DoNotOptimize(N);
-        benchmark::DoNotOptimize(gamma);
-        benchmark::DoNotOptimize(k);
+        GridPoint g = GGAUSS(HAYFORD.axes(), {dl, phi});
+        benchmark::DoNotOptimize(g);
     }
 }
 BENCHMARK(BM_GGAUSS);
 
 void BM_GAUSSG(benchmark::State& st) {
-    double E, N, gamma, k, dl, phi;
-    GGAUSS(HAYFORD.a, HAYFORD.b, LAM - RADIAN(90000.0), PHI, E, N, gamma, k);
+    GridPoint g = GGAUSS(HAYFORD.axes(), {LAM - RADIAN(90000.0), PHI});
     for (auto _ : st) {
-        benchmark::DoNotOptimize(E);
-        GAUSSG(HAYFORD.a, HAYFORD.b, E, N, dl, phi);
-        benchmark::DoNotOptimize(dl);
-        benchmark::DoNotOptimize(phi);
+        benchmark::DoNotOptimize(g);
+        LonLat p = GAUSSG(HAYFORD.axes(), g.E, g.N);
+        benchmark::DoNotOptimize(p);
     }
 }
 BENCHMARK(BM_GAUSSG);
@@ -163,23 +151,21 @@ BENCHMARK(BM_GAUSSG);
 const double SIENA_LAM0 = RADIAN(22439.027), SIENA_PHI0 = RADIAN(431903.126);
 
 void BM_GEORET(benchmark::State& st) {
-    double lam = SIENA_LAM0 + 0.01, phi = SIENA_PHI0 + 0.005, X, Y;
+    double lam = SIENA_LAM0 + 0.01, phi = SIENA_PHI0 + 0.005;
     for (auto _ : st) {
         benchmark::DoNotOptimize(lam);
-        GEORET(X, Y, SIENA_LAM0, SIENA_PHI0, BESSEL.a, BESSEL.b, lam, phi);
-        benchmark::DoNotOptimize(X);
-        benchmark::DoNotOptimize(Y);
+        CassiniPoint c = GEORET(BESSEL.axes(), {SIENA_LAM0, SIENA_PHI0}, {lam, phi});
+        benchmark::DoNotOptimize(c);
     }
 }
 BENCHMARK(BM_GEORET);
 
 void BM_RETGEO(benchmark::State& st) {
-    double X = 25000.0, Y = -30000.0, lam, phi;
+    double X = 25000.0, Y = -30000.0;
     for (auto _ : st) {
         benchmark::DoNotOptimize(X);
-        RETGEO(X, Y, SIENA_LAM0, SIENA_PHI0, BESSEL.a, BESSEL.b, lam, phi);
-        benchmark::DoNotOptimize(lam);
-        benchmark::DoNotOptimize(phi);
+        LonLat p = RETGEO(BESSEL.axes(), {SIENA_LAM0, SIENA_PHI0}, {X, Y});
+        benchmark::DoNotOptimize(p);
     }
 }
 BENCHMARK(BM_RETGEO);
@@ -213,9 +199,7 @@ const CadLit CADS[9] = {
     {4, 5928.008, 421520.094},  {4, 0.0, 415524.585},       {5, -11538.54, 413900.07},
 };
 
-struct Geog {
-    double lam, phi, h;  // lam: datum longitude
-};
+using Geog = Geographic;  // lam: datum longitude
 
 struct Radians {
     double mm[5];
@@ -238,25 +222,27 @@ void BM_FanOutOnePoint(benchmark::State& st) {
     double E[6], N[6], gamma[6], k[6], X[9], Y[9];
     for (auto _ : st) {
         benchmark::DoNotOptimize(in_lam);
-        double X1, Y1, Z1, Xh, Yh, Zh;
-        GEOG2XYZGC(in_lam - r.mm[1], in_phi, in_h, WGS84_ELL.a, WGS84_ELL.b, X1, Y1, Z1);
-        CONVERTI(W84_GW_RM4, X1, Y1, Z1, Xh, Yh, Zh);
-        XYZGC2GEOG(g[0].lam, g[0].phi, g[0].h, HAYFORD.a, HAYFORD.b, Xh, Yh, Zh);
+        const Cartesian hub =
+            CONVERTI(W84_GW_RM4, GEOG2XYZGC(WGS84_ELL.axes(), {in_lam - r.mm[1], in_phi, in_h}));
+        g[0] = XYZGC2GEOG(HAYFORD.axes(), hub);
         for (int i = 0; i < 5; ++i) {
-            double X2, Y2, Z2;
-            CONVERTI(OUTER[i].from_hub, Xh, Yh, Zh, X2, Y2, Z2);
-            XYZGC2GEOG(g[i + 1].lam, g[i + 1].phi, g[i + 1].h, OUTER[i].e.a, OUTER[i].e.b, X2, Y2,
-                       Z2);
+            g[i + 1] = XYZGC2GEOG(OUTER[i].e.axes(), CONVERTI(OUTER[i].from_hub, hub));
             g[i + 1].lam = g[i + 1].lam + r.mm[i];
         }
         for (int i = 0; i < 6; ++i) {
             const Ellipsoid& e = GRIDS[i].datum == 0 ? HAYFORD : OUTER[GRIDS[i].datum - 1].e;
             const Geog& p = g[GRIDS[i].datum];
-            GGAUSS(e.a, e.b, p.lam - r.cm[i], p.phi, E[i], N[i], gamma[i], k[i]);
+            const GridPoint q = GGAUSS(e.axes(), {p.lam - r.cm[i], p.phi});
+            E[i] = q.E;
+            N[i] = q.N;
+            gamma[i] = q.gamma;
+            k[i] = q.k;
         }
         for (int i = 0; i < 9; ++i) {
             const Geog& p = g[CADS[i].datum];
-            GEORET(X[i], Y[i], r.lon0[i], r.lat0[i], BESSEL.a, BESSEL.b, p.lam, p.phi);
+            const CassiniPoint q = GEORET(BESSEL.axes(), {r.lon0[i], r.lat0[i]}, {p.lam, p.phi});
+            X[i] = q.X;
+            Y[i] = q.Y;
         }
         benchmark::DoNotOptimize(g);
         benchmark::DoNotOptimize(E);

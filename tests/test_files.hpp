@@ -4,22 +4,30 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace griv_test {
 
 // A fresh folder under the system's temporary folder, removed with its
-// contents when the object goes.
+// contents when the object goes. When it cannot be made the constructor
+// throws, which fails the test there: a test never goes on with an empty
+// path, writing into the working folder.
 struct TempDir {
     std::filesystem::path path;
     TempDir() {
         std::string t = (std::filesystem::temp_directory_path() / "griv_test_XXXXXX").string();
-        if (mkdtemp(t.data())) path = t;
+        if (mkdtemp(t.data()) == nullptr)
+            throw std::runtime_error("cannot make a scratch folder " + t + ": " +
+                                     std::strerror(errno));
+        path = t;
     }
     ~TempDir() {
         std::error_code ec;

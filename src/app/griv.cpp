@@ -19,7 +19,7 @@
 #include "app/run_state.hpp"
 #include "chains/catalogue.hpp"
 #include "chains/run_case.hpp"
-#include "grid/gcutmunica.hpp"
+#include "input/gcutmunica.hpp"
 #include "input/point_input.hpp"
 #include "report/stampa.hpp"
 #include "text/ascii.hpp"

@@ -4,6 +4,7 @@
 
 #include "app/run_state.hpp"
 #include "chains/catalogue.hpp"
+#include "report/dialogue_texts.hpp"
 #include "text/ascii.hpp"
 
 namespace griv {
@@ -107,7 +108,7 @@ bool options(RunState& rs) {
     for (int q = 1; q <= OPTION_QUESTIONS; ++q) {
         for (int i = 0; i < SYSTEM_COUNT; ++i) {
             if (SYSTEMS[i].question != q) continue;
-            SAY(rs, SYSTEMS[i].questionText);
+            SAY(rs, system_texts(i).question);
             if (!READ_CHAR(rs)) return false;
             rs.PRINT.PRINT[i] = ascii::upper(rs.MENU_CHOICE) != 'N';
         }

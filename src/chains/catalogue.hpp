@@ -1,6 +1,9 @@
 // The reference-system catalogue: one row per system, the single source from
-// which the conversion, the dialogue's menu, report lines, print options and
-// CSV columns, and the library's list of systems derive. Angles are kept as
+// which the conversion, the dialogue's menu letters, report lines, print
+// options and CSV columns, and the library's list of systems derive. The
+// dialogue's own texts (the menu screen, src/app/griv.cpp, kept as typed; the
+// report labels, questions and prompt headings, src/report/dialogue_texts.hpp)
+// live with the dialogue, out of the installed library. Angles are kept as
 // the survey documents give them (sexagesimal sGGPPSS.SSS) and turned into
 // radians once, on first use.
 #pragma once
@@ -42,7 +45,6 @@ inline constexpr unsigned DIALOGUE_DATUMS = (1u << (Bessel_CASTANEA + 1)) - 1;
 
 struct DatumRow {
     std::string_view key;
-    const char* inputHeading;  // heading of the coordinate prompts
     Ellipsoid ell;
     double MM_OFFSET;      // sexagesimal: the datum longitude of Monte Mario
     Shift toHub, fromHub;  // never read for Roma40, the hub
@@ -53,21 +55,18 @@ struct DatumRow {
     bool fromGreenwich = false;
 };
 
-inline constexpr char BESSEL_HEADING[] = " Sistemi catastali sull'ellissoide di Bessel";
 inline constexpr DatumRow DATUMS[DATUM_COUNT] = {
-    {"roma40", " Datum ROMA 1940 - ell.Hayford / Roma M.Mario", HAYFORD, 0.0, ED5_GW_RM4,
-     RM4_ED5_GW},
-    {"ed50", " Datum ED50 - ell.Hayford / Potsdam", HAYFORD, 122710.933, ED5_GW_RM4, RM4_ED5_GW,
-     true},
-    {"wgs84", " Datum WGS84 - ell.WGS84", WGS84_ELL, 122707.658, W84_GW_RM4, RM4_W84_GW, true},
-    {"bessel-genova", BESSEL_HEADING, BESSEL, 33151.131, BES_GE_RM4, RM4_BES_GE},
-    {"bessel-roma", BESSEL_HEADING, BESSEL, 0.0, BES_RS_RM4, RM4_BES_RS},
-    {"bessel-castanea", BESSEL_HEADING, BESSEL, -30406.155, BES_CA_RM4, RM4_BES_CA},
+    {"roma40", HAYFORD, 0.0, ED5_GW_RM4, RM4_ED5_GW},
+    {"ed50", HAYFORD, 122710.933, ED5_GW_RM4, RM4_ED5_GW, true},
+    {"wgs84", WGS84_ELL, 122707.658, W84_GW_RM4, RM4_W84_GW, true},
+    {"bessel-genova", BESSEL, 33151.131, BES_GE_RM4, RM4_BES_GE},
+    {"bessel-roma", BESSEL, 0.0, BES_RS_RM4, RM4_BES_RS},
+    {"bessel-castanea", BESSEL, -30406.155, BES_CA_RM4, RM4_BES_CA},
     // Both realise the same geocentric frame as the program's WGS84 (EPSG's
     // null transformations 6711 and 1149, stated 1 m): WGS84's shift set on
     // the GRS80 ellipsoid.
-    {"rdn2008", nullptr, GRS80, 122707.658, W84_GW_RM4, RM4_W84_GW, true},
-    {"etrs89", nullptr, GRS80, 122707.658, W84_GW_RM4, RM4_W84_GW, true},
+    {"rdn2008", GRS80, 122707.658, W84_GW_RM4, RM4_W84_GW, true},
+    {"etrs89", GRS80, 122707.658, W84_GW_RM4, RM4_W84_GW, true},
 };
 
 // Monte Mario east of Greenwich on Roma 1940 (the Rome prime meridian), sexagesimal.
@@ -100,12 +99,9 @@ struct SystemRow {
     // there and take CADASTRAL_REACH about their origins instead.
     AreaRow area{};
     std::string_view description;
-    // The dialogue's fixed formats.
-    const char* reportLabel = nullptr;  // label of its report line; nullptr: no line
-    int question = 0;                   // place among the print-option questions; 0: not asked
-    const char* questionText = nullptr;
-    bool classicCsv = false;             // has columns in GRIV.CSV
-    const char* inputHeading = nullptr;  // grid and cadastral: heading of its coordinate prompts
+    // The dialogue's fixed formats (its texts: report/dialogue_texts.hpp).
+    int question = 0;         // place among the print-option questions; 0: not asked
+    bool classicCsv = false;  // has columns in GRIV.CSV
 };
 
 using K = Kind;
@@ -126,9 +122,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = Roma40,
      .area = {34.76, 5.93, 47.1, 18.99},
      .description = "Roma 1940 geographic, longitude from Monte Mario",
-     .reportLabel = " Geog.ROMA40-ROMA M.MARIO    Long.",
      .question = 1,
-     .questionText = " Vuoi le coordinate geografiche Roma 1940 ? <S>/<N> ",
      .classicCsv = true},
     {.key = "ed50",
      .epsg = 4230,
@@ -137,9 +131,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = ED50,
      .area = {25.71, -16.1, 84.73, 48.61},
      .description = "ED50 geographic",
-     .reportLabel = " Geog.ED50  -GREENWICH       Long.",
      .question = 4,
-     .questionText = " Vuoi le coordinate geografiche ED50 ?      <S>/<N> ",
      .classicCsv = true},
     {.key = "wgs84",
      .epsg = 4326,
@@ -148,31 +140,25 @@ inline constexpr SystemRow SYSTEMS[] = {
      .datum = WGS84,
      .area = {-90.0, -180.0, 90.0, 180.0},
      .description = "WGS84 geographic",
-     .reportLabel = " Geog.WGS84 -GREENWICH       Long.",
      .question = 8,
-     .questionText = " Vuoi le coordinate geografiche WGS84 ?     <S>/<N> ",
      .classicCsv = true},
     {.key = "bessel-genova",
      .letter = 'L',
      .kind = K::Geographic,
      .datum = Bessel_GENOVA,
      .description = "Bessel geographic, origin Genova Osservatorio, longitude from Genova",
-     .reportLabel = " Geog.BESSEL-GENOVA OSSERV.  Long.",
-     .question = 11,
-     .questionText = " Vuoi le geografiche BESSEL or.GENOVA ?     <S>/<N> "},
+     .question = 11},
     {.key = "bessel-roma",
      .letter = 'S',
      .kind = K::Geographic,
      .datum = Bessel_ROMA,
      .description =
-         "Bessel geographic, origin Roma Monte Mario (Respighi), longitude from Monte Mario",
-     .reportLabel = " Geog.BESSEL-ROMA (RESPIGHI) Long."},
+         "Bessel geographic, origin Roma Monte Mario (Respighi), longitude from Monte Mario"},
     {.key = "bessel-castanea",
      .letter = 'V',
      .kind = K::Geographic,
      .datum = Bessel_CASTANEA,
-     .description = "Bessel geographic, origin Castanea delle Furie, longitude from Castanea",
-     .reportLabel = " Geog.BESSEL-CASTANEA D.F.   Long."},
+     .description = "Bessel geographic, origin Castanea delle Furie, longitude from Castanea"},
     {.key = "gb-west",
      .epsg = 3003,
      .letter = 'B',
@@ -182,11 +168,8 @@ inline constexpr SystemRow SYSTEMS[] = {
      .falseEasting = 1500000.0,
      .area = {36.53, 5.93, 47.04, 12.0},
      .description = "Gauss-Boaga west zone (Roma 1940)",
-     .reportLabel = " GAUSS-BOAGA f.O E=",
      .question = 2,
-     .questionText = " Vuoi le coordinate Gauss-Boaga fuso Ovest? <S>/<N> ",
-     .classicCsv = true,
-     .inputHeading = " Coordinate piane Gauss-Boaga fuso OVEST"},
+     .classicCsv = true},
     {.key = "gb-east",
      .epsg = 3004,
      .letter = 'C',
@@ -196,11 +179,8 @@ inline constexpr SystemRow SYSTEMS[] = {
      .falseEasting = 2520000.0,
      .area = {34.76, 12.0, 47.1, 18.99},
      .description = "Gauss-Boaga east zone (Roma 1940)",
-     .reportLabel = " GAUSS-BOAGA f.E E=",
      .question = 3,
-     .questionText = " Vuoi le coordinate Gauss-Boaga fuso   Est? <S>/<N> ",
-     .classicCsv = true,
-     .inputHeading = " Coordinate piane Gauss-Boaga fuso EST"},
+     .classicCsv = true},
     {.key = "utm32-ed50",
      .epsg = 23032,
      .letter = 'E',
@@ -210,11 +190,8 @@ inline constexpr SystemRow SYSTEMS[] = {
      .falseEasting = 500000.0,
      .area = {36.53, 5.99, 84.33, 12.01},
      .description = "UTM zone 32N on ED50",
-     .reportLabel = " UTM-ED50  f.32  E=",
      .question = 5,
-     .questionText = " Vuoi le coordinate UTM-ED50 fuso 32 ?      <S>/<N> ",
-     .classicCsv = true,
-     .inputHeading = " Coordinate piane UTM fuso 32"},
+     .classicCsv = true},
     {.key = "utm33-ed50",
      .epsg = 23033,
      .letter = 'F',
@@ -224,11 +201,8 @@ inline constexpr SystemRow SYSTEMS[] = {
      .falseEasting = 500000.0,
      .area = {34.49, 12.0, 84.42, 18.01},
      .description = "UTM zone 33N on ED50",
-     .reportLabel = " UTM-ED50  f.33  E=",
      .question = 6,
-     .questionText = " Vuoi le coordinate UTM-ED50 fuso 33 ?      <S>/<N> ",
-     .classicCsv = true,
-     .inputHeading = " Coordinate piane UTM fuso 33"},
+     .classicCsv = true},
     {.key = "utm32-wgs84",
      .epsg = 32632,
      .letter = 'H',
@@ -238,11 +212,8 @@ inline constexpr SystemRow SYSTEMS[] = {
      .falseEasting = 500000.0,
      .area = {0.0, 6.0, 84.0, 12.0},
      .description = "UTM zone 32N on WGS84",
-     .reportLabel = " UTM-WGS84 f.32  E=",
      .question = 9,
-     .questionText = " Vuoi le coordinate UTM-WGS84 fuso 32 ?     <S>/<N> ",
-     .classicCsv = true,
-     .inputHeading = " Coordinate piane UTM fuso 32"},
+     .classicCsv = true},
     {.key = "utm33-wgs84",
      .epsg = 32633,
      .letter = 'I',
@@ -252,20 +223,15 @@ inline constexpr SystemRow SYSTEMS[] = {
      .falseEasting = 500000.0,
      .area = {0.0, 12.0, 84.0, 18.0},
      .description = "UTM zone 33N on WGS84",
-     .reportLabel = " UTM-WGS84 f.33  E=",
      .question = 10,
-     .questionText = " Vuoi le coordinate UTM-WGS84 fuso 33 ?     <S>/<N> ",
-     .classicCsv = true,
-     .inputHeading = " Coordinate piane UTM fuso 33"},
+     .classicCsv = true},
     {.key = "mgrs-ed50",
      .letter = 'J',
      .kind = K::Mgrs,
      .datum = ED50,
      .area = {25.71, -16.1, 84.73, 48.61},
      .description = "MGRS reference on UTM-ED50",
-     .reportLabel = " Coord.univoca UTM-ED50 M.G.R.S.    ",
-     .question = 7,
-     .questionText = " Vuoi la coord.UTM-ED50 Mil.Grid Ref.System <S>/<N> "},
+     .question = 7},
     {.key = "cat-siena",
      .letter = 'M',
      .kind = K::Cadastral,
@@ -273,11 +239,8 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 22439.027,
      .phi0 = 431903.126,
      .description = "Cadastral Cassini-Soldner, origin Siena Torre del Mangia",
-     .reportLabel = " Catastali SIENA TORRE DEL MANGIA X=",
      .question = 12,
-     .questionText = " Vuoi le catastali SIENA TORRE DEL MANGIA ? <S>/<N> ",
-     .classicCsv = true,
-     .inputHeading = " Coordinate catastali Siena - Torre del Mangia"},
+     .classicCsv = true},
     {.key = "cat-elba",
      .letter = 'N',
      .kind = K::Cadastral,
@@ -285,11 +248,8 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 12358.74,
      .phi0 = 424646.24,
      .description = "Cadastral Cassini-Soldner, origin Elba Monte Orello",
-     .reportLabel = " Catastali ELBA MONTE ORELLO      X=",
      .question = 13,
-     .questionText = " Vuoi le catastali ELBA M.ORELLO ?          <S>/<N> ",
-     .classicCsv = true,
-     .inputHeading = " Coordinate catastali Elba - Monte Orello"},
+     .classicCsv = true},
     {.key = "cat-genova",
      .letter = 'Q',
      .kind = K::Cadastral,
@@ -297,11 +257,8 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 104.18,
      .phi0 = 442738.02,
      .description = "Cadastral Cassini-Soldner, origin Genova Forte Diamante",
-     .reportLabel = " Catastali GENOVA FORTE DIAMANTE  X=",
      .question = 16,
-     .questionText = " Vuoi le catastali FORTE DIAMANTE ?         <S>/<N> ",
-     .classicCsv = true,
-     .inputHeading = " Coordinate catastali Genova - Forte Diamante"},
+     .classicCsv = true},
     {.key = "cat-gorgona",
      .letter = 'P',
      .kind = K::Cadastral,
@@ -309,10 +266,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 5821.261,
      .phi0 = 432537.41,
      .description = "Cadastral Cassini-Soldner, origin Gorgona Semaforo",
-     .reportLabel = " Catastali SEMAFORO-ISOLA GORGONA X=",
-     .question = 15,
-     .questionText = " Vuoi le catastali GORGONA SEMAFORO ?       <S>/<N> ",
-     .inputHeading = " Coordinate catastali Gorgona - Semaforo"},
+     .question = 15},
     {.key = "cat-montecristo",
      .letter = 'O',
      .kind = K::Cadastral,
@@ -320,10 +274,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 12317.115,
      .phi0 = 422013.592,
      .description = "Cadastral Cassini-Soldner, origin Montecristo Monte Fortezza",
-     .reportLabel = " Catastali M.FORTEZZA-MONTECRISTO X=",
-     .question = 14,
-     .questionText = " Vuoi le catastali MONTECRISTO ?            <S>/<N> ",
-     .inputHeading = " Coordinate catastali Montecristo - Monte Fortezza"},
+     .question = 14},
     {.key = "cat-capraia",
      .letter = 'R',
      .kind = K::Cadastral,
@@ -331,10 +282,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 5526.072,
      .phi0 = 430249.262,
      .description = "Cadastral Cassini-Soldner, origin Capraia Torre della Fortezza",
-     .reportLabel = " Catastali TORRE FORTEZZA-CAPRAIA X=",
-     .question = 17,
-     .questionText = " Vuoi le catastali CAPRAIA ?                <S>/<N> ",
-     .inputHeading = " Coordinate catastali Capraia - Torre della Fortezza"},
+     .question = 17},
     {.key = "cat-ocre",
      .letter = 'T',
      .kind = K::Cadastral,
@@ -342,9 +290,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 5928.008,
      .phi0 = 421520.094,
      .description = "Cadastral Cassini-Soldner, origin L'Aquila Monte Ocre",
-     .reportLabel = " Catastali M.OCRE-L'AQUILA        X=",
-     .classicCsv = true,
-     .inputHeading = " Coordinate catastali L'Aquila - Monte Ocre"},
+     .classicCsv = true},
     {.key = "cat-roma",
      .letter = 'U',
      .kind = K::Cadastral,
@@ -352,9 +298,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = 0.0,
      .phi0 = 415524.585,
      .description = "Cadastral Cassini-Soldner, origin Roma Monte Mario",
-     .reportLabel = " Catastali MONTE MARIO-ROMA       X=",
-     .classicCsv = true,
-     .inputHeading = " Coordinate catastali Roma - Monte Mario"},
+     .classicCsv = true},
     {.key = "cat-v-palombo",
      .letter = 'W',
      .kind = K::Cadastral,
@@ -362,9 +306,7 @@ inline constexpr SystemRow SYSTEMS[] = {
      .lon0 = -11538.54,
      .phi0 = 413900.07,
      .description = "Cadastral Cassini-Soldner, origin Isernia Valle Palombo",
-     .reportLabel = " Catastali VALLE PALOMBO-ISERNIA  X=",
-     .classicCsv = true,
-     .inputHeading = " Coordinate catastali Isernia - Valle Palombo"},
+     .classicCsv = true},
     {.key = "mgrs-wgs84",
      .kind = K::Mgrs,
      .datum = WGS84,
@@ -480,25 +422,6 @@ inline constexpr int OPTION_QUESTIONS = [] {
     for (const SystemRow& r : SYSTEMS) n += r.question > 0 ? 1 : 0;
     return n;
 }();
-
-// Named positions of the grids and cadastral systems, as the tests and the
-// drawing use them.
-enum GridKey { Roma40_FO, Roma40_FE, ED50_F32, ED50_F33, WGS84_F32, WGS84_F33 };
-enum CadastralKey {
-    Cat_SIENA,
-    Cat_ELBA,
-    Cat_GENOVA,
-    Cat_GORGONA,
-    Cat_MONTECRISTO,
-    Cat_CAPRAIA,
-    Cat_OCRE,
-    Cat_ROMA,
-    Cat_V_PALOMBO
-};
-static_assert(KIND_INDEX(SYSTEM_INDEX("gb-west")) == Roma40_FO);
-static_assert(KIND_INDEX(SYSTEM_INDEX("utm33-wgs84")) == WGS84_F33);
-static_assert(KIND_INDEX(SYSTEM_INDEX("cat-siena")) == Cat_SIENA);
-static_assert(KIND_INDEX(SYSTEM_INDEX("cat-v-palombo")) == Cat_V_PALOMBO);
 
 // The questions are numbered 1..OPTION_QUESTIONS without gaps or repeats.
 static_assert([] {

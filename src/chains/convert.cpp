@@ -33,20 +33,21 @@ Geographic FRONT_END(int system, double c1, double c2, double h) {
         break;
     case Kind::Grid: {
         const GridSystem& gs = cat.grids[KIND_INDEX(system)];
-        double dl = 0.0;
+        LonLat p;
         if (gs.k0 == GAUSS_K0)
-            GAUSSG(gs.a, gs.b, c2 - gs.falseEasting, c1, dl, g.phi);
+            p = GAUSSG({gs.a, gs.b}, c2 - gs.falseEasting, c1);
         else  // the closed formula holds GAUSS_K0; another scale is taken out first
-            GAUSSG(gs.a, gs.b, (c2 - gs.falseEasting) * (GAUSS_K0 / gs.k0),
-                   c1 * (GAUSS_K0 / gs.k0), dl, g.phi);
-        g.lam = gs.centralMeridian + dl - in.MM_OFFSET;
+            p = GAUSSG({gs.a, gs.b}, (c2 - gs.falseEasting) * (GAUSS_K0 / gs.k0),
+                       c1 * (GAUSS_K0 / gs.k0));
+        g.phi = p.phi;
+        g.lam = gs.centralMeridian + p.lam - in.MM_OFFSET;
         break;
     }
     case Kind::Cadastral: {
         const CadastralSystem& cs = cat.cadastre[KIND_INDEX(system)];
-        double lam = 0.0;
-        RETGEO(c1, c2, cs.lam0, cs.phi0, in.a, in.b, lam, g.phi);
-        g.lam = lam - in.MM_OFFSET;
+        const LonLat p = RETGEO({in.a, in.b}, {cs.lam0, cs.phi0}, {c1, c2});
+        g.phi = p.phi;
+        g.lam = p.lam - in.MM_OFFSET;
         break;
     }
     case Kind::Mgrs:
@@ -66,23 +67,19 @@ void FAN_OUT(Fan& f, DatumKey in, const Geographic& g, unsigned want) {
     if (want == 0) return;
 
     const Datum& din = cat.datums[in];
-    double X = 0, Y = 0, Z = 0;
-    GEOG2XYZGC(g.lam, g.phi, g.h, din.a, din.b, X, Y, Z);
-    double hX = X, hY = Y, hZ = Z;
+    const Cartesian own = GEOG2XYZGC({din.a, din.b}, g);
+    Cartesian hub = own;
     if (in != Roma40) {
         const Datum& rm = cat.datums[Roma40];
-        CONVERTI(din.toHub, X, Y, Z, hX, hY, hZ);
-        Geographic& hub = f.geog[Roma40];
-        XYZGC2GEOG(hub.lam, hub.phi, hub.h, rm.a, rm.b, hX, hY, hZ);
+        hub = CONVERTI(din.toHub, own);
+        f.geog[Roma40] = XYZGC2GEOG({rm.a, rm.b}, hub);
         f.reached |= 1u << Roma40;
         want &= ~(1u << Roma40);
     }
     for (int k = 0; k < DATUM_COUNT; ++k) {
         if (!(want & (1u << k))) continue;
         const Datum& d = cat.datums[k];
-        CONVERTI(d.fromHub, hX, hY, hZ, X, Y, Z);
-        Geographic& out = f.geog[k];
-        XYZGC2GEOG(out.lam, out.phi, out.h, d.a, d.b, X, Y, Z);
+        f.geog[k] = XYZGC2GEOG({d.a, d.b}, CONVERTI(d.fromHub, hub));
         f.reached |= 1u << k;
     }
 }
@@ -121,15 +118,17 @@ SystemValues project(int system, const Fan& f, LatitudeTerms& lt) {
         const GaussLatitude* t = &own;
         if (gs.a == d.a && gs.b == d.b) {
             if (!(lt.haveGauss & bit)) {
-                lt.gauss[row.datum] = GAUSS_LATITUDE(gs.a, gs.b, g.phi);
+                lt.gauss[row.datum] = GAUSS_LATITUDE({gs.a, gs.b}, g.phi);
                 lt.haveGauss |= bit;
             }
             t = &lt.gauss[row.datum];
         } else {
-            own = GAUSS_LATITUDE(gs.a, gs.b, g.phi);
+            own = GAUSS_LATITUDE({gs.a, gs.b}, g.phi);
         }
-        double E = 0, N = 0;
-        GGAUSS_AT(gs.a, gs.b, *t, dl, g.phi, E, N, s.v[2], s.v[3]);
+        const GridPoint p = GGAUSS_AT({gs.a, gs.b}, *t, {dl, g.phi});
+        double E = p.E, N = p.N;
+        s.v[2] = p.gamma;
+        s.v[3] = p.k;
         if (gs.k0 != GAUSS_K0) {
             const double r = gs.k0 / GAUSS_K0;
             E *= r;
@@ -143,11 +142,13 @@ SystemValues project(int system, const Fan& f, LatitudeTerms& lt) {
     case Kind::Cadastral: {
         const CadastralSystem& cs = cat.cadastre[KIND_INDEX(system)];
         if (!(lt.haveCassini & bit)) {
-            lt.cassini[row.datum] = CASSINI_LATITUDE(d.a, d.b, g.phi);
+            lt.cassini[row.datum] = CASSINI_LATITUDE({d.a, d.b}, g.phi);
             lt.haveCassini |= bit;
         }
-        GEORET_AT(s.v[0], s.v[1], cs.lam0, cs.phi0, d.a, d.b, lt.cassini[row.datum],
-                  g.lam + d.MM_OFFSET, g.phi);
+        const CassiniPoint p = GEORET_AT({d.a, d.b}, {cs.lam0, cs.phi0}, lt.cassini[row.datum],
+                                         {g.lam + d.MM_OFFSET, g.phi});
+        s.v[0] = p.X;
+        s.v[1] = p.Y;
         break;
     }
     case Kind::Mgrs: break;
@@ -183,7 +184,7 @@ void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out, std
         // The terms a grid on this datum computed (on the datum's own
         // ellipsoid), or computed here for the grids after it.
         if (!(lt.haveGauss & bit)) {
-            lt.gauss[datum] = GAUSS_LATITUDE(d.a, d.b, g.phi);
+            lt.gauss[datum] = GAUSS_LATITUDE({d.a, d.b}, g.phi);
             lt.haveGauss |= bit;
         }
         mgrs[i] = MGRS_TRUNCATED_AT(lt.gauss[datum], d.a, d.b, g.lam + d.MM_OFFSET, g.phi, digits);

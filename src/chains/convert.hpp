@@ -12,12 +12,9 @@
 
 namespace griv {
 
-// Geographic position on a datum. lam: Monte Mario longitude (datum
-// longitude - MM_OFFSET), radians; the geocentric frames of the shifts have
-// their X axis in that meridian.
-struct Geographic {
-    double lam, phi, h;
-};
+// A Geographic (geodesy/coordinates.hpp) on a datum counts its longitude
+// from Monte Mario (datum longitude - MM_OFFSET): the geocentric frames of
+// the shifts have their X axis in that meridian.
 
 // Geographic on every datum; `reached` has bit d set for each datum computed.
 struct Fan {

@@ -5,9 +5,12 @@
 #include <string_view>
 
 #include "chains/point_result.hpp"
-#include "grid/gcutmunica.hpp"
 
 namespace griv {
+
+// How the MGRS reference of a point was read (GCUTMUNICA, input/): Unusable
+// and End leave the point's outputs untouched.
+enum class RefRead { Ok, Unusable, End };
 
 // How the coordinates of a point were read: Unreadable and End leave all
 // three at 0.

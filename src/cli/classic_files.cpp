@@ -14,7 +14,7 @@
 #include "chains/point_result.hpp"
 #include "chains/run_case.hpp"
 #include "console/console.hpp"
-#include "grid/gcutmunica.hpp"
+#include "input/gcutmunica.hpp"
 #include "grid/mgrs_decoder.hpp"
 #include "input/numeric_field.hpp"
 #include "input/point_input.hpp"

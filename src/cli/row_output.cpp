@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "geodesy/fixed_field.hpp"
+#include "format/fixed_field.hpp"
 #include "text/utf8.hpp"
 
 namespace griv::cli {
@@ -30,8 +30,8 @@ char* put(char* p, std::string_view s) {
 
 char* put_fixed(char* p, double v, int decimals, bool comma) {
     // The two counts of decimals the columns have, in line; any other too.
-    char* end = decimals == 9   ? fixed_text<9>(p, p + NUMBER_ROOM, v)
-                : decimals == 4 ? fixed_text<4>(p, p + NUMBER_ROOM, v)
+    char* end = decimals == 9   ? fixed_text_compile_time<9>(p, p + NUMBER_ROOM, v)
+                : decimals == 4 ? fixed_text_compile_time<4>(p, p + NUMBER_ROOM, v)
                                 : FIXED_TEXT(p, p + NUMBER_ROOM, v, decimals).ptr;
     // A value that rounds to zero is written without a sign ("-0.000000000"
     // would read back as a negative zero).

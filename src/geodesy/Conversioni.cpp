@@ -50,13 +50,19 @@ static_assert(sizeof SHIFTS / sizeof SHIFTS[0] == W84_GW_RM4 + 1);
 
 const ShiftParams& SHIFT_PARAMS(Shift s) { return SHIFTS[s]; }
 
-void CONVERTI(Shift s, double X1, double Y1, double Z1, double& X2, double& Y2, double& Z2) {
+Cartesian CONVERTI(Shift s, const Cartesian& from) {
     const ShiftParams& p = SHIFTS[s];
+    const double X1 = from.X, Y1 = from.Y, Z1 = from.Z;
+    Cartesian to;
+    double& X2 = to.X;
+    double& Y2 = to.Y;
+    double& Z2 = to.Z;
     // The unit diagonal is kept as a product so the sums are formed exactly
     // as the matrix reads (1 * x is exact anyway).
     X2 = ((1.0 * X1 + p.rz * Y1) + (-p.ry) * Z1) * p.K + p.TX;
     Y2 = ((-p.rz) * X1 + 1.0 * Y1 + p.rx * Z1) * p.K + p.TY;
     Z2 = (p.ry * X1 + (-p.rx) * Y1 + 1.0 * Z1) * p.K + p.TZ;
+    return to;
 }
 
 }  // namespace griv

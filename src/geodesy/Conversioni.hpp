@@ -5,6 +5,8 @@
 // under 0.7 mm via the Bessel datums (see Conversioni.cpp).
 #pragma once
 
+#include "geodesy/coordinates.hpp"
+
 namespace griv {
 
 enum Shift {
@@ -28,7 +30,8 @@ struct ShiftParams {
 
 const ShiftParams& SHIFT_PARAMS(Shift s);
 
-// X2 = R * X1 * K + T, sums formed left to right.
-void CONVERTI(Shift s, double X1, double Y1, double Z1, double& X2, double& Y2, double& Z2);
+// X2 = R * X1 * K + T, sums formed left to right; both points geocentric (m)
+// on the frames of the shift's two datums.
+Cartesian CONVERTI(Shift s, const Cartesian& from);
 
 }  // namespace griv

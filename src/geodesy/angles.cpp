@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "geodesy/fixed_field.hpp"
+#include "format/fixed_field.hpp"
 
 namespace griv {
 
@@ -105,18 +105,6 @@ char* PUT_R2G(char* dst, double x, const Sexagesimal& g) {
     put_seconds(t + 7, g.S);
     t[13] = '"';
     return dst + R2G_WIDTH;
-}
-
-void APPEND_R2G(std::string& out, double x) {
-    char t[R2G_WIDTH];
-    PUT_R2G(t, x);
-    out.append(t, R2G_WIDTH);
-}
-
-std::string R2G(double x) {
-    char t[R2G_WIDTH];
-    PUT_R2G(t, x);
-    return std::string(t, R2G_WIDTH);
 }
 
 double SEG(double x) { return x < 0 ? -1.0 : 1.0; }

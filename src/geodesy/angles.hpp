@@ -23,17 +23,16 @@ struct Sexagesimal {
 };
 Sexagesimal split_angle(double x);
 
-double RADIAN(double v);    // sexagesimal number -> radians
-double SESSANG(double x);   // radians -> sexagesimal number (59.999-second carry)
-double DSANG(double x);     // radians -> signed decimal degrees, unrounded
-std::string R2G(double x);  // radians -> 14-character text s DD^MM'SS.SSS"
-// The same 14 characters written at dst, or appended; PUT_R2G returns dst + 14.
+double RADIAN(double v);   // sexagesimal number -> radians
+double SESSANG(double x);  // radians -> sexagesimal number (59.999-second carry)
+double DSANG(double x);    // radians -> signed decimal degrees, unrounded
+// radians -> the 14-character text s DD^MM'SS.SSS" written at dst; returns
+// dst + 14.
 inline constexpr int R2G_WIDTH = 14;
 char* PUT_R2G(char* dst, double x);
 // The same from split_angle(x).
 double SESSANG(double x, const Sexagesimal& g);
 char* PUT_R2G(char* dst, double x, const Sexagesimal& g);
-void APPEND_R2G(std::string& out, double x);
 double SEG(double x);       // -1.0 below zero, else +1.0
 char SG(double x);          // '-' below zero, else ' '
 std::int16_t IG(double x);  // whole degrees of |x|, with a 1e-8 degree guard

@@ -25,7 +25,8 @@ double foot_shift(double dl2, const CassiniLatitude& t) {
 
 }  // namespace
 
-CassiniLatitude CASSINI_LATITUDE(double a, double b, double p) {
+CassiniLatitude CASSINI_LATITUDE(const SemiAxes& ell, double p) {
+    const double a = ell.a, b = ell.b;
     double e2 = E2(a, b);
     double sp = std::sin(p);
     CassiniLatitude t;
@@ -36,14 +37,18 @@ CassiniLatitude CASSINI_LATITUDE(double a, double b, double p) {
     return t;
 }
 
-void GEORET_AT(double& X, double& Y, double lam0, double phi0, double a, double b,
-               const CassiniLatitude& t, double lam, double phi) {
+CassiniPoint GEORET_AT(const SemiAxes& ell, const Origin& o, const CassiniLatitude& t,
+                       const LonLat& p) {
+    const double a = ell.a, b = ell.b, lam0 = o.lam0, phi0 = o.phi0, lam = p.lam, phi = p.phi;
+    CassiniPoint out;
+    double& X = out.X;
+    double& Y = out.Y;
     double dl = lam - lam0;
     double n = (a - b) / (a + b);
     double dl2 = dl * dl;
     // Two passes, both added to the point's own latitude.
     double phip = phi + foot_shift(dl2, t);
-    double phiF = phi + foot_shift(dl2, CASSINI_LATITUDE(a, b, phip));
+    double phiF = phi + foot_shift(dl2, CASSINI_LATITUDE(ell, phip));
     double sF = std::sin(phiF);
     double sF2 = sF * sF;
     Y = (sF2 * dl2 / 3.0 + 1.0) * N0_SIN(a, E2(a, b), sF) * dl * std::cos(phiF);
@@ -53,15 +58,18 @@ void GEORET_AT(double& X, double& Y, double lam0, double phi0, double a, double 
     double c2 = c * c;
     double dphi2 = dphi * dphi;
     X = ((n * (5.0 - 7.0 * c2) + c) * n * dphi2 / 2.0 + 1.0) * RO0(a, b, phim) * dphi;
+    return out;
 }
 
-void GEORET(double& X, double& Y, double lam0, double phi0, double a, double b, double lam,
-            double phi) {
-    GEORET_AT(X, Y, lam0, phi0, a, b, CASSINI_LATITUDE(a, b, phi), lam, phi);
+CassiniPoint GEORET(const SemiAxes& ell, const Origin& o, const LonLat& p) {
+    return GEORET_AT(ell, o, CASSINI_LATITUDE(ell, p.phi), p);
 }
 
-void RETGEO(double X, double Y, double lam0, double phi0, double a, double b, double& lam,
-            double& phi) {
+LonLat RETGEO(const SemiAxes& ell, const Origin& o, const CassiniPoint& cp) {
+    const double a = ell.a, b = ell.b, lam0 = o.lam0, phi0 = o.phi0, X = cp.X, Y = cp.Y;
+    LonLat out;
+    double& lam = out.lam;
+    double& phi = out.phi;
     double ep2 = EP2(a, b);
     double e2 = E2(a, b);
     double s = std::sin(phi0);
@@ -95,6 +103,7 @@ void RETGEO(double X, double Y, double lam0, double phi0, double a, double b, do
           (1.0 - 10.0 * (s1 * s1)) * ep2 * t * Y4 / (24.0 * nu13 * rho1);
     lam = lam0 + Y / (c1 * nu1) - t2 * Y3 / (3.0 * nu13 * c1) +
           (1.0 + 3.0 * t2) * t2 * Y5 / (15.0 * nu15 * c1);
+    return out;
 }
 
 }  // namespace griv

@@ -5,21 +5,25 @@
 // to 550 km, 12.5 m to 1050 km (see cassini.cpp).
 #pragma once
 
+#include "geodesy/coordinates.hpp"
+
 namespace griv {
 
-void GEORET(double& X, double& Y, double lam0, double phi0, double a, double b, double lam,
-            double phi);
+// The point (longitude from the meridian the origin's counts from) -> X
+// northward, Y eastward of the origin.
+CassiniPoint GEORET(const SemiAxes& ell, const Origin& o, const LonLat& p);
 // The terms of GEORET's first foot-point pass that depend on the latitude
 // alone, shared by every origin on one datum: sin^2, N0, sin(2 phi), RO0.
 struct CassiniLatitude {
     double sp2, nu, s2p, rho;
 };
-CassiniLatitude CASSINI_LATITUDE(double a, double b, double phi);
-// GEORET with those terms for this (a, b, phi) already at hand; same bits.
-void GEORET_AT(double& X, double& Y, double lam0, double phi0, double a, double b,
-               const CassiniLatitude& t, double lam, double phi);
+CassiniLatitude CASSINI_LATITUDE(const SemiAxes& ell, double phi);
+// GEORET with those terms for this ellipsoid and p.phi already at hand; same
+// bits.
+CassiniPoint GEORET_AT(const SemiAxes& ell, const Origin& o, const CassiniLatitude& t,
+                       const LonLat& p);
 
-void RETGEO(double X, double Y, double lam0, double phi0, double a, double b, double& lam,
-            double& phi);
+// And back: X northward, Y eastward of the origin -> the point.
+LonLat RETGEO(const SemiAxes& ell, const Origin& o, const CassiniPoint& c);
 
 }  // namespace griv

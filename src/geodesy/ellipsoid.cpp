@@ -21,26 +21,32 @@ double N0(double a, double b, double phi) { return N0_SIN(a, E2(a, b), std::sin(
 
 double RO0(double a, double b, double phi) { return RO0_SIN(a, E2(a, b), std::sin(phi)); }
 
-void GEOG2XYZGC(double lam, double phi, double h, double a, double b, double& X, double& Y,
-                double& Z) {
+Cartesian GEOG2XYZGC(const SemiAxes& ell, const Geographic& g) {
+    const double a = ell.a, b = ell.b, lam = g.lam, phi = g.phi, h = g.h;
     double e2 = E2(a, b);
     double sphi = std::sin(phi);
     double cphi = std::cos(phi);
     double N = N0_SIN(a, e2, sphi);
-    X = std::cos(lam) * (cphi * (N + h));
-    Y = std::sin(lam) * (cphi * (N + h));
-    Z = sphi * ((1.0 - e2) * N + h);
+    Cartesian c;
+    c.X = std::cos(lam) * (cphi * (N + h));
+    c.Y = std::sin(lam) * (cphi * (N + h));
+    c.Z = sphi * ((1.0 - e2) * N + h);
+    return c;
 }
 
-void XYZGC2GEOG(double& lam, double& phi, double& h, double a, double b, double X, double Y,
-                double Z) {
+Geographic XYZGC2GEOG(const SemiAxes& ell, const Cartesian& c) {
+    const double a = ell.a, b = ell.b, X = c.X, Y = c.Y, Z = c.Z;
+    Geographic g;
+    double& lam = g.lam;
+    double& phi = g.phi;
+    double& h = g.h;
     double p = std::sqrt(X * X + Y * Y);
     if (p == 0.0) {
         // The polar axis: Bowring's formula would divide by p.
         lam = 0.0;
         phi = Z < 0 ? -PI / 2.0 : PI / 2.0;
         h = std::fabs(Z) - b;
-        return;
+        return g;
     }
     double e2 = E2(a, b);
     double ep2 = EP2(a, b);
@@ -54,6 +60,7 @@ void XYZGC2GEOG(double& lam, double& phi, double& h, double a, double b, double 
     // half a turn away.
     lam = std::atan2(Y, X);
     h = p / std::cos(phi) - N0_SIN(a, e2, std::sin(phi));
+    return g;
 }
 
 }  // namespace griv

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "geodesy/coordinates.hpp"
+
 namespace griv {
 
 // The closed formulas take (a, b), b rounded to the millimetre as the survey
@@ -13,6 +15,8 @@ struct Ellipsoid {
     double a;   // semi-major axis, m
     double b;   // semi-minor axis, m
     double rf;  // inverse flattening
+
+    constexpr SemiAxes axes() const { return {a, b}; }
 };
 
 inline constexpr Ellipsoid HAYFORD{6378388.0, 6356911.946, 297.0};
@@ -37,11 +41,11 @@ inline double RO0_SIN(double a, double e2, double sphi) {
     return (1.0 - e2) * a / (std::sqrt(w) * w);
 }
 
-void GEOG2XYZGC(double lam, double phi, double h, double a, double b, double& X, double& Y,
-                double& Z);
+// Geographic -> geocentric on the frame whose X axis lies in the meridian the
+// longitude counts from.
+Cartesian GEOG2XYZGC(const SemiAxes& ell, const Geographic& g);
 // Bowring's closed formula, one pass. On the polar axis: longitude 0,
 // latitude +-90 degrees by the sign of Z, height |Z| - b.
-void XYZGC2GEOG(double& lam, double& phi, double& h, double a, double b, double X, double Y,
-                double Z);
+Geographic XYZGC2GEOG(const SemiAxes& ell, const Cartesian& p);
 
 }  // namespace griv

@@ -66,7 +66,8 @@ double arc(const ArcCoefficients& k, double phi) {
 
 }  // namespace
 
-double BPHI(double a, double b, double phi) {
+double BPHI(const SemiAxes& ell, double phi) {
+    const double a = ell.a, b = ell.b;
     ArcCoefficients other;
     return arc(arc_of(a, b, other), phi);
 }
@@ -74,7 +75,8 @@ double BPHI(double a, double b, double phi) {
 // Deliberately A2/A0, A4/A0, ... rather than the true reversion: only a
 // starting latitude (~0.14 deg north in Italy) that GAUSSG corrects through
 // the BPHI residual, and GAUSSG's truncated series are tuned to it.
-double PHIB(double a, double b, double S) {
+double PHIB(const SemiAxes& ell, double S) {
+    const double a = ell.a, b = ell.b;
     ArcCoefficients other;
     const ArcCoefficients& k = arc_of(a, b, other);
     double phi0 = S / k.A0;
@@ -83,17 +85,23 @@ double PHIB(double a, double b, double S) {
            (k.A10 / k.A0) * std::sin(10.0 * phi0);
 }
 
-GaussLatitude GAUSS_LATITUDE(double a, double b, double phi) {
+GaussLatitude GAUSS_LATITUDE(const SemiAxes& ell, double phi) {
+    const double a = ell.a, b = ell.b;
     GaussLatitude t;
     t.c = std::cos(phi);
     t.s = std::sin(phi);
     t.nu = N0_SIN(a, E2(a, b), t.s);
-    t.B = BPHI(a, b, phi);
+    t.B = BPHI(ell, phi);
     return t;
 }
 
-void GGAUSS_AT(double a, double b, const GaussLatitude& t, double dl, double phi, double& E,
-               double& N, double& gamma, double& k) {
+GridPoint GGAUSS_AT(const SemiAxes& ell, const GaussLatitude& t, const LonLat& p) {
+    const double a = ell.a, b = ell.b, dl = p.lam, phi = p.phi;
+    GridPoint g;
+    double& E = g.E;
+    double& N = g.N;
+    double& gamma = g.gamma;
+    double& k = g.k;
     double e2 = E2(a, b);
     double ep2 = EP2(a, b);
     double c = t.c;
@@ -109,30 +117,35 @@ void GGAUSS_AT(double a, double b, const GaussLatitude& t, double dl, double phi
     double dl3 = dl * dl * dl;
     gamma = s * dl + c * c * dl3 * s / 3.0;
     k = ((c * c * e2 / (1.0 - e2) + 1.0) * c * c * dl2 / 2.0 + 1.0) * GAUSS_K0;
+    return g;
 }
 
-void GGAUSS(double a, double b, double dl, double phi, double& E, double& N, double& gamma,
-            double& k) {
-    GGAUSS_AT(a, b, GAUSS_LATITUDE(a, b, phi), dl, phi, E, N, gamma, k);
+GridPoint GGAUSS(const SemiAxes& ell, const LonLat& p) {
+    return GGAUSS_AT(ell, GAUSS_LATITUDE(ell, p.phi), p);
 }
 
-void GAUSSG(double a, double b, double E, double N, double& dl, double& phi) {
+LonLat GAUSSG(const SemiAxes& ell, double E, double N) {
+    const double a = ell.a, b = ell.b;
+    LonLat out;
+    double& dl = out.lam;
+    double& phi = out.phi;
     double ep2 = EP2(a, b);
     double y = N / GAUSS_K0;
     double x = E / GAUSS_K0;
-    double phi1 = PHIB(a, b, y);
+    double phi1 = PHIB(ell, y);
     double c1 = std::cos(phi1);
     double s1 = std::sin(phi1);
     double z1 = c1 * c1 * ep2;
     double nu1 = N0_SIN(a, E2(a, b), s1);
     double xp = x / nu1;
-    double yp = (y - BPHI(a, b, phi1)) / nu1;
+    double yp = (y - BPHI(ell, phi1)) / nu1;
     double psi = (1.0 - xp * xp * z1 / 6.0) * xp;
     double phip = (1.0 - xp * xp * z1 / 2.0) * yp + phi1;
     dl = std::atan2(std::exp(psi) - std::exp(-psi), 2.0 * std::cos(phip));
     double phi2 = std::atan2(std::sin(phip) * std::cos(dl), std::cos(phip));
     phi =
         (phi2 - phi1) * ((c1 * c1 * ep2 + 1.0) - (phi2 - phi1) * s1 * 3.0 * ep2 * c1 / 2.0) + phi1;
+    return out;
 }
 
 }  // namespace griv

@@ -7,25 +7,30 @@
 // round trip to 1.8 mm within 3 deg (see gauss.cpp).
 #pragma once
 
+#include "geodesy/coordinates.hpp"
+
 namespace griv {
 
 inline constexpr double GAUSS_K0 = 0.9996;
 
-double BPHI(double a, double b, double phi);  // meridian arc from the equator
-double PHIB(double a, double b, double S);    // first approximation of its inverse
+double BPHI(const SemiAxes& ell, double phi);  // meridian arc (m) from the equator to phi (rad)
+double PHIB(const SemiAxes& ell, double S);    // first approximation of its inverse (rad)
 
-void GGAUSS(double a, double b, double dl, double phi, double& E, double& N, double& gamma,
-            double& k);
-void GAUSSG(double a, double b, double E, double N, double& dl, double& phi);
+// p.lam: longitude from the central meridian, p.phi: latitude -> the grid
+// point (E from the central meridian, N from the equator, both times 0.9996).
+GridPoint GGAUSS(const SemiAxes& ell, const LonLat& p);
+// E from the central meridian, N from the equator (m) -> longitude from the
+// central meridian and latitude.
+LonLat GAUSSG(const SemiAxes& ell, double E, double N);
 
 // The terms of GGAUSS that depend on the latitude alone, shared by the zones
 // of one datum: cos and sin of phi, N0(phi) and BPHI(phi).
 struct GaussLatitude {
     double c, s, nu, B;
 };
-GaussLatitude GAUSS_LATITUDE(double a, double b, double phi);
-// GGAUSS with those terms for this (a, b, phi) already at hand; same bits.
-void GGAUSS_AT(double a, double b, const GaussLatitude& t, double dl, double phi, double& E,
-               double& N, double& gamma, double& k);
+GaussLatitude GAUSS_LATITUDE(const SemiAxes& ell, double phi);
+// GGAUSS with those terms for this ellipsoid and p.phi already at hand; same
+// bits.
+GridPoint GGAUSS_AT(const SemiAxes& ell, const GaussLatitude& t, const LonLat& p);
 
 }  // namespace griv

@@ -85,10 +85,9 @@ bool DECODE_MGRS(std::string_view ref13, double& lon, double& lat) {
         std::max(position(COLUMN_LETTERS_LC[set], r[3]), position(COLUMN_LETTERS[set], r[3]));
     const double E = SQUARE * col + CELL * e_field;
 
-    double dl = 0, phi = 0;
-    GAUSSG(HAYFORD.a, HAYFORD.b, E - MGRS_FALSE_EASTING, N, dl, phi);
-    lon = lam0 + dl;
-    lat = phi;
+    const LonLat p = GAUSSG(HAYFORD.axes(), E - MGRS_FALSE_EASTING, N);
+    lon = lam0 + p.lam;
+    lat = p.phi;
     return true;
 }
 
@@ -154,10 +153,9 @@ bool DECODE_MGRS_ANY(double a, double b, std::string_view ref, double& lon, doub
     int k = 0;
     double E = 0, N = 0;
     if (!mgrs_square(ref, k, E, N)) return false;
-    double dl = 0, phi = 0;
-    GAUSSG(a, b, E, N, dl, phi);
-    lon = ZONE_MERIDIAN(k) + dl;
-    lat = phi;
+    const LonLat p = GAUSSG({a, b}, E, N);
+    lon = ZONE_MERIDIAN(k) + p.lam;
+    lat = p.phi;
     return true;
 }
 

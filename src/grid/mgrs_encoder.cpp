@@ -77,12 +77,9 @@ std::string encode(double a, double b, double lon, double lat, double cell, doub
     char band_letter = 0;
     if (!zone_band(lon, lat, k, band_letter)) return {};
     const double lam0 = ZONE_MERIDIAN(k);
-    double Ep = 0, Np = 0, gamma = 0, kp = 0;
-    if (t != nullptr)
-        GGAUSS_AT(a, b, *t, lon - lam0, lat, Ep, Np, gamma, kp);
-    else
-        GGAUSS(a, b, lon - lam0, lat, Ep, Np, gamma, kp);
-    return text(k, band_letter, Ep, Np, cell, half, digits);
+    const LonLat p{lon - lam0, lat};
+    const GridPoint g = t != nullptr ? GGAUSS_AT({a, b}, *t, p) : GGAUSS({a, b}, p);
+    return text(k, band_letter, g.E, g.N, cell, half, digits);
 }
 
 constexpr double CELL = 10.0;  // m, the dialogue's resolution

@@ -14,7 +14,7 @@ inline constexpr char MGRS_NONE[] = "*************";
 // lon, lat: ED50, radians, longitude from Greenwich. Outside the encoder's
 // domain the result is MGRS_NONE.
 std::string MGRS(double lon, double lat);
-// MGRS with the latitude terms GAUSS_LATITUDE(HAYFORD, lat) already at hand;
+// MGRS with the latitude terms GAUSS_LATITUDE(HAYFORD.axes(), lat) already at hand;
 // the same text.
 std::string MGRS_AT(const GaussLatitude& t, double lon, double lat);
 
@@ -23,7 +23,7 @@ std::string MGRS_AT(const GaussLatitude& t, double lon, double lat);
 // point, e.g. "33TUJ4172336061" at 5 digits; empty outside the domain
 // (zones 31 to 60, bands N to W).
 std::string MGRS_TRUNCATED(double a, double b, double lon, double lat, int digits);
-// MGRS_TRUNCATED with the latitude terms GAUSS_LATITUDE(a, b, lat) already at
+// MGRS_TRUNCATED with the latitude terms GAUSS_LATITUDE({a, b}, lat) already at
 // hand; the same text.
 std::string MGRS_TRUNCATED_AT(const GaussLatitude& t, double a, double b, double lon, double lat,
                               int digits);

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "geodesy/fixed_field.hpp"
+#include "format/fixed_field.hpp"
 
 namespace griv {
 namespace {
@@ -149,7 +149,7 @@ std::string wide_echo(double v) {
 }  // namespace
 
 void PUT_ECHO_NUMBER(char* dst, double v) {
-    put_field<ECHO_WIDTH, ECHO_DECIMALS>(dst, v);
+    put_f_compile_time<ECHO_WIDTH, ECHO_DECIMALS>(dst, v);
     if (dst[0] != '*' || !std::isfinite(v)) return;
     const std::string wide = wide_echo(v);
     std::memcpy(dst, wide.data(), ECHO_WIDTH);

@@ -3,6 +3,7 @@
 
 #include "chains/catalogue.hpp"
 #include "chains/point_result.hpp"
+#include "report/dialogue_texts.hpp"
 
 namespace griv {
 namespace {
@@ -26,11 +27,11 @@ KindPrompts prompts_of(const InputCase& ic) {
         return {GEOGRAPHIC, " Latitudine GGPPSS.SSS --------------------------> ",
                 " Longitudine +/-GGPPSS.SSS ----------------------> ", true};
     case Kind::Grid:
-        return {SYSTEMS[ic.system].inputHeading,
+        return {system_texts(ic.system).inputHeading,
                 " Coord.EST  EEEEEEE.EEE -------------------------> ",
                 " Coord.NORD NNNNNNN.NNN -------------------------> ", false};
     case Kind::Cadastral:
-        return {SYSTEMS[ic.system].inputHeading,
+        return {system_texts(ic.system).inputHeading,
                 " Catastale Y (Ovest-Est) +/-YYYYYY.YYY ----------> ",
                 " Catastale X (Sud-Nord)  +/-XXXXXX.XXX ----------> ", false};
     case Kind::Mgrs: break;
@@ -56,7 +57,7 @@ CoordRead GCOOR(Console& con, char selector, double& COORD1, double& COORD2, dou
     const KindPrompts p = prompts_of(*ic);
 
     con.say("\n");
-    con.say(DATUMS[ic->datum].inputHeading);
+    con.say(datum_heading(ic->datum));
     con.say("\n");
     con.say(p.system);
     con.say("\n");

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "format/fixed_field.hpp"
 #include "geodesy/angles.hpp"
-#include "geodesy/fixed_field.hpp"
 
 namespace griv {
 
@@ -49,7 +49,7 @@ constexpr std::size_t COLUMNS_LEN = [] {
 template <int W, int D>
 char* put_column(char* c, double v) {
     *c++ = ',';
-    return put_field<W, D>(c, v);
+    return put_f_compile_time<W, D>(c, v);
 }
 
 // The classic table's columns, in catalogue order: sexagesimal longitude,

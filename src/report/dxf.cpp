@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "geodesy/fixed_field.hpp"
+#include "format/fixed_field.hpp"
 
 namespace griv {
 
@@ -60,7 +60,7 @@ void append_layer(std::string& out, char kind, std::string_view label) {
 struct Field12 {
     char text[13];
     explicit Field12(double v) {
-        put_field<12, 3>(text, v);
+        put_f_compile_time<12, 3>(text, v);
         text[12] = '\n';
     }
     std::string_view view() const { return {text, sizeof text}; }

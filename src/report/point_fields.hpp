@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "chains/point_result.hpp"
+#include "format/fixed_field.hpp"
 #include "geodesy/angles.hpp"
-#include "geodesy/fixed_field.hpp"
 
 namespace griv {
 
@@ -40,7 +40,7 @@ public:
     template <int W, int D>
     char* put_wider(char* dst, int system, int k) {
         const char* text = field<W, D>(system, k);
-        if (text[0] != ' ') return put_field<W + 1, D>(dst, p_.at[system].v[k]);
+        if (text[0] != ' ') return put_f_compile_time<W + 1, D>(dst, p_.at[system].v[k]);
         dst[0] = ' ';
         std::memcpy(dst + 1, text, W);
         return dst + W + 1;
@@ -65,7 +65,7 @@ private:
         char* text = text_[system][k];
         const auto bit = static_cast<std::uint8_t>(1u << k);
         if (!(done_[system] & bit)) {
-            put_field<W, D>(text, p_.at[system].v[k]);
+            put_f_compile_time<W, D>(text, p_.at[system].v[k]);
             done_[system] |= bit;
         }
         return text;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/fixed_field.hpp"
 #include "geodesy/angles.hpp"
-#include "geodesy/fixed_field.hpp"
 #include "grid/mgrs_tables.hpp"
+#include "report/dialogue_texts.hpp"
 #include "report/print_selection.hpp"
 
 namespace griv {
@@ -96,7 +97,7 @@ struct PaddedLabels {
 constexpr PaddedLabels PADDED = [] {
     PaddedLabels t{};
     for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        const char* l = SYSTEMS[i].reportLabel;
+        const char* l = REPORT_LABELS[i];
         std::size_t k = 0;
         if (l != nullptr)
             for (; k < LABEL_ROOM && l[k] != '\0'; ++k) t.text[i][k] = l[k];
@@ -135,7 +136,7 @@ constexpr std::size_t record_length(Kind kind) {
 }
 
 bool printed(int system, const PrintSelection& sel) {
-    return SYSTEMS[system].reportLabel != nullptr && sel.PRINT[system];
+    return REPORT_LABELS[system] != nullptr && sel.PRINT[system];
 }
 
 }  // namespace
@@ -175,7 +176,7 @@ void REPORT_LINES(std::string& out, PointFields& fields, const PrintSelection& s
             c = put_label(c, GAMMA_LABEL);
             c = PUT_R2G(c, v[2], fields.angle(i, 2));
             c = put_label(c, TAU_LABEL);
-            c = put_field<8, 5>(c, v[3]);
+            c = put_f_compile_time<8, 5>(c, v[3]);
             break;
         case Kind::Mgrs: {
             c = put_row_label(c, i, 36);
@@ -194,11 +195,6 @@ void REPORT_LINES(std::string& out, PointFields& fields, const PrintSelection& s
         }
         *c++ = '\n';
     }
-}
-
-void REPORT_RECORDS(std::string& out, const PointResult& p, const PrintSelection& sel) {
-    REPORT_HEADING(out, p);
-    REPORT_LINES(out, p, sel);
 }
 
 }  // namespace griv

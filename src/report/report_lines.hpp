@@ -25,7 +25,5 @@ void REPORT_HEADING(std::string& out, const PointResult& p);
 void REPORT_LINES(std::string& out, const PointResult& p, const PrintSelection& sel);
 // The same, with the fields it shares with the CSV row taken from `fields`.
 void REPORT_LINES(std::string& out, PointFields& fields, const PrintSelection& sel);
-// REPORT_HEADING then REPORT_LINES.
-void REPORT_RECORDS(std::string& out, const PointResult& p, const PrintSelection& sel);
 
 }  // namespace griv

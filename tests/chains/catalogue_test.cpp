@@ -22,6 +22,28 @@
 namespace griv {
 namespace {
 
+// The positions of the grids and cadastral systems among their kind, as the
+// cases below name them.
+enum GridKey { Roma40_FO, Roma40_FE, ED50_F32, ED50_F33, WGS84_F32, WGS84_F33 };
+enum CadastralKey {
+    Cat_SIENA,
+    Cat_ELBA,
+    Cat_GENOVA,
+    Cat_GORGONA,
+    Cat_MONTECRISTO,
+    Cat_CAPRAIA,
+    Cat_OCRE,
+    Cat_ROMA,
+    Cat_V_PALOMBO
+};
+static_assert(KIND_INDEX(SYSTEM_INDEX("gb-west")) == Roma40_FO);
+static_assert(KIND_INDEX(SYSTEM_INDEX("gb-east")) == Roma40_FE);
+static_assert(KIND_INDEX(SYSTEM_INDEX("utm32-ed50")) == ED50_F32);
+static_assert(KIND_INDEX(SYSTEM_INDEX("utm33-wgs84")) == WGS84_F33);
+static_assert(KIND_INDEX(SYSTEM_INDEX("cat-siena")) == Cat_SIENA);
+static_assert(KIND_INDEX(SYSTEM_INDEX("cat-genova")) == Cat_GENOVA);
+static_assert(KIND_INDEX(SYSTEM_INDEX("cat-v-palombo")) == Cat_V_PALOMBO);
+
 // ---------------------------------------------------------------------------
 // Grids and ellipsoids against PROJ's EPSG definitions, read at test time with
 // `projinfo EPSG:<code> -o PROJJSON -q` (installed PROJ database).
@@ -197,19 +219,19 @@ TEST(Catalogue, CadastralOriginsThroughTheExactProjection) {
         ASSERT_EQ(d.a, BESSEL.a) << s.key;
         const GeographicLib::Geodesic geod(d.a, (d.a - d.b) / d.a);
         const GeographicLib::CassiniSoldner cs(s.phi0 / DEG, s.lam0 / DEG, geod);
-        double x, y, X, Y, lat, lon;
+        double x, y, lat, lon;
         cs.Forward(s.phi0 / DEG, s.lam0 / DEG, x, y);
         EXPECT_NEAR(x, 0.0, 1e-9) << s.key;
         EXPECT_NEAR(y, 0.0, 1e-9) << s.key;
-        GEORET(X, Y, s.lam0, s.phi0, d.a, d.b, s.lam0, s.phi0);
-        EXPECT_EQ(X, 0.0) << s.key;
-        EXPECT_EQ(Y, 0.0) << s.key;
+        const CassiniPoint o = GEORET({d.a, d.b}, {s.lam0, s.phi0}, {s.lam0, s.phi0});
+        EXPECT_EQ(o.X, 0.0) << s.key;
+        EXPECT_EQ(o.Y, 0.0) << s.key;
         for (int az = 0; az < 360; az += 45) {
             cs.Reverse(20e3 * std::sin(az * DEG), 20e3 * std::cos(az * DEG), lat, lon);
             cs.Forward(lat, lon, x, y);
-            GEORET(X, Y, s.lam0, s.phi0, d.a, d.b, lon * DEG, lat * DEG);
-            EXPECT_NEAR(X, y, 3e-5) << s.key << " azimuth " << az;
-            EXPECT_NEAR(Y, x, 3e-5) << s.key << " azimuth " << az;
+            const CassiniPoint q = GEORET({d.a, d.b}, {s.lam0, s.phi0}, {lon * DEG, lat * DEG});
+            EXPECT_NEAR(q.X, y, 3e-5) << s.key << " azimuth " << az;
+            EXPECT_NEAR(q.Y, x, 3e-5) << s.key << " azimuth " << az;
         }
         cs.Forward(RADIAN(r.p.lat) / DEG, RADIAN(r.p.lon) / DEG, x, y);
         EXPECT_NEAR(y, r.X, r.within) << s.key << " at " << r.p.where;
@@ -222,13 +244,11 @@ TEST(Catalogue, CadastralOriginsThroughTheExactProjection) {
 // would move it by metres or hundreds of metres).
 TEST(Catalogue, EachDatumHasItsOwnPairOfShifts) {
     const Catalogue& c = CATALOGUE();
-    double X, Y, Z;
-    GEOG2XYZGC(0.0, 42.0 * DEG, 0.0, HAYFORD.a, HAYFORD.b, X, Y, Z);
+    const auto [X, Y, Z] = GEOG2XYZGC(HAYFORD.axes(), {0.0, 42.0 * DEG, 0.0});
     for (int k = ED50; k < DATUM_COUNT; ++k) {
         const Datum& d = c.datums[k];
-        double X2, Y2, Z2, X3, Y3, Z3;
-        CONVERTI(d.fromHub, X, Y, Z, X2, Y2, Z2);
-        CONVERTI(d.toHub, X2, Y2, Z2, X3, Y3, Z3);
+        const auto [X2, Y2, Z2] = CONVERTI(d.fromHub, {X, Y, Z});
+        const auto [X3, Y3, Z3] = CONVERTI(d.toHub, {X2, Y2, Z2});
         EXPECT_LT(std::hypot(X3 - X, Y3 - Y, Z3 - Z), 0.03) << d.key;
         EXPECT_GT(std::hypot(X2 - X, Y2 - Y, Z2 - Z), 50.0)
             << d.key << ": a shift that moves the point";

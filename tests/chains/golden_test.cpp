@@ -23,6 +23,7 @@
 #include "report/dxf.hpp"
 #include "report/print_selection.hpp"
 #include "report/report_lines.hpp"
+#include "report_records.hpp"
 
 namespace griv {
 namespace {
@@ -88,7 +89,7 @@ void checkPoint(const std::string& run, int n, const PointResult& p) {
     EXPECT_EQ(row, csv[n + 1] + "\n");
 
     std::string rec;
-    REPORT_RECORDS(rec, p, PrintSelection{});
+    report_records(rec, p, PrintSelection{});
     const auto all = splitLines(rec);
     const auto expected = reportBlock(readLines(dir + "GRIV.TXT"), n);
     ASSERT_FALSE(expected.empty());
@@ -191,7 +192,7 @@ TEST(Golden, FamiliesReportIsWholeBlock) {
     for (std::size_t n = 0; n < pts.size(); ++n) {
         const TypedPoint& t = pts[n];
         std::string rec;
-        REPORT_RECORDS(rec, CONVERT_POINT(t.letter, t.code, t.COORD1, t.COORD2, t.QUOTA, t.ref),
+        report_records(rec, CONVERT_POINT(t.letter, t.code, t.COORD1, t.COORD2, t.QUOTA, t.ref),
                        PrintSelection{});
         std::string want;
         for (std::size_t i = 24 * n; i < 24 * (n + 1); ++i) want += txt[i] + "\n";

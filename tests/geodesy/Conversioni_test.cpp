@@ -27,8 +27,7 @@ const Shift ALL[] = {RM4_ED5_GW, ED5_GW_RM4, RM4_BES_GE, BES_GE_RM4, RM4_BES_RS,
 
 TEST(Conversioni, OriginGoesToTheTranslation) {
     for (Shift s : ALL) {
-        double X, Y, Z;
-        CONVERTI(s, 0.0, 0.0, 0.0, X, Y, Z);
+        const auto [X, Y, Z] = CONVERTI(s, {0.0, 0.0, 0.0});
         const ShiftParams& p = SHIFT_PARAMS(s);
         EXPECT_EQ(X, p.TX) << s;
         EXPECT_EQ(Y, p.TY) << s;
@@ -77,8 +76,7 @@ TEST(Conversioni, EachShiftAgainstProjHelmert) {
     std::vector<std::array<double, 3>> points;
     for (double lat : {36.5, 42.0, 47.0})
         for (double dl : {-6.0, 0.0, 6.0}) {
-            double X, Y, Z;
-            GEOG2XYZGC(deg(dl), deg(lat), 500.0, HAYFORD.a, HAYFORD.b, X, Y, Z);
+            const auto [X, Y, Z] = GEOG2XYZGC(HAYFORD.axes(), {deg(dl), deg(lat), 500.0});
             points.push_back(
                 {std::round(X * 1e6) / 1e6, std::round(Y * 1e6) / 1e6, std::round(Z * 1e6) / 1e6});
         }
@@ -110,8 +108,7 @@ TEST(Conversioni, EachShiftAgainstProjHelmert) {
             double X, Y, Z;
             std::string t;  // the time column, "inf"
             ASSERT_TRUE(out >> X >> Y >> Z >> t) << p.s << ": cct output ended early";
-            double X2, Y2, Z2;
-            CONVERTI(p.s, q[0], q[1], q[2], X2, Y2, Z2);
+            const auto [X2, Y2, Z2] = CONVERTI(p.s, {q[0], q[1], q[2]});
             EXPECT_NEAR(X2, X, 1e-5) << p.s;
             EXPECT_NEAR(Y2, Y, 1e-5) << p.s;
             EXPECT_NEAR(Z2, Z, 1e-5) << p.s;
@@ -126,16 +123,14 @@ struct MeridianCase {
 };
 
 TEST(Conversioni, MonteMarioMeridianPointLeavesItsPlane) {
-    double X, Y, Z;
-    GEOG2XYZGC(0.0, deg(42.0), 0.0, HAYFORD.a, HAYFORD.b, X, Y, Z);
+    const auto [X, Y, Z] = GEOG2XYZGC(HAYFORD.axes(), {0.0, deg(42.0), 0.0});
     ASSERT_EQ(Y, 0.0);
     const MeridianCase cases[] = {
         {RM4_ED5_GW, -0.10, -0.03},  // a few centimetres (-7.1 cm)
         {RM4_W84_GW, 0.2, 0.9},      // some decimetres (50 cm)
     };
     for (const auto& c : cases) {
-        double X2, Y2, Z2;
-        CONVERTI(c.s, X, Y, Z, X2, Y2, Z2);
+        const auto [X2, Y2, Z2] = CONVERTI(c.s, {X, Y, Z});
         EXPECT_GT(Y2, c.y_lo) << c.s;
         EXPECT_LT(Y2, c.y_hi) << c.s;
         EXPECT_GT(std::fabs(X2 - X), 100.0) << c.s;
@@ -155,12 +150,10 @@ TEST(Conversioni, RoundTripResiduals) {
         {RM4_BES_GE, BES_GE_RM4, 0.0, 0.001},    // below 1 mm
         {RM4_BES_RS, BES_RS_RM4, 0.0, 0.001},   {RM4_BES_CA, BES_CA_RM4, 0.0, 0.001},
     };
-    double X, Y, Z;
-    GEOG2XYZGC(0.0, deg(42.0), 0.0, HAYFORD.a, HAYFORD.b, X, Y, Z);
+    const auto [X, Y, Z] = GEOG2XYZGC(HAYFORD.axes(), {0.0, deg(42.0), 0.0});
     for (const auto& c : cases) {
-        double X2, Y2, Z2, X3, Y3, Z3;
-        CONVERTI(c.fwd, X, Y, Z, X2, Y2, Z2);
-        CONVERTI(c.back, X2, Y2, Z2, X3, Y3, Z3);
+        const auto [X2, Y2, Z2] = CONVERTI(c.fwd, {X, Y, Z});
+        const auto [X3, Y3, Z3] = CONVERTI(c.back, {X2, Y2, Z2});
         double d = std::sqrt((X3 - X) * (X3 - X) + (Y3 - Y) * (Y3 - Y) + (Z3 - Z) * (Z3 - Z));
         EXPECT_GE(d, c.lo) << c.fwd;
         EXPECT_LT(d, c.hi) << c.fwd;
@@ -171,8 +164,7 @@ TEST(Conversioni, RoundTripResiduals) {
 // datums with the MM_OFFSET of each (texts and heights as in its report).
 TEST(Conversioni, ExampleRunPointThroughTheHub) {
     const double lam = RADIAN(2458.597), phi = RADIAN(420825.601), h = 1534.783;
-    double X, Y, Z;
-    GEOG2XYZGC(lam, phi, h, HAYFORD.a, HAYFORD.b, X, Y, Z);
+    const Cartesian p = GEOG2XYZGC(HAYFORD.axes(), {lam, phi, h});
     const struct {
         Shift s;
         Ellipsoid e;
@@ -186,11 +178,9 @@ TEST(Conversioni, ExampleRunPointThroughTheHub) {
         {RM4_BES_CA, BESSEL, -30406.155, "-02^39'07.511\"", " 42^08'24.583\"", 1534.988},
     };
     for (const auto& c : cases) {
-        double X2, Y2, Z2, lam2, phi2, h2;
-        CONVERTI(c.s, X, Y, Z, X2, Y2, Z2);
-        XYZGC2GEOG(lam2, phi2, h2, c.e.a, c.e.b, X2, Y2, Z2);
-        EXPECT_EQ(R2G(lam2 + RADIAN(c.mm_offset)), c.lon) << c.s;
-        EXPECT_EQ(R2G(phi2), c.lat) << c.s;
+        const auto [lam2, phi2, h2] = XYZGC2GEOG(c.e.axes(), CONVERTI(c.s, p));
+        EXPECT_EQ(angle_text(lam2 + RADIAN(c.mm_offset)), c.lon) << c.s;
+        EXPECT_EQ(angle_text(phi2), c.lat) << c.s;
         EXPECT_NEAR(h2, c.q, 0.0005) << c.s;
     }
 }

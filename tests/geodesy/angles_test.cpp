@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace griv {
@@ -124,7 +125,7 @@ TEST(Angles, SecondsCarryAt59_999) {
     for (const auto& c : cases) {
         double x = deg(c.degrees);
         EXPECT_NEAR(SESSANG(x), c.sessang, 2e-7) << c.why;
-        EXPECT_EQ(R2G(x), c.text) << c.why;
+        EXPECT_EQ(angle_text(x), c.text) << c.why;
     }
 }
 
@@ -150,46 +151,57 @@ TEST(Angles, R2GTexts) {
         {"-inf", -inf, "-**^**'******\""},
     };
     for (const auto& c : cases) {
-        std::string t = R2G(c.x);
+        std::string t = angle_text(c.x);
         EXPECT_EQ(t.size(), 14u) << c.why;
         EXPECT_EQ(t, c.text) << c.why;
     }
 }
 
-// The seconds field must round exactly as printf("%6.3f") would. Reference
-// built from the stated split with snprintf, over random angles and over
-// angles whose seconds sit at three-decimal ties.
-TEST(Angles, R2GSecondsRoundLikePrintf) {
-    auto reference = [](double x) {
-        double d = std::fabs(x) * 180.0 / PI;
-        double m = (d - std::trunc(d)) * 60.0;
-        double s = (m - std::trunc(m)) * 60.0;
-        if (!(s < 59.999)) {
-            s = 0.0;
-            m = m + 1.0;
-        }
-        if (std::trunc(m) >= 60.0) {
-            m = 0.0;
-            d = d + 1.0;
-        }
+// The seconds field rounds exactly as printf("%6.3f") would: the text against
+// snprintf of split_angle's fields. And the text says the angle: its value,
+// read back, against the angle in seconds computed apart in long double,
+// within half a thousandth of a second (a whole one where the 59.999 carry
+// shows 00.000). Over random angles and angles whose seconds sit at
+// three-decimal ties.
+TEST(Angles, AngleTextSecondsRoundLikePrintf) {
+    auto printf_text = [](double x) {
+        const Sexagesimal g = split_angle(x);
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%c%2d^%2d'%6.3f\"", SG(x), static_cast<int>(std::trunc(d)),
-                      static_cast<int>(std::trunc(m)), s);
+        std::snprintf(buf, sizeof buf, "%c%2d^%2d'%6.3f\"", SG(x), static_cast<int>(g.D),
+                      static_cast<int>(g.M), g.S);
         std::string t(buf);
         for (std::size_t i = 1; i < t.size(); ++i)
             if (t[i] == ' ') t[i] = '0';
         return t;
     };
+    // How far the text's value lies from the angle, in seconds, and the most
+    // it may.
+    auto check_value = [](double x, const std::string& t) {
+        ASSERT_EQ(t.size(), 14u) << x;
+        ASSERT_EQ(t[0], x < 0 ? '-' : ' ') << x;
+        ASSERT_EQ(t.substr(3, 1) + t.substr(6, 1) + t.substr(9, 1) + t.substr(13, 1), "^'.\"") << x;
+        const long double text_seconds = std::stoi(t.substr(1, 2)) * 3600.0L +
+                                         std::stoi(t.substr(4, 2)) * 60.0L +
+                                         std::stold(t.substr(7, 6));
+        const long double seconds = std::fabs(static_cast<long double>(x)) * 180.0L * 3600.0L /
+                                    static_cast<long double>(PI);
+        const long double most = (t.substr(7, 6) == "00.000" ? 0.001L : 0.0005L) + 1e-8L;
+        ASSERT_LE(std::fabs(text_seconds - seconds), most) << t << " for " << x;
+    };
     std::mt19937_64 rng(12345);
     std::uniform_real_distribution<double> any(-1.7, 1.7);
     for (int i = 0; i < 200000; ++i) {
         double x = any(rng);
-        ASSERT_EQ(R2G(x), reference(x)) << x;
+        const std::string t = angle_text(x);
+        ASSERT_EQ(t, printf_text(x)) << x;
+        ASSERT_NO_FATAL_FAILURE(check_value(x, t));
     }
     for (int k = 0; k < 120000; ++k) {
         double x = deg(42.0 + (k + 0.5) * 0.001 / 3600.0);
-        ASSERT_EQ(R2G(x), reference(x)) << x;
-        ASSERT_EQ(R2G(-x), reference(-x)) << x;
+        ASSERT_EQ(angle_text(x), printf_text(x)) << x;
+        ASSERT_EQ(angle_text(-x), printf_text(-x)) << x;
+        ASSERT_NO_FATAL_FAILURE(check_value(x, angle_text(x)));
+        ASSERT_NO_FATAL_FAILURE(check_value(-x, angle_text(-x)));
     }
 }
 
@@ -267,10 +279,12 @@ TEST(Angles, InPlaceTextMatchesR2G) {
         ASSERT_EQ(end, buf + 8 + R2G_WIDTH);
         EXPECT_EQ(std::string(buf, 8), "########") << x;
         EXPECT_EQ(std::string(buf + 8 + R2G_WIDTH, 8), "########") << x;
-        EXPECT_EQ(std::string(buf + 8, R2G_WIDTH), R2G(x)) << x;
-        std::string s = "ab";
-        APPEND_R2G(s, x);
-        EXPECT_EQ(s, "ab" + R2G(x)) << x;
+        EXPECT_EQ(std::string(buf + 8, R2G_WIDTH), angle_text(x)) << x;
+        // The text of an angle already split is the same.
+        std::memset(buf, '#', sizeof buf);
+        ASSERT_EQ(PUT_R2G(buf + 8, x, split_angle(x)), buf + 8 + R2G_WIDTH);
+        EXPECT_EQ(std::string(buf + 8, R2G_WIDTH), angle_text(x)) << x;
+        EXPECT_EQ(std::string(buf + 8 + R2G_WIDTH, 8), "########") << x;
     }
 }
 

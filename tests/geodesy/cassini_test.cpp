@@ -22,13 +22,12 @@ const double LAM0 = RADIAN(22439.027), PHI0 = RADIAN(431903.126);  // Siena
 const double SEC = PI / 180.0 / 3600.0;
 
 TEST(Cassini, OriginMapsToZeroAndBack) {
-    double X, Y, lam, phi;
-    GEORET(X, Y, LAM0, PHI0, A, B, LAM0, PHI0);
-    EXPECT_EQ(X, 0.0);
-    EXPECT_EQ(Y, 0.0);
-    RETGEO(0.0, 0.0, LAM0, PHI0, A, B, lam, phi);
-    EXPECT_EQ(lam, LAM0);
-    EXPECT_EQ(phi, PHI0);
+    const CassiniPoint c = GEORET({A, B}, {LAM0, PHI0}, {LAM0, PHI0});
+    EXPECT_EQ(c.X, 0.0);
+    EXPECT_EQ(c.Y, 0.0);
+    const LonLat p = RETGEO({A, B}, {LAM0, PHI0}, {0.0, 0.0});
+    EXPECT_EQ(p.lam, LAM0);
+    EXPECT_EQ(p.phi, PHI0);
 }
 
 struct OffsetCase {
@@ -46,8 +45,8 @@ TEST(Cassini, PointsAroundSiena) {
         {"south-west quadrant", -300, -300, -9.4e3, -9.0e3, -6.9e3, -6.6e3},
     };
     for (const auto& c : cases) {
-        double X, Y;
-        GEORET(X, Y, LAM0, PHI0, A, B, LAM0 + c.dlam_sec * SEC, PHI0 + c.dphi_sec * SEC);
+        const auto [X, Y] =
+            GEORET({A, B}, {LAM0, PHI0}, {LAM0 + c.dlam_sec * SEC, PHI0 + c.dphi_sec * SEC});
         EXPECT_GE(X, c.X_lo) << c.why;
         EXPECT_LE(X, c.X_hi) << c.why;
         EXPECT_GE(Y, c.Y_lo) << c.why;
@@ -75,15 +74,15 @@ Worst worst_between(double r_lo, double r_hi) {
             double lat, lon, x, y, s12;
             cs.Reverse(r * std::sin(az), r * std::cos(az), lat, lon);
             cs.Forward(lat, lon, x, y);
-            double X, Y, lam, phi;
-            GEORET(X, Y, LAM0, PHI0, A, B, lon * PI / 180.0, lat * PI / 180.0);
-            w.X = std::fmax(w.X, std::fabs(X - y));
-            w.Y = std::fmax(w.Y, std::fabs(Y - x));
-            RETGEO(y, x, LAM0, PHI0, A, B, lam, phi);
-            geod.Inverse(lat, lon, phi * 180.0 / PI, lam * 180.0 / PI, s12);
+            const CassiniPoint c =
+                GEORET({A, B}, {LAM0, PHI0}, {lon * PI / 180.0, lat * PI / 180.0});
+            w.X = std::fmax(w.X, std::fabs(c.X - y));
+            w.Y = std::fmax(w.Y, std::fabs(c.Y - x));
+            LonLat p = RETGEO({A, B}, {LAM0, PHI0}, {y, x});
+            geod.Inverse(lat, lon, p.phi * 180.0 / PI, p.lam * 180.0 / PI, s12);
             w.inverse = std::fmax(w.inverse, s12);
-            RETGEO(X, Y, LAM0, PHI0, A, B, lam, phi);
-            geod.Inverse(lat, lon, phi * 180.0 / PI, lam * 180.0 / PI, s12);
+            p = RETGEO({A, B}, {LAM0, PHI0}, c);
+            geod.Inverse(lat, lon, p.phi * 180.0 / PI, p.lam * 180.0 / PI, s12);
             w.round_trip = std::fmax(w.round_trip, s12);
         }
     return w;
@@ -128,11 +127,10 @@ TEST(Cassini, AgreesWithGeodesicCassiniSoldnerOutToAllOfItaly) {
 // Genova through the hub (longitudes then counted from Genova Osservatorio),
 // and projected; the report's X and Y to the centimetre.
 TEST(Cassini, ExampleRunCadastralSystems) {
-    double X1, Y1, Z1, X2, Y2, Z2, lam, phi, h;
-    GEOG2XYZGC(RADIAN(2458.597), RADIAN(420825.601), 1534.783, HAYFORD.a, HAYFORD.b, X1, Y1, Z1);
-    CONVERTI(RM4_BES_GE, X1, Y1, Z1, X2, Y2, Z2);
-    XYZGC2GEOG(lam, phi, h, A, B, X2, Y2, Z2);
-    lam = lam + RADIAN(33151.131);
+    Geographic g = XYZGC2GEOG(
+        {A, B}, CONVERTI(RM4_BES_GE, GEOG2XYZGC(HAYFORD.axes(),
+                                                {RADIAN(2458.597), RADIAN(420825.601), 1534.783})));
+    g.lam = g.lam + RADIAN(33151.131);
     const struct {
         const char* name;
         double lon0, lat0;  // sexagesimal
@@ -143,8 +141,7 @@ TEST(Cassini, ExampleRunCadastralSystems) {
         {"Montecristo", 12317.115, 422013.592, "X=  -18703.52 Y=  211503.02"},
     };
     for (const auto& c : cases) {
-        double X, Y;
-        GEORET(X, Y, RADIAN(c.lon0), RADIAN(c.lat0), A, B, lam, phi);
+        const auto [X, Y] = GEORET({A, B}, {RADIAN(c.lon0), RADIAN(c.lat0)}, {g.lam, g.phi});
         char buf[64];
         std::snprintf(buf, sizeof buf, "X=%11.2f Y=%11.2f", X, Y);
         EXPECT_STREQ(buf, c.text) << c.name;

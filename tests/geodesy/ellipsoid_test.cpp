@@ -39,9 +39,8 @@ TEST(Ellipsoid, RadiiAtEquatorPoleAnd45) {
 }
 
 TEST(Ellipsoid, WorkedRoundTripHayford) {
-    double X, Y, Z, lam, phi, h;
-    GEOG2XYZGC(deg(12.0), deg(42.0), 100.0, HAYFORD.a, HAYFORD.b, X, Y, Z);
-    XYZGC2GEOG(lam, phi, h, HAYFORD.a, HAYFORD.b, X, Y, Z);
+    const auto [lam, phi, h] =
+        XYZGC2GEOG(HAYFORD.axes(), GEOG2XYZGC(HAYFORD.axes(), {deg(12.0), deg(42.0), 100.0}));
     EXPECT_NEAR(lam, deg(12.0), 1e-15);
     EXPECT_NEAR(phi, deg(42.0), 1e-15);
     EXPECT_NEAR(h, 100.0, 5e-7);  // 100.000 m to far below a millimetre
@@ -49,12 +48,11 @@ TEST(Ellipsoid, WorkedRoundTripHayford) {
 
 TEST(Ellipsoid, OriginOfAnglesIsTheSemiMajorAxis) {
     for (const auto& [name, e] : ELLIPSOIDS) {
-        double X, Y, Z, lam, phi, h;
-        GEOG2XYZGC(0.0, 0.0, 0.0, e.a, e.b, X, Y, Z);
+        const auto [X, Y, Z] = GEOG2XYZGC(e.axes(), {0.0, 0.0, 0.0});
         EXPECT_EQ(X, e.a) << name;
         EXPECT_EQ(Y, 0.0) << name;
         EXPECT_EQ(Z, 0.0) << name;
-        XYZGC2GEOG(lam, phi, h, e.a, e.b, X, Y, Z);
+        const auto [lam, phi, h] = XYZGC2GEOG(e.axes(), {X, Y, Z});
         EXPECT_EQ(lam, 0.0) << name;
         EXPECT_EQ(phi, 0.0) << name;
         EXPECT_EQ(h, 0.0) << name;
@@ -70,9 +68,8 @@ TEST(Ellipsoid, RoundTripKeepsSignsAndQuadrants) {
                  {-170.0, -60.0, 3000.0}, {179.5, 10.0, 0.0}, {-91.0, 45.0, -20.0},
                  {90.0, 0.0, 0.0}};
     for (const auto& c : cases) {
-        double X, Y, Z, lam, phi, h;
-        GEOG2XYZGC(deg(c.lon), deg(c.lat), c.h, HAYFORD.a, HAYFORD.b, X, Y, Z);
-        XYZGC2GEOG(lam, phi, h, HAYFORD.a, HAYFORD.b, X, Y, Z);
+        const auto [lam, phi, h] =
+            XYZGC2GEOG(HAYFORD.axes(), GEOG2XYZGC(HAYFORD.axes(), {deg(c.lon), deg(c.lat), c.h}));
         EXPECT_NEAR(lam, deg(c.lon), 1e-14) << c.lon << " " << c.lat;
         EXPECT_NEAR(phi, deg(c.lat), 1e-13) << c.lon << " " << c.lat;
         EXPECT_NEAR(h, c.h, 1e-6) << c.lon << " " << c.lat;
@@ -91,8 +88,7 @@ TEST(Ellipsoid, PolarAxis) {
                  {-0.0, 0.0, -0.0, 90.0},
                  {0.0, -0.0, HAYFORD.b - 10.0, 90.0}};
     for (const auto& c : cases) {
-        double lam, phi, h;
-        XYZGC2GEOG(lam, phi, h, HAYFORD.a, HAYFORD.b, c.X, c.Y, c.Z);
+        const auto [lam, phi, h] = XYZGC2GEOG(HAYFORD.axes(), {c.X, c.Y, c.Z});
         EXPECT_EQ(lam, 0.0);
         EXPECT_EQ(phi, c.phi_deg > 0 ? PI / 2.0 : -PI / 2.0) << c.Z;
         EXPECT_EQ(h, std::fabs(c.Z) - HAYFORD.b) << c.Z;
@@ -110,14 +106,14 @@ TEST(Ellipsoid, GeocentricAgreesWithGeographicLibWithin1e8mForwardAnd2umBack) {
         for (double lat = -89.0; lat <= 89.0; lat += 1.0)
             for (double lon = -179.0; lon <= 179.0; lon += 4.0)
                 for (double h : {-100.0, 0.0, 1000.0, 10000.0}) {
-                    double X, Y, Z, x, y, z;
-                    GEOG2XYZGC(deg(lon), deg(lat), h, e.a, e.b, X, Y, Z);
+                    double x, y, z;
+                    const auto [X, Y, Z] = GEOG2XYZGC(e.axes(), {deg(lon), deg(lat), h});
                     gc.Forward(lat, lon, h, x, y, z);
                     worst_fwd = std::fmax(
                         worst_fwd,
                         std::fmax(std::fabs(X - x), std::fmax(std::fabs(Y - y), std::fabs(Z - z))));
-                    double lam, phi, hh, lat2, lon2, h2;
-                    XYZGC2GEOG(lam, phi, hh, e.a, e.b, x, y, z);
+                    double lat2, lon2, h2;
+                    const auto [lam, phi, hh] = XYZGC2GEOG(e.axes(), {x, y, z});
                     gc.Reverse(x, y, z, lat2, lon2, h2);
                     worst_lat = std::fmax(worst_lat, std::fabs(phi - deg(lat2)) * e.a);
                     worst_lon =

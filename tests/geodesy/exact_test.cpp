@@ -159,8 +159,7 @@ TEST(Helmert, ReverseUndoesForward) {
         t.reverse(X2, Y2, Z2, X1, Y1, Z1);
         EXPECT_LT(std::hypot(X1 - X, std::hypot(Y1 - Y, Z1 - Z)), 2e-9) << s;
         // The forward is the classic formula's, to rounding.
-        double Xc, Yc, Zc;
-        CONVERTI(s, X, Y, Z, Xc, Yc, Zc);
+        const auto [Xc, Yc, Zc] = CONVERTI(s, {X, Y, Z});
         EXPECT_LT(std::hypot(X2 - Xc, std::hypot(Y2 - Yc, Z2 - Zc)), 2e-9) << s;
     }
 }

@@ -20,17 +20,17 @@ namespace {
 
 TEST(Gauss, MeridianArcMagnitudes) {
     for (const auto& [name, e] : ELLIPSOIDS) {
-        EXPECT_EQ(BPHI(e.a, e.b, 0.0), 0.0) << name;
-        double b45 = BPHI(e.a, e.b, deg(45.0));
+        EXPECT_EQ(BPHI(e.axes(), 0.0), 0.0) << name;
+        double b45 = BPHI(e.axes(), deg(45.0));
         EXPECT_LT(b45, 5000e3) << name;
         EXPECT_GT(b45, 4980e3) << name;
     }
-    double h45 = BPHI(HAYFORD.a, HAYFORD.b, deg(45.0));
-    double b45 = BPHI(BESSEL.a, BESSEL.b, deg(45.0));
-    double w45 = BPHI(WGS84_ELL.a, WGS84_ELL.b, deg(45.0));
+    double h45 = BPHI(HAYFORD.axes(), deg(45.0));
+    double b45 = BPHI(BESSEL.axes(), deg(45.0));
+    double w45 = BPHI(WGS84_ELL.axes(), deg(45.0));
     EXPECT_LT(b45, w45);
     EXPECT_LT(w45, h45);
-    double quadrant = BPHI(HAYFORD.a, HAYFORD.b, deg(90.0));
+    double quadrant = BPHI(HAYFORD.axes(), deg(90.0));
     EXPECT_GT(quadrant, 10000e3);
     EXPECT_LT(quadrant, 10003e3);
 }
@@ -39,7 +39,7 @@ TEST(Gauss, MeridianArcMagnitudes) {
 TEST(Gauss, PhibIsAStartingLatitudeNorthOfTheTruth) {
     for (const auto& [name, e] : ELLIPSOIDS) {
         for (double lat : {38.0, 42.0, 45.0, 47.0}) {
-            double over = PHIB(e.a, e.b, BPHI(e.a, e.b, deg(lat))) - deg(lat);
+            double over = PHIB(e.axes(), BPHI(e.axes(), deg(lat))) - deg(lat);
             EXPECT_GT(over, deg(0.12)) << name << " " << lat;
             EXPECT_LT(over, deg(0.16)) << name << " " << lat;
         }
@@ -49,22 +49,18 @@ TEST(Gauss, PhibIsAStartingLatitudeNorthOfTheTruth) {
 TEST(Gauss, CentralMeridian) {
     for (const auto& [name, e] : ELLIPSOIDS) {
         for (double lat : {0.0, 36.0, 42.0, 47.0, -20.0}) {
-            double E, N, gamma, k;
-            GGAUSS(e.a, e.b, 0.0, deg(lat), E, N, gamma, k);
+            const auto [E, N, gamma, k] = GGAUSS(e.axes(), {0.0, deg(lat)});
             EXPECT_EQ(E, 0.0) << name << " " << lat;
             EXPECT_EQ(gamma, 0.0) << name << " " << lat;
             EXPECT_EQ(k, 0.9996) << name << " " << lat;
-            EXPECT_NEAR(N, 0.9996 * BPHI(e.a, e.b, deg(lat)), 1e-8) << name << " " << lat;
-            double dl, phi;
-            GAUSSG(e.a, e.b, 0.0, N, dl, phi);
-            EXPECT_EQ(dl, 0.0) << name << " " << lat;
+            EXPECT_NEAR(N, 0.9996 * BPHI(e.axes(), deg(lat)), 1e-8) << name << " " << lat;
+            EXPECT_EQ(GAUSSG(e.axes(), 0.0, N).lam, 0.0) << name << " " << lat;
         }
     }
 }
 
 TEST(Gauss, ThreeDegreesOffAt42North) {
-    double E, N, gamma, k;
-    GGAUSS(HAYFORD.a, HAYFORD.b, deg(3.0), deg(42.0), E, N, gamma, k);
+    const auto [E, N, gamma, k] = GGAUSS(HAYFORD.axes(), {deg(3.0), deg(42.0)});
     EXPECT_GT(E, 247e3);
     EXPECT_LT(E, 249e3);
     EXPECT_NEAR(gamma, deg(2.0), deg(0.05));
@@ -75,9 +71,8 @@ TEST(Gauss, ThreeDegreesOffAt42North) {
 TEST(Gauss, WestIsTheMirrorOfEast) {
     for (const auto& [name, e] : ELLIPSOIDS) {
         for (double dl : {0.5, 3.0, 6.0}) {
-            double Ee, Ne, ge, ke, Ew, Nw, gw, kw;
-            GGAUSS(e.a, e.b, deg(dl), deg(43.0), Ee, Ne, ge, ke);
-            GGAUSS(e.a, e.b, deg(-dl), deg(43.0), Ew, Nw, gw, kw);
+            const auto [Ee, Ne, ge, ke] = GGAUSS(e.axes(), {deg(dl), deg(43.0)});
+            const auto [Ew, Nw, gw, kw] = GGAUSS(e.axes(), {deg(-dl), deg(43.0)});
             EXPECT_LT(Ew, 0.0);
             EXPECT_LT(gw, 0.0);
             EXPECT_NEAR(Ew, -Ee, 1e-8) << name << " " << dl;
@@ -93,9 +88,8 @@ double worst_round_trip(const Ellipsoid& e, double max_dl) {
     double worst = 0;
     for (double lat = 36.0; lat <= 47.0; lat += 0.5)
         for (double dl = -max_dl; dl <= max_dl + 1e-9; dl += max_dl / 6.0) {
-            double E, N, gamma, k, dl2, phi2;
-            GGAUSS(e.a, e.b, deg(dl), deg(lat), E, N, gamma, k);
-            GAUSSG(e.a, e.b, E, N, dl2, phi2);
+            const GridPoint g = GGAUSS(e.axes(), {deg(dl), deg(lat)});
+            const auto [dl2, phi2] = GAUSSG(e.axes(), g.E, g.N);
             double dn = (phi2 - deg(lat)) * RO0(e.a, e.b, deg(lat));
             double de = (dl2 - deg(dl)) * N0(e.a, e.b, deg(lat)) * std::cos(deg(lat));
             worst = std::fmax(worst, std::hypot(dn, de));
@@ -138,8 +132,8 @@ TEST(Gauss, DistanceFromExactTransverseMercator) {
             double wn = 0, we = 0, wg = 0, wk = 0;
             for (double lat = b.lat_lo; lat <= b.lat_hi + 1e-9; lat += 0.5)
                 for (double dl = -b.max_dl; dl <= b.max_dl + 1e-9; dl += b.max_dl / 8.0) {
-                    double E, N, gamma, k, x, y, g, kk;
-                    GGAUSS(e.a, e.b, deg(dl), deg(lat), E, N, gamma, k);
+                    double x, y, g, kk;
+                    const auto [E, N, gamma, k] = GGAUSS(e.axes(), {deg(dl), deg(lat)});
                     tm.Forward(0.0, lat, dl, x, y, g, kk);
                     wn = std::fmax(wn, std::fabs(N - y));
                     we = std::fmax(we, std::fabs(E - x));
@@ -152,8 +146,8 @@ TEST(Gauss, DistanceFromExactTransverseMercator) {
             EXPECT_LT(wk, b.k) << name << " dl " << b.max_dl;
         }
         // Not secretly exact: at 3 deg, 42 deg N the formulas are millimetres off.
-        double E, N, gamma, k, x, y, g, kk;
-        GGAUSS(e.a, e.b, deg(3.0), deg(42.0), E, N, gamma, k);
+        double x, y, g, kk;
+        const double N = GGAUSS(e.axes(), {deg(3.0), deg(42.0)}).N;
         tm.Forward(0.0, 42.0, 3.0, x, y, g, kk);
         EXPECT_GT(std::fabs(N - y), 0.005) << name;
     }
@@ -176,10 +170,10 @@ TEST(Gauss, InverseAgreesWithExactTransverseMercator) {
             double worst = 0;
             for (double lat = 36.0; lat <= 47.0 + 1e-9; lat += 0.25)
                 for (double E = -b.max_E; E <= b.max_E + 1.0; E += b.max_E / 20.0) {
-                    double x0, N, g, k, lat_x, lon_x, dl, phi, s12;
+                    double x0, N, g, k, lat_x, lon_x, s12;
                     tm.Forward(0.0, lat, 0.0, x0, N, g, k);
                     tm.Reverse(0.0, E, N, lat_x, lon_x);
-                    GAUSSG(e.a, e.b, E, N, dl, phi);
+                    const auto [dl, phi] = GAUSSG(e.axes(), E, N);
                     geod.Inverse(lat_x, lon_x, phi * 180.0 / PI, dl * 180.0 / PI, s12);
                     worst = std::fmax(worst, s12);
                 }
@@ -212,10 +206,10 @@ TEST(Gauss, InverseDepartureFromExactPointByPoint) {
     const Ellipsoid e = HAYFORD;
     GeographicLib::TransverseMercatorExact tm(e.a, (e.a - e.b) / e.a, 0.9996);
     for (const auto& c : cases) {
-        double x0, N, g, k, lat_x, lon_x, dl, phi;
+        double x0, N, g, k, lat_x, lon_x;
         tm.Forward(0.0, c.lat, 0.0, x0, N, g, k);
         tm.Reverse(0.0, c.E, N, lat_x, lon_x);
-        GAUSSG(e.a, e.b, c.E, N, dl, phi);
+        const auto [dl, phi] = GAUSSG(e.axes(), c.E, N);
         const double lat_r = deg(lat_x);
         const double dN = (phi - lat_r) * RO0(e.a, e.b, lat_r);
         const double dE = (dl - deg(lon_x)) * N0(e.a, e.b, lat_r) * std::cos(lat_r);
@@ -237,16 +231,14 @@ TEST(Gauss, ExampleRunGaussBoagaWest) {
         {-21052.1515, 431109.1291, "E=1603304.24 N=4782326.30", " 00^52'12.108\"", 0.99973},
     };
     for (const auto& c : cases) {
-        double E, N, gamma, k;
-        GGAUSS(HAYFORD.a, HAYFORD.b, RADIAN(c.lon) - RADIAN(-32708.4), RADIAN(c.lat), E, N, gamma,
-               k);
+        const auto [E, N, gamma, k] =
+            GGAUSS(HAYFORD.axes(), {RADIAN(c.lon) - RADIAN(-32708.4), RADIAN(c.lat)});
         char buf[64];
         std::snprintf(buf, sizeof buf, "E=%10.2f N=%10.2f", E + 1500000.0, N);
         EXPECT_STREQ(buf, c.text);
-        EXPECT_EQ(R2G(gamma), c.gamma);
+        EXPECT_EQ(angle_text(gamma), c.gamma);
         EXPECT_NEAR(k, c.tau, 0.000005);
-        double dl, phi;
-        GAUSSG(HAYFORD.a, HAYFORD.b, E, N, dl, phi);
+        const auto [dl, phi] = GAUSSG(HAYFORD.axes(), E, N);
         // Both lie over 3 deg from the central meridian: back to a few millimetres.
         EXPECT_NEAR(dl + RADIAN(-32708.4), RADIAN(c.lon), 1e-9);
         EXPECT_NEAR(phi, RADIAN(c.lat), 1e-9);

@@ -29,9 +29,8 @@ struct Plane {
 
 // ED50 UTM easting and northing of a point in the given zone, unrounded.
 inline Plane utm(int zone, double lon, double lat) {
-    double E = 0, N = 0, gamma = 0, k = 0;
-    GGAUSS(HAYFORD.a, HAYFORD.b, lon - central_meridian(zone), lat, E, N, gamma, k);
-    return {E + 500000.0, N};
+    const GridPoint g = GGAUSS(HAYFORD.axes(), {lon - central_meridian(zone), lat});
+    return {g.E + 500000.0, g.N};
 }
 
 inline int zone_of(const std::string& ref) { return std::stoi(ref.substr(0, 2)); }

@@ -22,6 +22,7 @@
 #include "report/dxf.hpp"
 #include "report/report_lines.hpp"
 #include "report_labels.hpp"
+#include "report_records.hpp"
 #include "test_files.hpp"
 
 namespace {
@@ -170,7 +171,7 @@ TEST_P(ExampleFiles, RebuiltByteForByte) {
 
     std::string txt2, csv2 = std::string(griv::CSV_HEADER) + "\n", dxf2 = griv::DXF_OPENING;
     for (const Point& pt : points) {
-        griv::REPORT_RECORDS(txt2, pt.p, pt.sel);
+        griv::report_records(txt2, pt.p, pt.sel);
         griv::CSV_ROW(csv2, pt.p);
         griv::DXF_ENTITIES(dxf2, pt.p);
     }

@@ -11,6 +11,7 @@
 #include "report/print_selection.hpp"
 #include "report/report_lines.hpp"
 #include "report_labels.hpp"
+#include "report_records.hpp"
 #include "sample_point.hpp"
 
 namespace {
@@ -23,7 +24,7 @@ using griv_test::sample_point;
 
 std::string report(const griv::PointResult& p, const PrintSelection& sel) {
     std::string out;
-    griv::REPORT_RECORDS(out, p, sel);
+    griv::report_records(out, p, sel);
     return out;
 }
 

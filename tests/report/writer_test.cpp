@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "geodesy/fixed_field.hpp"
+#include "format/fixed_field.hpp"
 #include "report/csv.hpp"
 #include "report/csv_writer.hpp"
 #include "report/dxf.hpp"
@@ -18,6 +18,7 @@
 #include "report/report_lines.hpp"
 #include "report/report_writer.hpp"
 #include "report/stampa.hpp"
+#include "report_records.hpp"
 #include "sample_point.hpp"
 
 namespace {
@@ -78,7 +79,7 @@ TEST(Writers, PutWhatTheFormattersMake) {
     for (PointWriter* w : writers) w->end();
 
     std::string records;
-    griv::REPORT_RECORDS(records, p, sel);
+    griv::report_records(records, p, sel);
     EXPECT_EQ(console.text, records);
     EXPECT_EQ(txt.text, records);
     std::string row;
@@ -110,7 +111,7 @@ TEST(Writers, SwitchedOffOutputsTakeNothing) {
     txt.is_on = true;
     griv::STAMPA(writers, p);
     std::string records;
-    griv::REPORT_RECORDS(records, p, sel);
+    griv::report_records(records, p, sel);
     EXPECT_EQ(txt.text, records);
     EXPECT_EQ(console.text, "");
 }

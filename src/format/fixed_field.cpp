@@ -1,4 +1,4 @@
-#include "geodesy/fixed_field.hpp"
+#include "format/fixed_field.hpp"
 
 #include <bit>
 #include <charconv>

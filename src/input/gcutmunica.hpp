@@ -3,11 +3,10 @@
 
 #include <string>
 
+#include "chains/run_case.hpp"
 #include "console/console.hpp"
 
 namespace griv {
-
-enum class RefRead { Ok, Unusable, End };
 
 // Prompts, reads the reference, echoes it to the log, decodes it.
 // Ok: lon, lat (ED50, radians), h = 0 and ref (13 characters) are set.

@@ -1,4 +1,4 @@
-#include "grid/gcutmunica.hpp"
+#include "input/gcutmunica.hpp"
 
 #include "grid/mgrs_decoder.hpp"
 #include "grid/mgrs_tables.hpp"

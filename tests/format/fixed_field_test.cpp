@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "geodesy/fixed_field.hpp"
+#include "format/fixed_field.hpp"
 
 namespace {
 
@@ -40,7 +40,7 @@ template <int W, int D>
 std::string compiled(double v) {
     char buf[W + 16];
     std::memset(buf, '#', sizeof buf);
-    char* end = griv::put_field<W, D>(buf, v);
+    char* end = griv::put_f_compile_time<W, D>(buf, v);
     EXPECT_EQ(end, buf + W);
     EXPECT_EQ(buf[W], '#');
     return std::string(buf, W);
@@ -247,16 +247,16 @@ namespace {
 // The compiled form's text, the decimals fixed when compiling.
 char* fixed_text_of(char* first, char* last, double v, int d) {
     switch (d) {
-    case 0: return griv::fixed_text<0>(first, last, v);
-    case 1: return griv::fixed_text<1>(first, last, v);
-    case 2: return griv::fixed_text<2>(first, last, v);
-    case 3: return griv::fixed_text<3>(first, last, v);
-    case 4: return griv::fixed_text<4>(first, last, v);
-    case 5: return griv::fixed_text<5>(first, last, v);
-    case 6: return griv::fixed_text<6>(first, last, v);
-    case 7: return griv::fixed_text<7>(first, last, v);
-    case 8: return griv::fixed_text<8>(first, last, v);
-    default: return griv::fixed_text<9>(first, last, v);
+    case 0: return griv::fixed_text_compile_time<0>(first, last, v);
+    case 1: return griv::fixed_text_compile_time<1>(first, last, v);
+    case 2: return griv::fixed_text_compile_time<2>(first, last, v);
+    case 3: return griv::fixed_text_compile_time<3>(first, last, v);
+    case 4: return griv::fixed_text_compile_time<4>(first, last, v);
+    case 5: return griv::fixed_text_compile_time<5>(first, last, v);
+    case 6: return griv::fixed_text_compile_time<6>(first, last, v);
+    case 7: return griv::fixed_text_compile_time<7>(first, last, v);
+    case 8: return griv::fixed_text_compile_time<8>(first, last, v);
+    default: return griv::fixed_text_compile_time<9>(first, last, v);
     }
 }
 

@@ -14,28 +14,38 @@
 
 namespace griv {
 
+//
+// Each form comes in two: the width and decimals given at run time (the
+// upper-case routines of the dialogue's writers), or as template arguments
+// known when compiling (the *_compile_time twins, the usual values' digits
+// put together in registers in line). Both write the same characters for
+// every value.
+//
+// Standard library only: a layer of its own, under geodesy (the angle text
+// rounds its seconds with round_scaled) and every writer of numbers.
+
+// Fw.d appended to out; width and decimals at run time.
 void APPEND_F(std::string& out, double v, int w, int d);
 
 // The same field written over exactly w characters at dst (w >= 0); returns
 // dst + w. For record writers that size their line once.
 char* PUT_F(char* dst, double v, int w, int d);
 
-// PUT_F for a format known when compiling (1 <= W <= 32, 0 <= D <= 9), the
-// usual values' digits put together in registers in line; the same
-// characters as PUT_F(dst, v, W, D) for every v.
+// PUT_F with width and decimals known when compiling (1 <= W <= 32,
+// 0 <= D <= 9): the same characters as PUT_F(dst, v, W, D) for every v.
 template <int W, int D>
-char* put_field(char* dst, double v);
+char* put_f_compile_time(char* dst, double v);
 
 // The text std::to_chars(first, last, v, std::chars_format::fixed, d) writes
 // (printf's "%.*f" rounding, no padding), the same result in every case, by
-// the integer path for the common values.
+// the integer path for the common values; decimals at run time.
 std::to_chars_result FIXED_TEXT(char* first, char* last, double v, int d);
 
-// FIXED_TEXT for decimals known when compiling (0 <= D <= 9), the usual
-// values in line: the same characters; returns their end, or nullptr when
-// [first, last) has no room for them.
+// FIXED_TEXT with decimals known when compiling (0 <= D <= 9): the same
+// characters; returns their end, or nullptr when [first, last) has no room
+// for them.
 template <int D>
-char* fixed_text(char* first, char* last, double v);
+char* fixed_text_compile_time(char* first, char* last, double v);
 
 namespace fixed_field_detail {
 
@@ -258,7 +268,7 @@ template <int D>
 }  // namespace fixed_field_detail
 
 template <int D>
-inline char* fixed_text(char* first, char* last, double v) {
+inline char* fixed_text_compile_time(char* first, char* last, double v) {
     static_assert(D >= 0 && D <= 9);
     if (last - first >= 16) [[likely]]
         if (char* end = fixed_field_detail::put_text<D>(first, v)) return end;
@@ -267,7 +277,7 @@ inline char* fixed_text(char* first, char* last, double v) {
 }
 
 template <int W, int D>
-inline char* put_field(char* dst, double v) {
+inline char* put_f_compile_time(char* dst, double v) {
     static_assert(W >= 1 && W <= 32 && D >= 0 && D <= 9);
     if (fixed_field_detail::put_common<D>(dst, v, W)) [[likely]]
         return dst + W;

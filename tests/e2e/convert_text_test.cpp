@@ -237,44 +237,48 @@ TEST(ConvertText, TheInputsColumnsAreKept) {
     const struct {
         std::vector<std::string> options;
         const char* out;
-        const char* read;  // what check.py prints
+        const char* read;  // what check.py prints of it: names, first row, second row
     } cases[] = {
-        {{}, "all.csv", "['fid', 'tipo', 'note', 'wgs84_lat'] ['7', 'pozzo, nuovo', 'a \"b\"']"},
-        {{"--keep", "none"}, "none.csv", "['code', 'wgs84_lat'] ['7']"},
+        {{},
+         "all.csv",
+         "['fid', 'tipo', 'note', 'wgs84_lat'] ['7', 'pozzo, nuovo', 'a \"b\"'] ['8', 'croce', "
+         "'']"},
+        {{"--keep", "none"}, "none.csv", "['code', 'wgs84_lat'] ['7'] ['8']"},
         {{"--keep", "NOTE,4"},
          "list.csv",
-         "['fid', 'note', 'tipo', 'wgs84_lat'] ['7', 'a \"b\"', 'pozzo, nuovo']"},
+         "['fid', 'note', 'tipo', 'wgs84_lat'] ['7', 'a \"b\"', 'pozzo, nuovo'] ['8', '', "
+         "'croce']"},
         {{"--keep", "all"},
          "all.geojson",
-         "['fid', 'tipo', 'note', 'wgs84_lat'] ['7', 'pozzo, nuovo', 'a \"b\"']"},
+         "['fid', 'tipo', 'note', 'wgs84_lat'] ['7', 'pozzo, nuovo', 'a \"b\"'] ['8', 'croce', "
+         "'']"},
     };
+    std::string names, want;
     for (const auto& c : cases) {
         std::vector<std::string> a = {"convert", "--from", "gb-west", "--to",
                                       "wgs84",   "in.csv", "-o",      c.out};
         a.insert(a.end(), c.options.begin(), c.options.end());
         const Outcome r = run_args(dir, a);
         EXPECT_EQ(r.status, 0) << c.out << r.err;
-        EXPECT_EQ(
-            python(dir, std::string("import csv, json\n"
-                                    "name = '") +
-                            c.out +
-                            "'\n"
-                            "if name.endswith('.geojson'):\n"
-                            "    f = json.load(open(name))['features']\n"
-                            "    rows = [list(f[0]['properties'])]\n"
-                            "    rows += [[str(v) for v in x['properties'].values()] for x in f]\n"
-                            "else:\n"
-                            "    rows = list(csv.reader(open(name, newline='')))\n"
-                            "n = len(rows[0]) - 3\n"
-                            "print(rows[0][:n + 1], rows[1][:n])\n"
-                            "print(len(rows), rows[2][:n])\n"),
-            std::string(c.read) + "\n3 " +
-                (std::string(c.out) == "none.csv"   ? "['8']"
-                 : std::string(c.out) == "list.csv" ? "['8', '', 'croce']"
-                                                    : "['8', 'croce', '']") +
-                "\n")
-            << c.out;
+        names += std::string("'") + c.out + "',";
+        want += std::string(c.read) + "\n";
     }
+    // The code and kept columns, and the first converted column's name.
+    EXPECT_EQ(python(dir,
+                     "import csv, json\n"
+                     "for name in [" +
+                         names +
+                         "]:\n"
+                         "    if name.endswith('.geojson'):\n"
+                         "        f = json.load(open(name))['features']\n"
+                         "        rows = [list(f[0]['properties'])]\n"
+                         "        rows += [[str(v) for v in x['properties'].values()] for x in f]\n"
+                         "    else:\n"
+                         "        rows = list(csv.reader(open(name, newline='')))\n"
+                         "    assert len(rows) == 3, rows\n"
+                         "    n = len(rows[0]) - 3\n"
+                         "    print(rows[0][:n + 1], rows[1][:n], rows[2][:n])\n"),
+              want);
     const Outcome missing = run_args(
         dir, {"convert", "--from", "gb-west", "--to", "wgs84", "in.csv", "--keep", "colore"});
     EXPECT_EQ(missing.status, 2);

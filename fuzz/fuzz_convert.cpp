@@ -25,6 +25,8 @@
 
 #include "cli/convert_command.hpp"
 #include "cli/row_reader.hpp"
+#include "griv/griv.hpp"
+#include "text/utf8.hpp"
 
 using namespace griv::cli;
 
@@ -267,15 +269,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("the counts do not add up to the records read");
 
     const std::string out = slurp(paths.output);
+    // Whatever bytes came in, the text that goes out is UTF-8.
+    if (!griv::utf8::valid(out)) fail("the output is not UTF-8");
     if (o.format == "csv") {
-        const auto rows = read_csv(out, o.decimal_comma ? ';' : ',');
+        // A decimal-comma CSV, and it alone, starts with the byte order mark.
+        const bool bom = out.rfind(griv::utf8::BOM, 0) == 0;
+        if (bom != o.decimal_comma) fail("CSV: the byte order mark");
+        const auto rows =
+            read_csv(bom ? out.substr(griv::utf8::BOM.size()) : out, o.decimal_comma ? ';' : ',');
         if (rows.empty()) fail("CSV: no header");
         if (static_cast<long>(rows.size()) != counts.converted + 1) fail("CSV: rows and count");
         const std::vector<std::string>& head = rows[0];
+        // The converted columns come last, after the code and the kept columns.
+        std::vector<griv::SystemId> targets;
+        for (const std::string& t : o.to) targets.push_back(*griv::find_system(t));
+        const std::vector<griv::Column> converted = griv::columns_of(targets);
+        if (head.size() < converted.size() + 1) fail("CSV: fewer columns than converted");
+        const std::size_t first = head.size() - converted.size();
+        for (std::size_t k = first; k < head.size(); ++k)
+            if (head[k] != converted[k - first].name) fail("CSV: a converted column misnamed");
         for (const auto& row : rows) {
             if (row.size() != head.size()) fail("CSV: a record of another width");
             if (&row == &rows[0]) continue;
-            for (std::size_t k = 1; k < row.size(); ++k) {
+            for (std::size_t k = first; k < row.size(); ++k) {
                 if (head[k] == "mgrs-ed50" || row[k].empty()) continue;
                 std::string v = row[k];
                 if (o.decimal_comma)

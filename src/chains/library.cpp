@@ -215,8 +215,9 @@ void fill_systems(int src, const Coordinates& in, std::uint32_t systems, std::sp
 // Quoted as given, cut when it is longer than any reference.
 std::string unusable(std::string_view ref) {
     constexpr std::size_t shown = 32;
+    const std::string why = mgrs_problem(ref);
     return "griv: unusable MGRS reference \"" + std::string(ref.substr(0, shown)) +
-           (ref.size() > shown ? "...\"" : "\"");
+           (ref.size() > shown ? "...\"" : "\"") + (why.empty() ? "" : ": " + why);
 }
 
 }  // namespace

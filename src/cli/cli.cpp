@@ -78,7 +78,11 @@ int run(int argc, char** argv) {
     convert->add_option("-o,--output", o.output, "Output file (written whole or not at all)");
     convert->add_option("--format", o.format,
                         "Output format: csv, geojson or a vector format of GDAL (GPKG, "
-                        "\"ESRI Shapefile\", KML, DXF...; default: -o's extension)");
+                        "\"ESRI Shapefile\", KML, DXF...; any case; default: -o's extension, "
+                        "else csv)");
+    convert->add_option("--encoding", o.encoding,
+                        "Input text: utf-8, windows-1252 or latin-1 (default: UTF-8; a line "
+                        "that is not UTF-8 is read as Windows-1252)");
     convert->add_option("--delimiter", o.delimiter,
                         "Input delimiter: comma, semicolon, tab, blanks (default: detected)");
     convert->add_flag("--header", o.header, "The first row is a header");
@@ -86,6 +90,9 @@ int run(int argc, char** argv) {
     convert->add_option(
         "--columns", o.columns,
         "Input columns [code,]first,second[,height] by header name or 1-based number");
+    convert->add_option("--keep", o.keep,
+                        "The input's other columns kept in the output: all (default), none, or "
+                        "a list of header names or 1-based numbers");
     convert->add_flag("--lonlat", o.lonlat, "Geographic columns are longitude, latitude");
     convert
         ->add_option("--angles", o.angles, "Geographic angles: decimal, dms or packed (GGPPSS.SSS)")

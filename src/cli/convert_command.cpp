@@ -72,7 +72,7 @@ bool two_threads() {
 class ConvertRun {
 public:
     ConvertRun(const ConvertPlan& plan, std::istream& in)
-        : plan_(plan), in_(in), reader_(in, plan.delimiter), layout_(plan.layout) {
+        : plan_(plan), in_(in), reader_(in, plan.delimiter, plan.encoding), layout_(plan.layout) {
         if (!plan.fit.empty()) corrections_.load_fit(plan.fit, plan.from, plan.targets, plan.profile);
         corrections_.load_grid(plan.grid, plan.grid_datums, plan.grid_fallback, plan.from,
                                plan.targets, plan.profile);
@@ -82,17 +82,26 @@ public:
     // Reads the first record and, when it is the header, looks the columns
     // named by name up in it. Whether it was the header.
     bool read_header() {
-        have_ = reader_.next(rec_, error_);
+        have_ = next_record();
         if (have_) conv_->set_delimiter(reader_.delimiter());
         bool header = plan_.header == HeaderRule::Present;
         if (have_ && plan_.header == HeaderRule::Detect)
             header = error_.empty() && conv_->looks_like_header(rec_.fields, layout_);
         const bool header_read = header && have_;
+        if (header_read && !layout_.explicit_columns) columns_from_header();
         if (header_read) {
             layout_.resolve(rec_.fields);
-            have_ = reader_.next(rec_, error_);
+            header_ = rec_.fields;
+            have_ = next_record();
         } else if (layout_.by_name) {
             throw UsageError{"--columns by name needs a header row"};
+        }
+        kept_ = kept_columns(plan_, layout_, header_read ? &header_ : nullptr);
+        if (!kept_.dropped.empty()) {
+            std::string names;
+            for (const std::string& n : kept_.dropped) names += (names.empty() ? "" : ", ") + n;
+            std::fprintf(stderr, "griv: %s: not kept, the output has columns of these names: %s\n",
+                         plan_.label.c_str(), names.c_str());
         }
         return header_read;
     }
@@ -101,7 +110,7 @@ public:
     // False when --strict stopped at a rejected row.
     bool rows(RowOutput& out, ClassicFiles* classic) {
         Progress progress(!plan_.quiet && ::isatty(2), in_, input_size(plan_));
-        for (; have_; have_ = reader_.next(rec_, error_)) {
+        for (; have_; have_ = next_record()) {
             ++number_;
             bool has_h = false;
             std::optional<Rejection> bad = error_.empty()
@@ -134,7 +143,7 @@ public:
                 }
                 continue;
             }
-            out.add(code, has_h);
+            out.add(kept_.columns.empty() ? code : lead(code), has_h);
             if (classic) {
                 conv_->classic_answers(has_h, answers_);
                 classic->point(code_line_, answers_);
@@ -145,10 +154,69 @@ public:
         return true;
     }
 
+    // The names of a row's leading texts: the code's, then the kept columns'.
+    const std::vector<std::string>& lead_names() const { return kept_.names; }
+
     long converted() const { return converted_; }
     long rejected() const { return rejected_; }
 
 private:
+    // The row's code and the kept fields, LEAD_SEPARATOR between them; a
+    // field the row lacks is empty.
+    std::string_view lead(std::string_view code) {
+        lead_.assign(code);
+        for (const int i : kept_.columns) {
+            lead_ += LEAD_SEPARATOR;
+            if (i < static_cast<int>(rec_.fields.size()))
+                lead_ += rec_.fields[static_cast<std::size_t>(i)];
+        }
+        return lead_;
+    }
+
+    // The next record; the first line read as Windows-1252 is said once.
+    bool next_record() {
+        const bool have = reader_.next(rec_, error_);
+        if (!warned_encoding_ && reader_.first_transcoded_line() != 0) {
+            warned_encoding_ = true;
+            std::fprintf(stderr,
+                         "griv: %s:%ld: not UTF-8: read as Windows-1252 (--encoding to say "
+                         "which)\n",
+                         plan_.label.c_str(), reader_.first_transcoded_line());
+        }
+        return have;
+    }
+
+    // A header with more fields than a code and the coordinates: its columns
+    // found by their usual names, said on standard error when they are not
+    // the first ones; a usage error naming --columns when it names no
+    // coordinates and has more fields than the first ones hold.
+    void columns_from_header() {
+        const bool mgrs = plan_.kind == Kind::Mgrs;
+        const int coords = mgrs ? 1 : 2;
+        const int n = static_cast<int>(rec_.fields.size());
+        if (n <= coords + 1) return;
+        Layout found;
+        std::string said;
+        if (!layout_from_names(rec_.fields, plan_.kind, plan_.lonlat, found, said)) {
+            if (n <= coords + 2) return;  // code, coordinates, height: the first columns
+            throw UsageError{plan_.label + ":" + std::to_string(rec_.line) + ": the header has " +
+                             std::to_string(n) + " fields and names no " +
+                             (mgrs ? "MGRS reference" : "coordinates") +
+                             " by a usual name: say which with --columns " +
+                             (mgrs ? "[code,]reference[,height]" : "[code,]first,second[,height]")};
+        }
+        const bool first_ones = found.code.index == 0 && found.c1.index == 1 &&
+                                (mgrs || found.c2.index == 2) &&
+                                found.h.index == coords + 1;
+        // The first columns by their names: with more fields after them, the
+        // rows may have them too.
+        if (first_ones && n == coords + 2) return;
+        layout_ = found;
+        if (first_ones) return;
+        std::fprintf(stderr, "griv: %s: columns taken from the header: %s\n", plan_.label.c_str(),
+                     said.c_str());
+    }
+
     // The row's code: its field, or its number when the rows have no code.
     std::string_view code_of(bool rejected) {
         if (layout_.code.index >= 0)
@@ -182,18 +250,24 @@ private:
     Record rec_;
     std::string error_;
     bool have_ = false;
+    bool warned_encoding_ = false;
+    std::vector<std::string> header_;
+    KeptColumns kept_;
+    std::string lead_;
     long number_ = 0, converted_ = 0, rejected_ = 0;
     char numbered_[32];
     std::string code_line_;
     std::vector<std::string> answers_;
 };
 
-// The row format of the plan, in `csv` or `json`.
-const RowFormat& format_of(const ConvertPlan& plan, std::optional<CsvFormat>& csv,
-                           std::optional<GeoJsonFormat>& json) {
+// The row format of the plan, in `csv` or `json`; `lead` the names of the
+// code and the kept columns.
+const RowFormat& format_of(const ConvertPlan& plan, const std::vector<std::string>& lead,
+                           std::optional<CsvFormat>& csv, std::optional<GeoJsonFormat>& json) {
     std::vector<Column> cols = columns_of(plan.targets);
-    if (plan.format == OutputFormat::Csv) return csv.emplace(std::move(cols), plan.decimal_comma);
-    return json.emplace(std::move(cols), find_system("wgs84")->index);
+    if (plan.format == OutputFormat::Csv)
+        return csv.emplace(std::move(cols), plan.decimal_comma, lead);
+    return json.emplace(std::move(cols), find_system("wgs84")->index, lead);
 }
 
 // The end of a run whose rows are all written: a read or write failure
@@ -264,7 +338,7 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     std::setvbuf(sink, nullptr, _IONBF, 0);
     std::optional<CsvFormat> csv;
     std::optional<GeoJsonFormat> json;
-    RowOutput out(sink, format_of(plan, csv, json), two_threads(),
+    RowOutput out(sink, format_of(plan, run.lead_names(), csv, json), two_threads(),
                   !plan.output.empty() && !out_file.stream());
     std::vector<int> target_positions;
     for (SystemId t : plan.targets) target_positions.push_back(t.index);

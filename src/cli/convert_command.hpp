@@ -11,10 +11,12 @@ struct ConvertOptions {
     std::vector<std::string> to;  // empty: every system
     std::string input = "-";
     std::string output;          // empty: standard output
-    std::string format = "csv";  // csv or geojson
+    std::string format;          // csv or geojson, any case; empty: from -o's extension, else csv
+    std::string encoding;        // utf-8, windows-1252 or latin-1; empty: detected
     std::string delimiter;       // empty: detected
     bool header = false, no_header = false;
     std::string columns;
+    std::string keep = "all";  // the input's other columns kept: all, none, or a list
     bool lonlat = false;
     std::string angles = "decimal";
     int mgrs_digits = 5;

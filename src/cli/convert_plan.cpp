@@ -1,13 +1,17 @@
 #include "cli/convert_plan.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "cli/classic_files.hpp"
 #include "cli/command_errors.hpp"
 #include "cli/output_file.hpp"
 #include "text/ascii.hpp"
+#include "text/column_names.hpp"
 
 namespace griv::cli {
 namespace {
@@ -30,6 +34,28 @@ Delimiter delimiter_named(const std::string& name) {
     if (n == "\t" || n == "\\t" || n == "tab") return Delimiter::Tab;
     if (n == " " || n == "blank" || n == "blanks" || n == "space") return Delimiter::Blanks;
     throw UsageError{"unknown delimiter \"" + name + "\" (comma, semicolon, tab or blanks)"};
+}
+
+// The output format --format names (any case), else the one -o's extension
+// names (.geojson, .json), else CSV.
+OutputFormat format_of(const std::string& format, const std::string& output) {
+    std::string name = lower(format);
+    if (name.empty()) {
+        const std::string ext = lower(fs::path(output).extension().string());
+        name = ext == ".geojson" || ext == ".json" ? "geojson" : "csv";
+    }
+    if (name == "csv") return OutputFormat::Csv;
+    if (name == "geojson") return OutputFormat::GeoJson;
+    throw UsageError{"unknown format \"" + format + "\" (csv or geojson)"};
+}
+
+Encoding encoding_named(const std::string& name) {
+    const std::string n = lower(name);
+    if (n.empty()) return Encoding::Detect;
+    if (n == "utf-8" || n == "utf8") return Encoding::Utf8;
+    if (n == "windows-1252" || n == "cp1252") return Encoding::Windows1252;
+    if (n == "latin-1" || n == "latin1" || n == "iso-8859-1") return Encoding::Latin1;
+    throw UsageError{"unknown encoding \"" + name + "\" (utf-8, windows-1252 or latin-1)"};
 }
 
 Slot slot_of(std::string_view item) {
@@ -123,7 +149,85 @@ std::vector<SystemId> targets_of(const std::vector<std::string>& names) {
     return distinct_systems(targets);
 }
 
+using column_names::Names;
+
+// The first column whose name is among `names` (preferring the earlier
+// names); ABSENT when none, `ambiguous` set when two columns take one name.
+int column_named(const std::vector<std::string>& header, Names names, bool& ambiguous) {
+    for (std::string_view name : names) {
+        int found = Slot::ABSENT;
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            if (lower(trim(header[i])) != name) continue;
+            if (found != Slot::ABSENT) {
+                ambiguous = true;
+                break;
+            }
+            found = static_cast<int>(i);
+        }
+        if (found != Slot::ABSENT) return found;
+    }
+    return Slot::ABSENT;
+}
+
 }  // namespace
+
+CoordinateRoles coordinate_roles(Kind kind) {
+    switch (kind) {
+    case Kind::Geographic: return {"latitude", "longitude"};
+    case Kind::Grid: return {"east", "north"};
+    case Kind::Cadastral: return {"X", "Y"};
+    case Kind::Mgrs: break;
+    }
+    return {"reference", ""};
+}
+
+bool layout_from_names(const std::vector<std::string>& header, Kind kind, bool lonlat,
+                       Layout& layout, std::string& said) {
+    bool ambiguous = false;
+    Layout l;
+    l.explicit_columns = true;
+    const bool mgrs = kind == Kind::Mgrs;
+    Names first = column_names::MGRS, second;
+    switch (kind) {
+    case Kind::Geographic: first = column_names::LATITUDE, second = column_names::LONGITUDE; break;
+    case Kind::Grid: first = column_names::EAST, second = column_names::NORTH; break;
+    case Kind::Cadastral: first = column_names::CADASTRAL_X, second = column_names::CADASTRAL_Y; break;
+    case Kind::Mgrs: break;
+    }
+    l.c1.index = column_named(header, first, ambiguous);
+    l.c2.index = mgrs ? Slot::ABSENT : column_named(header, second, ambiguous);
+    const CoordinateRoles roles = coordinate_roles(kind);
+    const char *role1 = roles.first, *role2 = roles.second;
+    if (lonlat) {
+        std::swap(l.c1.index, l.c2.index);
+        std::swap(role1, role2);
+    }
+    if (ambiguous || l.c1.index == Slot::ABSENT || (!mgrs && l.c2.index == Slot::ABSENT) ||
+        l.c1.index == l.c2.index)
+        return false;
+    l.h.index = column_named(header, column_names::HEIGHT, ambiguous);
+    l.code.index = column_named(header, column_names::CODE, ambiguous);
+    for (Slot* s : {&l.h, &l.code})
+        if (s->index == l.c1.index || s->index == l.c2.index) s->index = Slot::ABSENT;
+    if (l.code.index == l.h.index) l.code.index = Slot::ABSENT;
+    // No code by name: the first column, as without a header, when it is free.
+    if (l.code.index == Slot::ABSENT && l.c1.index != 0 && l.c2.index != 0 && l.h.index != 0)
+        l.code.index = 0;
+    auto tell = [&](const char* role, const Slot& s) {
+        if (s.index < 0) return;
+        if (!said.empty()) said += ", ";
+        said += std::string(role) + " " + header[static_cast<std::size_t>(s.index)] + " (" +
+                std::to_string(s.index + 1) + ")";
+    };
+    said.clear();
+    tell(role1, l.c1);
+    if (!mgrs) tell(role2, l.c2);
+    tell("height", l.h);
+    tell("code", l.code);
+    if (l.code.index < 0) said += "; no code column: the rows are numbered";
+    layout = l;
+    return true;
+}
 
 void Layout::resolve(const std::vector<std::string>& header) {
     for (Slot* s : {&code, &c1, &c2, &h}) resolve_slot(*s, header);
@@ -135,15 +239,59 @@ std::vector<SystemId> ConvertPlan::wanted() const {
     return w;
 }
 
+KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
+                         const std::vector<std::string>* header) {
+    KeptColumns k;
+    const int code = layout.code.index;
+    const bool named_code = plan.keep != KeepRule::None && header && code >= 0 &&
+                            code < static_cast<int>(header->size()) &&
+                            !trim((*header)[static_cast<std::size_t>(code)]).empty();
+    k.names.push_back(named_code ? (*header)[static_cast<std::size_t>(code)] : "code");
+    std::vector<std::string> taken = {k.names.front()};
+    for (const Column& c : columns_of(plan.targets)) taken.push_back(c.name);
+    auto keep = [&](int i, std::string name) {
+        if (std::find(taken.begin(), taken.end(), name) != taken.end()) {
+            k.dropped.push_back(std::move(name));
+            return;
+        }
+        taken.push_back(name);
+        k.columns.push_back(i);
+        k.names.push_back(std::move(name));
+    };
+    switch (plan.keep) {
+    case KeepRule::None: break;
+    case KeepRule::All:
+        if (!header) break;
+        for (int i = 0; i < static_cast<int>(header->size()); ++i) {
+            if (i == code || i == layout.c1.index || i == layout.c2.index || i == layout.h.index)
+                continue;
+            keep(i, (*header)[static_cast<std::size_t>(i)]);
+        }
+        break;
+    case KeepRule::Listed:
+        for (Slot s : plan.kept) {
+            if (s.index == Slot::BY_NAME && !header)
+                throw UsageError{"--keep by name needs a header row"};
+            if (s.index == Slot::BY_NAME) resolve_slot(s, *header);
+            if (header && s.index >= static_cast<int>(header->size()))
+                throw UsageError{"--keep: no column " + std::to_string(s.index + 1) +
+                                 " in the header"};
+            keep(s.index, header ? (*header)[static_cast<std::size_t>(s.index)]
+                                 : "field" + std::to_string(s.index + 1));
+        }
+        break;
+    }
+    return k;
+}
+
 ConvertPlan plan_of(const ConvertOptions& o) {
     ConvertPlan p;
     if (o.from.empty()) throw UsageError{"--from is required"};
     p.from = system_named(o.from);
     p.kind = info(p.from).kind;
     p.targets = targets_of(o.to);
-    if (o.format != "csv" && o.format != "geojson")
-        throw UsageError{"unknown format \"" + o.format + "\" (csv or geojson)"};
-    p.format = o.format == "csv" ? OutputFormat::Csv : OutputFormat::GeoJson;
+    p.format = format_of(o.format, o.output);
+    p.encoding = encoding_named(o.encoding);
     if (o.decimal_comma && p.format != OutputFormat::Csv)
         throw UsageError{"--decimal-comma applies to CSV output only"};
     p.decimal_comma = o.decimal_comma;
@@ -157,6 +305,19 @@ ConvertPlan plan_of(const ConvertOptions& o) {
                : o.angles == "packed" ? AngleForm::Packed
                                       : AngleForm::Decimal;
     p.layout = layout_of(o.columns, p.kind == Kind::Mgrs);
+    const std::string keep = lower(trim(o.keep));
+    p.keep = keep == "all" ? KeepRule::All : keep == "none" ? KeepRule::None : KeepRule::Listed;
+    if (p.keep == KeepRule::Listed) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = o.keep.find(',', start);
+            const Slot s = slot_of(std::string_view(o.keep).substr(start, comma - start));
+            if (s.index == Slot::ABSENT) throw UsageError{"--keep: an empty column name"};
+            p.kept.push_back(s);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
     if (p.layout.by_name && o.no_header) throw UsageError{"--columns by name needs a header row"};
     p.header = o.header || p.layout.by_name ? HeaderRule::Present
                : o.no_header                ? HeaderRule::Absent

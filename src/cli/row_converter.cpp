@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/classic_files.hpp"
+#include "grid/mgrs_decoder.hpp"
 #include "text/ascii.hpp"
 
 namespace griv::cli {
@@ -82,7 +83,9 @@ std::optional<Rejection> Converter::convert(const std::vector<std::string>& f, c
             try {
                 from_mgrs(ref, from_, profile_);
             } catch (const Error&) {
-                return Rejection{i1 + 1, "unusable MGRS reference"};
+                const std::string why = mgrs_problem(ref);
+                return Rejection{i1 + 1, "unusable MGRS reference" +
+                                             (why.empty() ? std::string() : ": " + why)};
             }
             // A result that is not finite is rejected by the catch below.
             convert_all(ref, from_, out, plan_.mgrs_digits, profile_, has_h ? h : NO_HEIGHT);
@@ -105,15 +108,18 @@ std::optional<Rejection> Converter::convert(const std::vector<std::string>& f, c
             lat_text_ = f[static_cast<std::size_t>(lat)];
             lon_text_ = f[static_cast<std::size_t>(lon)];
         } else {
+            const CoordinateRoles roles = coordinate_roles(kind_);
             for (int k = 0; k < 2; ++k) {
                 const int idx = k == 0 ? i1 : l.c2.index;
                 double& v = k == 0 ? c.c1 : c.c2;
                 const NumberStatus st =
                     parse_number(f[static_cast<std::size_t>(idx)], comma_ok(), v);
-                if (st != NumberStatus::Ok)
-                    return Rejection{idx + 1, st == NumberStatus::NotFinite
-                                                  ? "not a finite number"
-                                                  : "not a number"};
+                if (st != NumberStatus::Ok) {
+                    return Rejection{idx + 1, std::string(k == 0 ? roles.first : roles.second) +
+                                                  (st == NumberStatus::NotFinite
+                                                                       ? ": not a finite number"
+                                                                       : ": not a number")};
+                }
             }
         }
         taken_ = c;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "format/fixed_field.hpp"
+#include "text/utf8.hpp"
 
 namespace griv::cli {
 namespace {
@@ -110,7 +111,30 @@ std::vector<int> mgrs_systems(const std::vector<Column>& cols) {
 
 constexpr std::string_view FEATURE_START =
     "{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[";
-constexpr std::string_view PROPERTIES_START = "]},\"properties\":{\"code\":";
+constexpr std::string_view PROPERTIES_START = "]},\"properties\":{";
+
+// The JSON key `,"name":` of a property, escaped; without the comma when first.
+std::string json_key(std::string_view name, bool first) {
+    std::string key = first ? "\"" : ",\"";
+    for (const char ch : name) {
+        if (ch == '"' || ch == '\\') key += '\\';
+        key += ch;
+    }
+    key += "\":";
+    return key;
+}
+
+// Calls put(text) for each of a row's `count` leading texts (the last takes
+// what is left, separators and all).
+template <class Put>
+void for_each_lead(std::string_view code, std::size_t count, Put put) {
+    for (std::size_t i = 1;; ++i) {
+        const std::size_t end = i < count ? code.find(LEAD_SEPARATOR) : std::string_view::npos;
+        put(code.substr(0, end));
+        if (end == std::string_view::npos) return;
+        code.remove_prefix(end + 1);
+    }
+}
 
 }  // namespace
 
@@ -124,18 +148,26 @@ void Text::grow(std::size_t n) {
 
 // ---- CSV ------------------------------------------------------------------
 
-CsvFormat::CsvFormat(std::vector<Column> cols, bool decimal_comma)
+CsvFormat::CsvFormat(std::vector<Column> cols, bool decimal_comma, std::vector<std::string> lead)
     : cols_(std::move(cols)),
+      lead_(std::move(lead)),
       mgrs_(mgrs_systems(cols_)),
       room_(cols_.size() * (1 + NUMBER_ROOM) + 2),
       comma_(decimal_comma) {}
 
 void CsvFormat::begin(Text& text) const {
     const char sep = comma_ ? ';' : ',';
-    std::size_t room = csv_room("code") + 2;
+    std::size_t room = utf8::BOM.size() + 2;
+    for (const std::string& name : lead_) room += 1 + csv_room(name);
     for (const Column& c : cols_) room += 1 + csv_room(c.name);
     char* p = text.room(room);
-    p = put_csv_text(p, "code", comma_);
+    // Italian spreadsheets read a file of decimal commas as UTF-8 only when
+    // it starts with the byte order mark.
+    if (comma_) p = put(p, utf8::BOM);
+    for (std::size_t i = 0; i < lead_.size(); ++i) {
+        if (i > 0) *p++ = sep;
+        p = put_csv_text(p, lead_[i], comma_);
+    }
     for (const Column& c : cols_) {
         *p++ = sep;
         p = put_csv_text(p, c.name, comma_);
@@ -148,11 +180,17 @@ void CsvFormat::end(Text&) const {}
 
 void CsvFormat::row(Text& text, std::string_view code, bool,
                     std::span<const Result> results) const {
-    std::size_t room = room_ + csv_room(code);
+    // Each leading text's quotes and the separator after it: 3 more a text.
+    std::size_t room = room_ + csv_room(code) + 3 * lead_.size();
     for (const int s : mgrs_) room += csv_room(results[static_cast<std::size_t>(s)].mgrs);
     char* p = text.room(room);
     const char sep = comma_ ? ';' : ',';
-    p = put_csv_text(p, code, comma_);
+    bool first = true;
+    for_each_lead(code, lead_.size(), [&](std::string_view t) {
+        if (!first) *p++ = sep;
+        first = false;
+        p = put_csv_text(p, t, comma_);
+    });
     for (const Column& c : cols_) {
         *p++ = sep;
         const Result& r = results[c.system.index];
@@ -169,17 +207,16 @@ void CsvFormat::row(Text& text, std::string_view code, bool,
 
 // ---- GeoJSON --------------------------------------------------------------
 
-GeoJsonFormat::GeoJsonFormat(std::vector<Column> cols, int wgs84)
+GeoJsonFormat::GeoJsonFormat(std::vector<Column> cols, int wgs84, std::vector<std::string> lead)
     : cols_(std::move(cols)), mgrs_(mgrs_systems(cols_)), wgs84_(wgs84) {
     static_assert(NUMBER_ROOM >= Key::BLOCK, "a key's block may overrun into its value's room");
     room_ = FEATURE_START.size() + 3 * (1 + NUMBER_ROOM) + PROPERTIES_START.size() + 2;
+    for (const std::string& name : lead) {
+        lead_keys_.push_back(json_key(name, lead_keys_.empty()));
+        room_ += lead_keys_.back().size() + 2;  // and the quotes of its value
+    }
     for (const Column& c : cols_) {
-        std::string key = ",\"";
-        for (const char ch : c.name) {
-            if (ch == '"' || ch == '\\') key += '\\';
-            key += ch;
-        }
-        key += "\":";
+        std::string key = json_key(c.name, false);
         room_ += key.size() + NUMBER_ROOM;
         Key k{std::move(key), {}};
         std::memcpy(k.block, k.text.data(), std::min(k.text.size(), Key::BLOCK));
@@ -208,7 +245,11 @@ void GeoJsonFormat::row(Text& text, std::string_view code, bool has_h,
         p = put_json_number(p, w.coord.h, 4);
     }
     p = put(p, PROPERTIES_START);
-    p = put_json_string(p, code);
+    std::size_t lead = 0;
+    for_each_lead(code, lead_keys_.size(), [&](std::string_view t) {
+        p = put(p, lead_keys_[lead++]);
+        p = put_json_string(p, t);
+    });
     for (std::size_t i = 0; i < cols_.size(); ++i) {
         const Column& c = cols_[i];
         const Key& key = keys_[i];

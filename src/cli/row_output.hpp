@@ -62,13 +62,19 @@ private:
     std::size_t size_ = 0, capacity_ = 0;
 };
 
+// A row's leading texts, before its converted columns: its code, then the
+// input's columns it keeps, joined by LEAD_SEPARATOR (no field of a record
+// holds a line end).
+inline constexpr char LEAD_SEPARATOR = '\n';
+
 class RowFormat {
 public:
     virtual ~RowFormat() = default;
     // The text before the first row and after the last.
     virtual void begin(Text& text) const = 0;
     virtual void end(Text& text) const = 0;
-    // Appends the text of one row; results[i] for systems()[i].
+    // Appends the text of one row; results[i] for systems()[i]; `code` the
+    // row's leading texts, as many as the format has lead names.
     virtual void row(Text& text, std::string_view code, bool has_h,
                      std::span<const Result> results) const = 0;
     // What goes between two rows.
@@ -81,7 +87,9 @@ public:
 // A value that is not a number is an empty field.
 class CsvFormat final : public RowFormat {
 public:
-    CsvFormat(std::vector<Column> cols, bool decimal_comma);
+    // `lead`: the names of the row's leading texts, the code's first.
+    CsvFormat(std::vector<Column> cols, bool decimal_comma,
+              std::vector<std::string> lead = {"code"});
     void begin(Text& text) const override;
     void end(Text& text) const override;
     void row(Text& text, std::string_view code, bool has_h,
@@ -90,6 +98,7 @@ public:
 
 private:
     std::vector<Column> cols_;
+    std::vector<std::string> lead_;
     std::vector<int> mgrs_;  // the systems of the MGRS columns
     std::size_t room_;       // a row's room but for its code and MGRS texts
     bool comma_;
@@ -101,7 +110,8 @@ private:
 // a number, or an empty MGRS text, is null.
 class GeoJsonFormat final : public RowFormat {
 public:
-    GeoJsonFormat(std::vector<Column> cols, int wgs84);
+    // `lead`: the property names of the row's leading texts, the code's first.
+    GeoJsonFormat(std::vector<Column> cols, int wgs84, std::vector<std::string> lead = {"code"});
     void begin(Text& text) const override;
     void end(Text& text) const override;
     void row(Text& text, std::string_view code, bool has_h,
@@ -119,6 +129,7 @@ private:
         char block[BLOCK];
     };
     std::vector<Key> keys_;
+    std::vector<std::string> lead_keys_;  // `"name":`, escaped; a comma before all but the first
     std::vector<int> mgrs_;  // the systems of the MGRS columns
     std::size_t room_;       // a row's room but for its code and MGRS texts
     int wgs84_;

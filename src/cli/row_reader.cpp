@@ -6,6 +6,7 @@
 #include <string>
 
 #include "text/ascii.hpp"
+#include "text/utf8.hpp"
 
 namespace griv::cli {
 
@@ -82,7 +83,8 @@ bool split_fields(std::string_view text, Delimiter delimiter, std::vector<std::s
     return true;
 }
 
-RowReader::RowReader(std::istream& in, Delimiter delimiter) : in_(in), delimiter_(delimiter) {}
+RowReader::RowReader(std::istream& in, Delimiter delimiter, Encoding encoding)
+    : in_(in), delimiter_(delimiter), encoding_(encoding) {}
 
 bool RowReader::read_line(std::string& line, bool& overlong) {
     line.clear();
@@ -106,7 +108,7 @@ bool RowReader::read_line(std::string& line, bool& overlong) {
     ++line_;
     if (first_) {
         first_ = false;
-        if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+        if (line.compare(0, utf8::BOM.size(), utf8::BOM) == 0) line.erase(0, utf8::BOM.size());
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
@@ -127,6 +129,24 @@ bool RowReader::next(Record& record, std::string& error) {
         record.fields.clear();
         error = "line longer than " + std::to_string(MAX_LINE_BYTES) + " bytes";
         return true;
+    }
+    switch (encoding_) {
+    case Encoding::Detect:
+        if (utf8::valid(buffer_)) break;
+        if (first_transcoded_ == 0) first_transcoded_ = line_;
+        buffer_ = utf8::from_code_page(buffer_, utf8::CodePage::Windows1252);
+        break;
+    case Encoding::Utf8:
+        if (const std::size_t at = utf8::first_invalid(buffer_); at != std::string::npos) {
+            record.fields.clear();
+            error = "not UTF-8: byte " + std::to_string(at + 1) + " of the line (--encoding)";
+            return true;
+        }
+        break;
+    case Encoding::Windows1252:
+        buffer_ = utf8::from_code_page(buffer_, utf8::CodePage::Windows1252);
+        break;
+    case Encoding::Latin1: buffer_ = utf8::from_code_page(buffer_, utf8::CodePage::Latin1); break;
     }
     if (delimiter_ == Delimiter::Unknown) delimiter_ = detect_delimiter(buffer_);
     if (!split_fields(buffer_, delimiter_, record.fields))

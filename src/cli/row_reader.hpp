@@ -29,6 +29,11 @@ struct Record {
 // bad record, and its characters beyond the limit are read without being kept.
 inline constexpr std::size_t MAX_LINE_BYTES = std::size_t{1} << 20;
 
+// The text encoding of the input. Detect: UTF-8, and a line that is not
+// well-formed UTF-8 is read as Windows-1252 (as a spreadsheet on Windows saves
+// it); Utf8: such a line is a bad record.
+enum class Encoding { Detect, Utf8, Windows1252, Latin1 };
+
 // Reads records from a stream one at a time, one record a line: skips a
 // UTF-8 byte-order mark, blank lines and lines whose first non-blank
 // character is '#'; accepts LF and CRLF; a quoted field may hold delimiters
@@ -36,20 +41,27 @@ inline constexpr std::size_t MAX_LINE_BYTES = std::size_t{1} << 20;
 // from the first record unless given.
 class RowReader {
 public:
-    explicit RowReader(std::istream& in, Delimiter delimiter = Delimiter::Unknown);
+    explicit RowReader(std::istream& in, Delimiter delimiter = Delimiter::Unknown,
+                       Encoding encoding = Encoding::Detect);
     // False at the end of the input. `error` is set (and the record's fields
     // are what could be read) when a quote is left open at the end of its
-    // line, or the line is longer than MAX_LINE_BYTES (no fields then);
+    // line, the line is longer than MAX_LINE_BYTES (no fields then), or it
+    // is not UTF-8 where the encoding says UTF-8 (no fields either);
     // reading goes on at the next line either way.
     bool next(Record& record, std::string& error);
     Delimiter delimiter() const { return delimiter_; }
+    // The first line read as Windows-1252 because it was not UTF-8 (Detect
+    // only); 0 while there is none.
+    long first_transcoded_line() const { return first_transcoded_; }
 
 private:
     // False at the end of the input; `overlong` when the line was cut.
     bool read_line(std::string& line, bool& overlong);
     std::istream& in_;
     Delimiter delimiter_;
+    Encoding encoding_;
     long line_ = 0;
+    long first_transcoded_ = 0;
     bool first_ = true;
     std::string buffer_;
 };

@@ -27,6 +27,7 @@
 
 #include "gis/gis.hpp"
 #include "griv/griv.hpp"
+#include "text/column_names.hpp"
 
 namespace griv::gis {
 namespace {
@@ -327,10 +328,17 @@ int run(const GisRequest& r) {
 
     // A CSV source: geometry from a WKT column or from X/Y (longitude,
     // latitude, east, north) columns, which are then not kept as attributes.
+    // The names are those of griv convert's point lists.
+    namespace names = column_names;
+    static const std::string X_NAMES =
+        "X_POSSIBLE_NAMES=" + names::joined({names::LONGITUDE, names::EAST});
+    static const std::string Y_NAMES =
+        "Y_POSSIBLE_NAMES=" + names::joined({names::LATITUDE, names::NORTH});
+    static const std::string Z_NAMES = "Z_POSSIBLE_NAMES=" + names::joined({names::HEIGHT});
     static const char* const CSV_OPTIONS[] = {
-        "X_POSSIBLE_NAMES=x,lon,long,longitude,est,east,easting",
-        "Y_POSSIBLE_NAMES=y,lat,latitude,nord,north,northing",
-        "Z_POSSIBLE_NAMES=z,h,height,quota",
+        X_NAMES.c_str(),
+        Y_NAMES.c_str(),
+        Z_NAMES.c_str(),
         "KEEP_GEOM_COLUMNS=NO",
         "AUTODETECT_TYPE=YES",
         nullptr};

@@ -91,40 +91,62 @@ bool DECODE_MGRS(std::string_view ref13, double& lon, double& lat) {
     return true;
 }
 
-bool mgrs_square(std::string_view ref, int& k, double& E, double& N) {
-    char c[5 + 10];
+std::string mgrs_square_why(std::string_view ref, int& k, double& E, double& N) {
+    constexpr std::size_t MOST = 5 + 10;  // zone, band, two letters, 2 x 5 digits
+    char c[MOST];
     std::size_t n = 0;
     for (char ch : ref) {
         if (ascii::is_blank(ch)) continue;
-        if (n == sizeof c) return false;
+        if (n == sizeof c) return "over " + std::to_string(MOST) + " characters";
         c[n++] = ascii::upper(ch);
     }
-    const std::size_t digits = n < 5 ? 0 : (n - 5) / 2;
-    if (n < 7 || (n - 5) % 2 != 0) return false;
+    if (n == 0) return "empty";
+    if (n < 7) return "too short: zone, band, two 100 km letters and digits";
     for (std::size_t i : {0u, 1u})
-        if (c[i] < '0' || c[i] > '9') return false;
+        if (c[i] < '0' || c[i] > '9') return "the zone is not two digits";
     const int zone = (c[0] - '0') * 10 + (c[1] - '0');
-    if (zone < FIRST_ZONE || zone > LAST_ZONE) return false;
+    if (zone < FIRST_ZONE || zone > LAST_ZONE)
+        return "zone " + std::to_string(zone) + " outside " + std::to_string(FIRST_ZONE) + "-" +
+               std::to_string(LAST_ZONE);
+    if ((n - 5) % 2 != 0) return "an odd number of digits (" + std::to_string(n - 5) + ")";
+    const std::size_t digits = (n - 5) / 2;
     int e_field = 0, n_field = 0;
     for (std::size_t i = 0; i < digits; ++i) {
         const char e = c[5 + i], d = c[5 + digits + i];
-        if (e < '0' || e > '9' || d < '0' || d > '9') return false;
+        if (e < '0' || e > '9' || d < '0' || d > '9') return "not digits after the letters";
         e_field = e_field * 10 + (e - '0');
         n_field = n_field * 10 + (d - '0');
     }
 
     k = zone - FIRST_ZONE;
     const int parity = k % 2 + 1;
-    const int row_pos = position(parity == 1 ? ROW_LETTERS_1 : ROW_LETTERS_2, c[4]);
+    if (position(BAND_LETTERS, c[2]) == 0)
+        return std::string("band ") + c[2] + " is not one of " + BAND_LETTERS;
     const int col = position(COLUMN_LETTERS[k % 3], c[3]);
-    if (position(BAND_LETTERS, c[2]) == 0 || row_pos == 0 || col == 0) return false;
+    if (col == 0)
+        return std::string("bad 100 km letter: ") + c[3] + " is no column of zone " +
+               std::to_string(zone);
+    const int row_pos = position(parity == 1 ? ROW_LETTERS_1 : ROW_LETTERS_2, c[4]);
+    if (row_pos == 0) return std::string("bad 100 km letter: ") + c[4] + " is no row letter";
     const int B = ROW_SEARCH(parity, c[2], c[4]);
-    if (B < 0) return false;
+    if (B < 0)
+        return std::string("band mismatch: row ") + c[4] + " of zone " + std::to_string(zone) +
+               " is not in band " + c[2];
 
     const double cell = MGRS_CELLS[digits - 1];
     N = (B - 1) * SQUARE + cell * n_field;
     E = SQUARE * col + cell * e_field - MGRS_FALSE_EASTING;
-    return true;
+    return {};
+}
+
+bool mgrs_square(std::string_view ref, int& k, double& E, double& N) {
+    return mgrs_square_why(ref, k, E, N).empty();
+}
+
+std::string mgrs_problem(std::string_view ref) {
+    int k = 0;
+    double E = 0, N = 0;
+    return mgrs_square_why(ref, k, E, N);
 }
 
 bool DECODE_MGRS_ANY(double a, double b, std::string_view ref, double& lon, double& lat) {

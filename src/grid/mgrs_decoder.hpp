@@ -28,6 +28,12 @@ bool DECODE_MGRS_ANY(double a, double b, std::string_view ref, double& lon, doub
 // (zone - FIRST_ZONE) and the UTM coordinates of its south-west corner, E
 // without false easting, N (m), exact. False for an unusable reference.
 bool mgrs_square(std::string_view ref, int& k, double& E, double& N);
+// The same, with the reason a reference is unusable: an empty string when it
+// names a square, else "an odd number of digits (7)", "zone 29 outside 31-60",
+// "band M is not one of ...", "bad 100 km letter: ...", "band mismatch: ...".
+std::string mgrs_square_why(std::string_view ref, int& k, double& E, double& N);
+// Why mgrs_square refuses a reference; empty when it does not.
+std::string mgrs_problem(std::string_view ref);
 
 // A reference as DECODE_MGRS_ANY reads it, written with `digits` digits a
 // coordinate: blanks out, upper case, each coordinate's digits cut or padded

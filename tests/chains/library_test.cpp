@@ -280,7 +280,8 @@ TEST(Library, AnUnusableReferenceIsQuotedShort) {
     try {
         griv::from_mgrs("33TZZ12345678", sys("mgrs-wgs84"));
     } catch (const griv::Error& e) {
-        EXPECT_STREQ(e.what(), "griv: unusable MGRS reference \"33TZZ12345678\"");
+        EXPECT_STREQ(e.what(), "griv: unusable MGRS reference \"33TZZ12345678\": bad 100 km "
+                               "letter: Z is no row letter");
     }
 }
 

@@ -382,7 +382,7 @@ TEST(ConvertRows, NumbersAtTheEdgesOfADouble) {
     const Outcome big =
         run_args(dir, {"convert", "--from", "gb-west", "--to", "gb-west"}, "P1,1e400,0\n");
     EXPECT_EQ(big.status, 1);
-    EXPECT_EQ(big.err, "-:1:2: not a finite number\ngriv: 0 rows converted, 1 rejected\n");
+    EXPECT_EQ(big.err, "-:1:2: east: not a finite number\ngriv: 0 rows converted, 1 rejected\n");
 }
 
 TEST(ConvertRows, ALineLongerThanTheLimitIsOneBadRow) {

@@ -58,8 +58,10 @@ struct Form {
 
 TEST(Convert, EveryInputFormReadsTheSamePoints) {
     TempDir dir;
+    // The points are compared, not the names the inputs give their columns.
     const std::vector<std::string> base = {"convert", "--from", "wgs84", "--to",
-                                           "wgs84,utm33-wgs84,gb-west,cat-siena"};
+                                           "wgs84,utm33-wgs84,gb-west,cat-siena", "--keep",
+                                           "none"};
     auto run = [&](const Form& f) {
         std::vector<std::string> a = base;
         a.insert(a.end(), f.options.begin(), f.options.end());
@@ -168,7 +170,7 @@ TEST(Convert, PythonCsvReadsTheOutputBack) {
     spit(dir.work / "read.py",
          "import csv, sys\n"
          "delim = sys.argv[2]\n"
-         "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+         "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
          "    for row in csv.DictReader(f, delimiter=delim):\n"
          "        for k, v in row.items():\n"
          "            if k == 'code' or k.startswith('mgrs') or v == '':\n"
@@ -285,8 +287,9 @@ TEST(Convert, EveryBadRowIsNamedAndLeftOut) {
         {"bad_mgrs.csv",
          {"--from", "mgrs-wgs84"},
          {"G1", "G2"},
-         {"3:2: unusable MGRS reference", "4:2: unusable MGRS reference",
-          "5:2: unusable MGRS reference"}},
+         {"3:2: unusable MGRS reference: an odd number of digits (9)",
+          "4:2: unusable MGRS reference: zone 99 outside 31-60",
+          "5:2: unusable MGRS reference: empty"}},
         {"bad_quote.csv", {"--from", "wgs84"}, {"G1"}, {"3:1: a quoted field is left open"}},
         // A decimal comma, even quoted, is no number where the comma delimits.
         {"bad_comma.csv", {"--from", "wgs84"}, {"G1", "G2"}, {"3:2: latitude: not a number"}},
@@ -354,6 +357,7 @@ TEST(Convert, DecimalCommaOutputAndMgrsDigits) {
     const std::vector<std::string> rows = lines_of(r.out);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0],
+              "\xEF\xBB\xBF"
               "code;wgs84_lat;wgs84_lon;wgs84_h;mgrs-wgs84;utm33-wgs84_e;utm33-wgs84_n;utm33-wgs84_"
               "h;utm33-wgs84_conv;utm33-wgs84_k");
     // 1 m, 10 km and blanked references: the south-west corner of the square.

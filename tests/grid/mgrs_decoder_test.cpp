@@ -287,5 +287,34 @@ TEST_F(DecodeMgrs, UnusableReferences) {
     }
 }
 
+// Why a reference names no square: the reason a user reads.
+TEST(MgrsProblem, SaysWhichPartIsWrong) {
+    const struct {
+        const char* ref;
+        const char* reason;
+    } cases[] = {
+        {"33TUJ4172336061", ""},
+        {"33tuj 41723 36061", ""},
+        {"33TUJ417233606", "an odd number of digits (9)"},
+        {"33TAJ41723606", "bad 100 km letter: A is no column of zone 33"},
+        {"33TUI41723606", "bad 100 km letter: I is no row letter"},
+        {"33SUJ41723606", "band mismatch: row J of zone 33 is not in band S"},
+        {"33AUJ41723606", "band A is not one of NPQRSTUVWX"},
+        {"29TUJ41723606", "zone 29 outside 31-60"},
+        {"61TUJ41723606", "zone 61 outside 31-60"},
+        {"3XTUJ41723606", "the zone is not two digits"},
+        {"33TUJ4172360X", "not digits after the letters"},
+        {" ", "empty"},
+        {"33TUJ", "too short: zone, band, two 100 km letters and digits"},
+        {"33TUJ12345678901", "over 15 characters"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mgrs_problem(c.ref), c.reason) << c.ref;
+        int k = 0;
+        double E = 0, N = 0;
+        EXPECT_EQ(mgrs_square(c.ref, k, E, N), *c.reason == '\0') << c.ref;
+    }
+}
+
 }  // namespace
 }  // namespace griv::test

@@ -19,6 +19,14 @@ struct FileError {
     std::string message;
 };
 
+// The system a command-line argument names (key, EPSG:nnnn or menu letter);
+// an unknown name is a usage error.
+inline SystemId system_named(const std::string& name) {
+    const auto id = find_system(name);
+    if (!id) throw UsageError{"unknown system \"" + name + "\" (the list: griv systems)"};
+    return *id;
+}
+
 // body's exit status; a UsageError, FileError or griv::Error thrown by it
 // printed as one line (the usage hint naming `command`) and status 2.
 template <class Body>

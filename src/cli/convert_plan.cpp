@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 using ascii::lower;
 using ascii::trim;
 
-SystemId system_named(const std::string& name) {
-    const auto id = find_system(name);
-    if (!id) throw UsageError{"unknown system \"" + name + "\" (the list: griv systems)"};
-    return *id;
-}
-
 Delimiter delimiter_named(const std::string& name) {
     const std::string n = lower(name);
     if (n.empty()) return Delimiter::Unknown;

@@ -254,26 +254,24 @@ std::string report(const FitResult& f) {
 }
 
 int fit_lists(const FitOptions& o) {
-    const auto from = find_system(o.from), to = find_system(o.to);
-    if (!from) throw UsageError{"unknown system \"" + o.from + "\" (the list: griv systems)"};
-    if (!to) throw UsageError{"unknown system \"" + o.to + "\" (the list: griv systems)"};
-    for (SystemId id : {*from, *to})
+    const SystemId from = system_named(o.from), to = system_named(o.to);
+    for (SystemId id : {from, to})
         if (info(id).kind == Kind::Mgrs)
             throw UsageError{std::string(info(id).key) + " is a grid reference: a fit needs coordinates"};
     const auto model = fit_model_named(o.model);
     if (!model) throw UsageError{"unknown model \"" + o.model + "\" (rigid, similarity, affine, helmert7)"};
     const auto vertical = vertical_model_named(o.vertical);
     if (!vertical) throw UsageError{"unknown vertical model \"" + o.vertical + "\" (none, offset, plane)"};
-    if (*model == FitModel::Helmert7 && info(*to).kind != Kind::Geographic)
+    if (*model == FitModel::Helmert7 && info(to).kind != Kind::Geographic)
         throw UsageError{"helmert7 fits geocentric coordinates: its target must be geographic, not " +
-                         std::string(info(*to).key)};
+                         std::string(info(to).key)};
     if (*model == FitModel::Helmert7 && *vertical != VerticalModel::None)
         throw UsageError{"helmert7 moves heights itself: take --vertical none"};
     if (!(o.tolerance >= 0.0)) throw UsageError{"--tolerance must be a distance in metres"};
 
     int bad = 0;
-    const std::vector<Listed> src = read_list(o.source, *from, bad);
-    const std::vector<Listed> dst = read_list(o.target, *to, bad);
+    const std::vector<Listed> src = read_list(o.source, from, bad);
+    const std::vector<Listed> dst = read_list(o.target, to, bad);
     check_unique(o.source, src, bad);
     check_unique(o.target, dst, bad);
     std::vector<ControlPoint> a, b;
@@ -284,7 +282,7 @@ int fit_lists(const FitOptions& o) {
     }
     FitResult f;
     try {
-        f = fit(*from, *to, a, b, *model, *vertical, o.tolerance);
+        f = fit(from, to, a, b, *model, *vertical, o.tolerance);
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -54,7 +54,13 @@ for target in build/fuzz/fuzz_*; do
   name=$(basename "$target"); name=${name#fuzz_}
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$name/." "$work/"
-  "$target" -runs=20000 -max_len=4096 -seed=1 -close_fd_mask=2 -artifact_prefix="$PWD/build/fuzz/" "$work" 2>&1 | tail -n 1
-  rm -rf "$work"
+  # The last line on success; on a finding, the target's reason and the input.
+  if ! "$target" -runs=20000 -max_len=4096 -seed=1 -close_fd_mask=2 \
+      -artifact_prefix="$PWD/build/fuzz/" "$work" >"$work.log" 2>&1; then
+    grep -v '^#[0-9]' "$work.log" | tail -n 40
+    exit 77
+  fi
+  tail -n 1 "$work.log"
+  rm -rf "$work" "$work.log"
 done
 echo "all tests passed"

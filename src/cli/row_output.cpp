@@ -115,12 +115,12 @@ constexpr std::string_view PROPERTIES_START = "]},\"properties\":{";
 
 // The JSON key `,"name":` of a property, escaped; without the comma when first.
 std::string json_key(std::string_view name, bool first) {
-    std::string key = first ? "\"" : ",\"";
-    for (const char ch : name) {
-        if (ch == '"' || ch == '\\') key += '\\';
-        key += ch;
-    }
-    key += "\":";
+    std::string key(1 + json_room(name) + 1, '\0');
+    char* p = key.data();
+    if (!first) *p++ = ',';
+    p = put_json_string(p, name);
+    *p++ = ':';
+    key.resize(static_cast<std::size_t>(p - key.data()));
     return key;
 }
 

@@ -309,5 +309,20 @@ TEST(ConvertText, AKeptColumnNeverRepeatsAName) {
               "[('id', 'A'), ('note', 'x'), ('wgs84_lat', 43.5)]\n");
 }
 
+// A header name may hold any bytes: as a GeoJSON key its quotes, backslashes
+// and control characters are escaped (Python's strict json module reads it).
+TEST(ConvertText, HeaderNamesBecomeValidJsonKeys) {
+    TempDir dir;
+    spit(dir.work / "in.csv", std::string("id,lat,lon,\"t\tq\"\"b\\\x01\"\nA,43.5,11.25,x\n"));
+    const Outcome r = run_args(
+        dir, {"convert", "--from", "wgs84", "--to", "wgs84", "in.csv", "-o", "out.geojson"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(python(dir,
+                     "import json\n"
+                     "d = json.load(open('out.geojson'))\n"
+                     "print(repr(list(d['features'][0]['properties'])[1]))\n"),
+              "'t\\tq\"b\\\\\\x01'\n");
+}
+
 }  // namespace
 }  // namespace griv_e2e

@@ -5,20 +5,14 @@
 #include <string>
 
 #include "griv/griv.hpp"
+#include "points.hpp"
 #ifdef GRIV_HAVE_PROJ
 #include "crs/wkt.hpp"
 #endif
 
 namespace py = pybind11;
 
-namespace {
-
-griv::SystemId system_of(const std::string& key) {
-    if (const auto id = griv::find_system(key)) return *id;
-    throw py::value_error("unknown system '" + key + "' (griv.systems() lists them)");
-}
-
-}  // namespace
+using griv_python::system_of;
 
 void bind_crs(py::module_& m) {
     m.def(

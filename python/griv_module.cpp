@@ -23,6 +23,7 @@
 
 #include "extra_bindings.hpp"
 #include "griv/griv.hpp"
+#include "points.hpp"
 
 namespace py = pybind11;
 
@@ -36,23 +37,8 @@ using Shape = std::vector<py::ssize_t>;
 // ---------------------------------------------------------------------------
 // Names and options
 
-std::string valid_keys() {
-    std::string s;
-    for (const griv::SystemInfo& i : griv::systems()) {
-        if (!s.empty()) s += ", ";
-        s += i.key;
-    }
-    return s;
-}
-
-griv::SystemId system_named(const std::string& name) {
-    if (const auto id = griv::find_system(name)) return *id;
-    throw py::value_error("unknown system '" + name + "'; valid keys: " + valid_keys() +
-                          " (or \"EPSG:nnnn\" where EPSG has the system, or a menu letter)");
-}
-
 griv::SystemId numeric_system(const std::string& name, const char* role, const char* hint) {
-    const griv::SystemId id = system_named(name);
+    const griv::SystemId id = griv_python::system_of(name);
     if (griv::info(id).kind == griv::Kind::Mgrs)
         throw py::value_error(std::string(griv::info(id).key) +
                               " is a grid reference and cannot be the " + role + " here: " + hint);
@@ -452,7 +438,7 @@ std::vector<griv::SystemId> targets_of(const std::optional<std::vector<std::stri
             out.push_back({static_cast<std::uint8_t>(i)});
         return out;
     }
-    for (const std::string& t : *targets) out.push_back(system_named(t));
+    for (const std::string& t : *targets) out.push_back(griv_python::system_of(t));
     return griv::distinct_systems(out);
 }
 
@@ -484,7 +470,7 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
                      int mgrs_digits, const std::string& errors, const std::string& profile_name,
                      const std::optional<int>& threads) {
     check_threads(threads);
-    const griv::SystemId from = system_named(source);
+    const griv::SystemId from = griv_python::system_of(source);
     const griv::Profile profile = profile_named(profile_name);
     const bool from_mgrs = griv::info(from).kind == griv::Kind::Mgrs;
     const std::vector<griv::SystemId> wanted = targets_of(targets);
@@ -613,7 +599,7 @@ py::object from_mgrs(const py::object& refs_in, const std::string& target, const
 
 py::object in_area(const std::string& system, const py::object& c1, const py::object& c2,
                    const py::object& h) {
-    const griv::SystemId id = system_named(system);
+    const griv::SystemId id = griv_python::system_of(system);
     const bool mgrs = griv::info(id).kind == griv::Kind::Mgrs;
     Refs refs;
     const Points p = gather_points_or_refs(mgrs, c1, c2, h, refs);
@@ -775,7 +761,7 @@ profile: "exact" (the corner computed on the exact UTM of its zone) or
 threads: as in convert.)");
 
     m.def(
-        "_find", [](const std::string& name) { return system_named(name).index; },
+        "_find", [](const std::string& name) { return griv_python::system_of(name).index; },
         py::arg("name"),
         "The catalogue index of a system named by key, \"EPSG:nnnn\" or menu letter; "
         "ValueError listing the valid keys when none matches.");

@@ -1,6 +1,7 @@
-// Points for the bindings of datum grids and fits: numbers broadcast by
-// NumPy's rules into contiguous float64 arrays, and results given back as
-// floats (all inputs scalar) or arrays of the broadcast shape.
+// Points and system names for the bindings of datum grids, fits and the
+// conversions: numbers broadcast by NumPy's rules into contiguous float64
+// arrays, results given back as floats (all inputs scalar) or arrays of the
+// broadcast shape.
 #pragma once
 
 #include <pybind11/numpy.h>
@@ -63,9 +64,17 @@ inline std::string at_point(bool scalar, std::size_t i) {
     return scalar ? std::string() : "point " + std::to_string(i) + ": ";
 }
 
+// The system a name gives (key, "EPSG:nnnn" or menu letter); ValueError
+// naming the valid keys otherwise.
 inline griv::SystemId system_of(const std::string& name) {
     if (const auto id = griv::find_system(name)) return *id;
-    throw py::value_error("unknown system '" + name + "' (griv.systems() lists them)");
+    std::string keys;
+    for (const griv::SystemInfo& i : griv::systems()) {
+        if (!keys.empty()) keys += ", ";
+        keys += i.key;
+    }
+    throw py::value_error("unknown system '" + name + "'; valid keys: " + keys +
+                          " (or \"EPSG:nnnn\" where EPSG has the system, or a menu letter)");
 }
 
 // A library message without its "griv: ".

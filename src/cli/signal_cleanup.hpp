@@ -1,9 +1,10 @@
 // What a run of griv convert leaves behind when SIGINT, SIGTERM, SIGHUP or
 // SIGPIPE ends it: nothing. The files and folders a run is still writing
 // (the temporary file of -o, the private folder of --classic and the files in
-// it) are each held by a RemovedOnSignal while they exist; the handler,
-// async-signal-safe, removes the files, then the folders (the last set
-// first), and ends the program by the same signal. A signal that whoever
+// it, the folder a GIS file is staged in) are each held by a RemovedOnSignal
+// while they exist; the handler, async-signal-safe (plain system calls),
+// removes the files, then the folders (the last set first), and ends the
+// program by the same signal. A signal that whoever
 // started us ignores (SIGHUP under nohup, SIGINT in a background job) stays
 // ignored.
 #pragma once
@@ -14,7 +15,9 @@ namespace griv::cli {
 
 class RemovedOnSignal {
 public:
-    enum class Kind { File, Folder };  // a folder is removed only when empty
+    // A Folder is removed only when empty; a Tree with everything in it
+    // (files, and folders two levels down: what GDAL's writers make).
+    enum class Kind { File, Folder, Tree };
 
     RemovedOnSignal() = default;
     RemovedOnSignal(const RemovedOnSignal&) = delete;

@@ -39,17 +39,16 @@ int run_systems(const SystemsOptions& o) {
     return run_reporting_errors("systems", [&] {
         const bool wkt = !o.wkt.empty();
         const std::string& key = wkt ? o.wkt : o.proj;
-        const std::optional<SystemId> id = find_system(key);
-        if (!id) throw UsageError{"no system '" + key + "' ('griv systems' lists them)"};
+        const SystemId id = system_named(key);
         std::string text;
         if (wkt) {
 #ifdef GRIV_HAVE_PROJ
-            text = griv::wkt(*id);
+            text = griv::wkt(id);
 #else
-            throw UsageError{"this griv was built without PROJ: no WKT (--proj works)"};
+            throw Error("griv: this griv was built without PROJ: no WKT (--proj works)");
 #endif
         } else {
-            text = proj_string(*id);
+            text = proj_string(id);
         }
         text.push_back('\n');
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||

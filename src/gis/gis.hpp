@@ -15,6 +15,7 @@
 // read in the same order whatever axis order their CRS states.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct GisRequest {
     bool strict = false;           // first rejected feature: nothing written, status 1
     bool strict_area = false;      // reject a feature with a vertex outside its area
     std::string misplaced_option;  // a point-list option given: a usage error naming it
+    // Told the private folder the output is staged in once it is made, and
+    // "" once it is gone: the caller's part in removing it when a signal
+    // ends the run. May be empty.
+    std::function<void(const std::string& folder)> staging;
 };
 
 // Whether `griv convert` with this input, output (-o, may be empty) and

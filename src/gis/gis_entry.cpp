@@ -112,8 +112,7 @@ int convert_gis(const GisRequest& request) {
                              : is_gis_run("", request.output, "") ? request.output
                                                                   : request.source;
     std::fprintf(stderr,
-                 "griv: %s: GIS files need GDAL, and griv was built without it (GRIV_GDAL=OFF); "
-                 "try 'griv convert --help'\n",
+                 "griv: %s: GIS files need GDAL, and griv was built without it (GRIV_GDAL=OFF)\n",
                  what.c_str());
 #endif
     return 2;

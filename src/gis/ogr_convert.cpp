@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <cpl_conv.h>
@@ -228,7 +230,8 @@ bool holds_layers(GDALDriver* d) {
 // is removed whatever happens.
 class StagedOutput {
 public:
-    explicit StagedOutput(const std::string& output) : output_(output) {
+    StagedOutput(const std::string& output, std::function<void(const std::string&)> told)
+        : output_(output), told_(std::move(told)) {
         const fs::path out(output);
         std::error_code ec;
         if (fs::is_directory(out, ec)) file_error("cannot write " + output + ": is a directory");
@@ -241,10 +244,12 @@ public:
             file_error("cannot write " + output + ": " + std::strerror(errno));
         folder_ = pattern;
         staged_ = (fs::path(folder_) / out.filename()).string();
+        if (told_) told_(folder_);
     }
     ~StagedOutput() {
         std::error_code ec;
         fs::remove_all(folder_, ec);
+        if (told_) told_(std::string());
     }
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
@@ -275,7 +280,9 @@ public:
     }
 
 private:
-    std::string output_, folder_, staged_;
+    std::string output_;
+    std::function<void(const std::string&)> told_;
+    std::string folder_, staged_;
 };
 
 struct OutputLayer {
@@ -301,23 +308,23 @@ int run(const GisRequest& r) {
     const std::string writer_name = writer->GetDescription();
     if (r.to.empty())
         usage_error("a GIS file needs --to: each target system gives one output layer");
-    std::vector<SystemId> targets;
-    for (const std::string& name : r.to) {
+    // A system of numbers a name gives, or a usage error.
+    const auto numeric_system = [](const std::string& name) {
         const auto id = find_system(name);
         if (!id) usage_error("unknown system \"" + name + "\" (the list: griv systems)");
         if (info(*id).kind == Kind::Mgrs)
             usage_error(std::string(info(*id).key) + " is an MGRS system: GIS geometries need numbers");
+        return *id;
+    };
+    std::vector<SystemId> targets;
+    for (const std::string& name : r.to) {
+        const SystemId id = numeric_system(name);
         bool seen = false;
-        for (SystemId t : targets) seen = seen || t == *id;
-        if (!seen) targets.push_back(*id);
+        for (SystemId t : targets) seen = seen || t == id;
+        if (!seen) targets.push_back(id);
     }
     std::optional<SystemId> from;
-    if (!r.from.empty()) {
-        from = find_system(r.from);
-        if (!from) usage_error("unknown system \"" + r.from + "\" (the list: griv systems)");
-        if (info(*from).kind == Kind::Mgrs)
-            usage_error(std::string(info(*from).key) + " is an MGRS system: GIS geometries need numbers");
-    }
+    if (!r.from.empty()) from = numeric_system(r.from);
     const std::string profile_name = lower(r.profile);
     if (!profile_name.empty() && profile_name != "exact" && profile_name != "classic")
         usage_error("unknown profile \"" + r.profile + "\" (exact or classic)");
@@ -387,7 +394,7 @@ int run(const GisRequest& r) {
                 usage_error("format " + writer_name +
                             " holds WGS84 longitudes and latitudes only: --to wgs84");
 
-    StagedOutput staged(r.output);
+    StagedOutput staged(r.output, r.staging);
     CPLStringList dataset_options;
     CPLErrorReset();
     std::unique_ptr<GDALDataset> dst(writer->Create(staged.path().c_str(), 0, 0, 0, GDT_Unknown,

@@ -16,14 +16,4 @@ void CsvWriter::point(PointFields& fields) {
     out_.put(buf_);
 }
 
-bool CsvWriter::format_ahead(PointFields& fields, const PrintSelection&, std::string& text) const {
-    CSV_ROW(text, fields);
-    return true;
-}
-
-void CsvWriter::point_formatted(std::string_view text) {
-    if (!out_.on()) return;
-    out_.put(text);
-}
-
 }  // namespace griv

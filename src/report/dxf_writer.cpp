@@ -13,16 +13,6 @@ void DxfWriter::point(PointFields& fields) {
     out_.put(buf_);
 }
 
-bool DxfWriter::format_ahead(PointFields& fields, const PrintSelection&, std::string& text) const {
-    DXF_ENTITIES(text, fields.result());
-    return true;
-}
-
-void DxfWriter::point_formatted(std::string_view text) {
-    if (!out_.on()) return;
-    out_.put(text);
-}
-
 void DxfWriter::end() { out_.put(DXF_TRAILER); }
 
 }  // namespace griv

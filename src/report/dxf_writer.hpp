@@ -13,8 +13,6 @@ public:
 
     void begin() override;
     void point(PointFields& fields) override;
-    bool format_ahead(PointFields& fields, const PrintSelection&, std::string& text) const override;
-    void point_formatted(std::string_view text) override;
     void end() override;
 
 private:

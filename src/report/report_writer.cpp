@@ -23,12 +23,4 @@ void ReportWriter::point(PointFields& fields) {
     put(buf_);
 }
 
-bool ReportWriter::format_ahead(PointFields& fields, const PrintSelection& selection,
-                                std::string& text) const {
-    REPORT_LINES(text, fields, selection);
-    return true;
-}
-
-void ReportWriter::point_formatted(std::string_view text) { put(text); }
-
 }  // namespace griv

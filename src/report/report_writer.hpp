@@ -9,8 +9,7 @@
 namespace griv {
 
 // The heading and the selected system lines, formatted once and written to
-// both outputs; nothing is formatted here while both are off. The lines may
-// be formatted ahead (the heading, short, never is).
+// both outputs; nothing is formatted here while both are off.
 class ReportWriter final : public PointWriter {
 public:
     ReportWriter(Sink& console, Sink& txt, const PrintSelection& selection)
@@ -18,9 +17,6 @@ public:
 
     void heading(const PointResult& p) override;
     void point(PointFields& fields) override;
-    bool format_ahead(PointFields& fields, const PrintSelection& selection,
-                      std::string& text) const override;
-    void point_formatted(std::string_view text) override;
 
 private:
     void put(std::string_view records);

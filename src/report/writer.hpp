@@ -3,12 +3,10 @@
 // it. A new output format is one new writer.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "chains/point_result.hpp"
 #include "report/point_fields.hpp"
-#include "report/print_selection.hpp"
 
 namespace griv {
 
@@ -32,14 +30,6 @@ struct PointWriter {
     // The records of one converted point; `fields` holds the point and the
     // number fields its writers share.
     virtual void point(PointFields&) {}
-    // A writer whose point records depend on the point and the print
-    // selection alone may format them ahead, on another thread: appends them
-    // to `text` and returns true; they then come to point_formatted instead
-    // of the point to point. Reads no state of the writer.
-    virtual bool format_ahead(PointFields&, const PrintSelection&, std::string&) const {
-        return false;
-    }
-    virtual void point_formatted(std::string_view) {}
     // One answer as it was read, in its echoed form.
     virtual void answer(std::string_view) {}
     // Closing records, before the writer's output is closed.

@@ -571,6 +571,49 @@ TEST(Gis, ShapefileReplacedWhole) {
     EXPECT_TRUE(has(sh(dir, "ogrinfo -so -al out.shp"), "Monte Mario / Italy zone 2")) << "prj";
 }
 
+// A signal in the middle of a GIS run: the folder the output was being
+// staged in goes with everything GDAL had written in it, the earlier output
+// is left as it was, and the run ends by that signal.
+TEST(Gis, ASignalLeavesNoStagedFilesBehind) {
+    NEED_GDAL();
+    TempDir dir;
+    std::string json = "{\"type\":\"FeatureCollection\",\"features\":[";
+    for (int i = 0; i < 150000; ++i) {
+        if (i) json += ',';
+        json += "{\"type\":\"Feature\",\"properties\":{\"n\":" + std::to_string(i) +
+                "},\"geometry\":{\"type\":\"Point\",\"coordinates\":[11." +
+                std::to_string(i % 1000) + ",43." + std::to_string(i / 1000) + "]}}";
+    }
+    spit(dir.work / "many.geojson", json + "]}");
+    spit(dir.work / "out.gpkg", "the earlier output");
+    for (const int sig : {SIGINT, SIGTERM}) {
+        Running run(dir, {"convert", "--from", "wgs84", "--to", "gb-west", "many.geojson", "-o",
+                          "out.gpkg"});
+        // Until the staged GeoPackage is there (or the run has ended).
+        int wstatus = 0;
+        bool ended = false;
+        ASSERT_TRUE(wait_until([&] {
+            ended = ::waitpid(run.pid, &wstatus, WNOHANG) == run.pid;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(dir.work, ec))
+                if (e.path().filename().string().rfind(".out.gpkg.griv-", 0) == 0 &&
+                    fs::exists(e.path() / "out.gpkg"))
+                    return true;
+            return ended;
+        }));
+        if (ended) GTEST_SKIP() << "the run ended before the signal";
+        ::kill(run.pid, sig);
+        wstatus = run.finish();
+        ASSERT_TRUE(WIFSIGNALED(wstatus)) << wstatus;
+        EXPECT_EQ(WTERMSIG(wstatus), sig);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir.work)) left.push_back(e.path().filename());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"many.geojson", "out.gpkg"}));
+        EXPECT_EQ(slurp(dir.work / "out.gpkg"), "the earlier output");
+    }
+}
+
 #ifndef GRIV_HAVE_GDAL
 // Built without GDAL: a GIS run says so, status 2, and writes nothing.
 TEST(Gis, WithoutGdalAGisRunSaysSo) {

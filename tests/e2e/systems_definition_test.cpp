@@ -51,8 +51,8 @@ TEST(SystemsDefinitions, UsageErrorsEndWithStatusTwo) {
     } cases[] = {
         {{"systems", "--proj", "mgrs-ed50"}, "use the UTM system utm32-ed50 or utm33-ed50"},
         {{"systems", "--wkt", "mgrs-wgs84"}, "use the UTM system utm32-wgs84 or utm33-wgs84"},
-        {{"systems", "--proj", "no-such"}, "no system 'no-such'"},
-        {{"systems", "--wkt", "EPSG:4326x"}, "no system 'EPSG:4326x'"},
+        {{"systems", "--proj", "no-such"}, "unknown system \"no-such\""},
+        {{"systems", "--wkt", "EPSG:4326x"}, "unknown system \"EPSG:4326x\""},
         {{"systems", "--proj", "wgs84", "--wkt", "wgs84"}, "excludes"},
         {{"systems", "--proj"}, "--proj"},
     };

@@ -18,6 +18,8 @@ cmake -S examples/consumer -B build/consumer -DCMAKE_PREFIX_PATH="$PWD/build/pre
 cmake --build build/consumer >/dev/null
 expected="Long. 11^19'35.620\" Lat. 43^19'05.455\" Q= 370.879"
 build/consumer/consumer | grep -qF "$expected" || { echo "consumer: wrong result"; exit 1; }
+build/consumer/centimetres | grep -qF "rigid fit: tE 0.100 m, tN 0.050 m" ||
+  { echo "consumer of the fit and grid components: wrong result"; exit 1; }
 PKG_CONFIG_PATH="$PWD/build/prefix/lib/pkgconfig" \
   g++ examples/consumer/main.cpp $(PKG_CONFIG_PATH="$PWD/build/prefix/lib/pkgconfig" pkg-config --cflags --libs griv) \
   -o build/consumer/consumer_pc

@@ -17,6 +17,7 @@
 
 namespace griv::cli {
 
+#if defined(GRIV_HAVE_FIT) || defined(GRIV_HAVE_PROJ)
 namespace {
 
 // A library message without its "griv: " (the command's errors add their own).
@@ -27,6 +28,7 @@ std::string bare(const Error& e) {
 }
 
 }  // namespace
+#endif
 
 struct TargetCorrections::State {
 #ifdef GRIV_HAVE_FIT

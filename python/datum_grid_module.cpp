@@ -64,7 +64,7 @@ py::tuple convert(const griv::DatumGrid& g, const std::string& source, const std
             g.convert_some(from, p[i], wanted, all, griv::MGRS_DIGITS_MAX, fallback);
             out.set(i, all[to.index].coord);
         } catch (const griv::Error& e) {
-            if (!nan) throw py::value_error(at_point(p.scalar, i) + griv_python::bare(e));
+            if (!nan) throw py::value_error(at_point(p.scalar, i) + std::string(e.reason()));
             out.set(i, {NaN, NaN, NaN});
         }
     }

@@ -166,7 +166,7 @@ void bind_fit(py::module_& m) {
                         out.set(i, f.correction.apply(
                                        griv::convert(f.correction.from, p[i], f.correction.to)));
                     } catch (const griv::Error& e) {
-                        throw py::value_error(griv_python::at_point(p.scalar, i) + griv_python::bare(e));
+                        throw py::value_error(griv_python::at_point(p.scalar, i) + std::string(e.reason()));
                     }
                 }
                 return out.result(p.scalar);

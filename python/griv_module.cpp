@@ -279,10 +279,8 @@ std::string index_text(std::size_t flat, const Shape& shape) {
 
 void raise_if(const Failure& f, const Shape& shape, bool scalar) {
     if (!f.failed) return;
-    std::string what = f.what;
-    if (what.rfind("griv: ", 0) == 0) what.erase(0, 6);
-    if (scalar) throw py::value_error(what);
-    throw py::value_error(what + " (at index " + index_text(f.index, shape) + ")");
+    if (scalar) throw py::value_error(f.what);
+    throw py::value_error(f.what + " (at index " + index_text(f.index, shape) + ")");
 }
 
 // How many threads convert an array: `threads` when given (>= 1), else
@@ -332,7 +330,7 @@ Failure run(std::size_t n, bool nan, const std::optional<int>& threads, MakeBody
                         blank(i);
                         continue;
                     }
-                    failures[k] = {true, i, e.what()};
+                    failures[k] = {true, i, std::string(e.reason())};
                     return;
                 }
             }

@@ -77,13 +77,6 @@ inline griv::SystemId system_of(const std::string& name) {
                           " (or \"EPSG:nnnn\" where EPSG has the system, or a menu letter)");
 }
 
-// A library message without its "griv: ".
-inline std::string bare(const std::exception& e) {
-    std::string why = e.what();
-    if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
-    return why;
-}
-
 // errors="raise" -> false, errors="nan" -> true.
 inline bool nan_errors(const std::string& errors) {
     if (errors == "raise") return false;

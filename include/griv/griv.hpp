@@ -112,6 +112,12 @@ std::string_view version();
 
 struct Error : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
+    // The message without its leading "griv: ", for a caller that puts the
+    // place (file, line, feature, array index) in front of it.
+    std::string_view reason() const noexcept {
+        const std::string_view m = what();
+        return m.substr(0, 6) == "griv: " ? m.substr(6) : m;
+    }
 };
 
 enum class Kind : std::uint8_t {

@@ -126,9 +126,7 @@ std::optional<Rejection> Converter::convert(const std::vector<std::string>& f, c
         corrections_.convert(from_, c, wanted_, out, plan_.mgrs_digits, profile_);
         in_area_ = area_in_results_ ? out[from_.index].in_area : griv::in_area(from_, c);
     } catch (const Error& e) {
-        std::string why = e.what();
-        if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
-        return Rejection{i1 + 1, why};
+        return Rejection{i1 + 1, std::string(e.reason())};
     }
     return std::nullopt;
 }

@@ -17,18 +17,6 @@
 
 namespace griv::cli {
 
-#if defined(GRIV_HAVE_FIT) || defined(GRIV_HAVE_PROJ)
-namespace {
-
-// A library message without its "griv: " (the command's errors add their own).
-std::string bare(const Error& e) {
-    std::string why = e.what();
-    if (why.rfind("griv: ", 0) == 0) why.erase(0, 6);
-    return why;
-}
-
-}  // namespace
-#endif
 
 struct TargetCorrections::State {
 #ifdef GRIV_HAVE_FIT
@@ -71,7 +59,7 @@ void TargetCorrections::load_fit(const std::string& path, SystemId from,
     try {
         c = correction_from_json(text.str());
     } catch (const Error& e) {
-        throw Error("griv: " + path + ": " + bare(e));
+        throw Error("griv: " + path + ": " + std::string(e.reason()));
     }
     if (!(c.from == from))
         throw Error("griv: " + path + " corrects conversions from " + std::string(info(c.from).key) +
@@ -119,9 +107,9 @@ void TargetCorrections::load_grid(const std::string& path, const std::string& da
         else
             state_->grid.emplace(path, f, t);
     } catch (const GridFileError& e) {
-        throw FileError{bare(e)};
+        throw FileError{std::string(e.reason())};
     } catch (const GridDatumError& e) {
-        throw UsageError{bare(e)};
+        throw UsageError{std::string(e.reason())};
     }
     const DatumGrid& g = *state_->grid;
     bool used = false;

@@ -138,7 +138,7 @@ public:
                 if (z) z[i] = out.h;
             } catch (const Error& e) {
                 ok = false;
-                if (reason_.empty()) reason_ = e.what();
+                if (reason_.empty()) reason_ = e.reason();
             }
             if (success) success[i] = ok ? TRUE : FALSE;
             all = all && ok;
@@ -519,7 +519,7 @@ extern "C" __attribute__((visibility("default"))) int griv_gis_ogr_convert(
         else
             std::fprintf(stderr, "griv: %s\n", e.message.c_str());
     } catch (const griv::Error& e) {
-        std::fprintf(stderr, "griv: %s\n", e.what());
+        std::fprintf(stderr, "griv: %.*s\n", static_cast<int>(e.reason().size()), e.reason().data());
     }
     CPLPopErrorHandler();
     return status;

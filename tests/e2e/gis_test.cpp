@@ -462,7 +462,7 @@ TEST(Gis, BadVertexRejectsItsFeature) {
     ASSERT_EQ(st, 0);
     const Outcome r = griv(dir, {"convert", "--to", "utm32-wgs84", "w.gpkg", "-o", "u.gpkg"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(has(r.err, "w.gpkg:2: ")) << r.err;
+    EXPECT_TRUE(has(r.err, "w.gpkg:2: latitude beyond 90 degrees\n")) << r.err;
     EXPECT_TRUE(has(r.err, "griv: 2 features converted, 1 rejected")) << r.err;
     const auto got = dump(dir, "u.gpkg");
     ASSERT_EQ(got.size(), 2u);

@@ -458,7 +458,7 @@ int run(const GisRequest& r) {
                 bool ok = true;
                 for (int g = 0; g < made->GetGeomFieldCount() && ok; ++g) {
                     OGRGeometry* geom = made->GetGeomFieldRef(g);
-                    if (!geom) continue;
+                    if (!geom || geom->IsEmpty()) continue;  // nothing to convert: kept
                     ok = geom->transform(&transform) == OGRERR_NONE;
                     if (ok && !out.crs) geom->assignSpatialReference(nullptr);
                 }

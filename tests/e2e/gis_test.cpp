@@ -450,24 +450,26 @@ TEST(Gis, ShapefileFieldNamesAreStated) {
 }
 
 // A feature whose vertex cannot be converted is named and left out; the
-// others are written, status 1.
+// others are written, status 1. An empty geometry has nothing to convert and
+// is kept.
 TEST(Gis, BadVertexRejectsItsFeature) {
     NEED_GDAL();
     TempDir dir;
     spit(dir.work / "w.csv",
          "WKT,id\n\"POINT (11.3 43.3)\",1\n\"LINESTRING (11.3 43.3,11.4 95.5)\",2\n"
-         "\"POINT (11.5 43.1)\",3\n");
+         "\"POINT (11.5 43.1)\",3\n\"POINT EMPTY\",4\n");
     int st = -1;
     sh(dir, "ogr2ogr -f GPKG w.gpkg w.csv -a_srs EPSG:4326 -nln w", &st);
     ASSERT_EQ(st, 0);
     const Outcome r = griv(dir, {"convert", "--to", "utm32-wgs84", "w.gpkg", "-o", "u.gpkg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(has(r.err, "w.gpkg:2: latitude beyond 90 degrees\n")) << r.err;
-    EXPECT_TRUE(has(r.err, "griv: 2 features converted, 1 rejected")) << r.err;
+    EXPECT_TRUE(has(r.err, "griv: 3 features converted, 1 rejected")) << r.err;
     const auto got = dump(dir, "u.gpkg");
-    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].at("id"), "1");
     EXPECT_EQ(got[1].at("id"), "3");
+    EXPECT_EQ(got[2].at("id"), "4");
     // --strict: nothing written.
     const Outcome s =
         griv(dir, {"convert", "--to", "utm32-wgs84", "w.gpkg", "-o", "s.gpkg", "--strict"});

@@ -28,10 +28,14 @@ using griv_python::Outputs;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
+// The grid; a UserWarning where its header's ellipsoids are not the pair's.
 griv::DatumGrid open_grid(const std::string& path,
                           const std::optional<std::pair<std::string, std::string>>& datums) {
-    if (datums) return griv::DatumGrid(path, datums->first, datums->second);
-    return griv::DatumGrid(path);
+    griv::DatumGrid g = datums ? griv::DatumGrid(path, datums->first, datums->second)
+                               : griv::DatumGrid(path);
+    if (const std::string m = g.ellipsoid_mismatch(); !m.empty())
+        if (PyErr_WarnEx(PyExc_UserWarning, m.c_str(), 1) != 0) throw py::error_already_set();
+    return g;
 }
 
 // The grid's shift of lat, lon arrays one way; outside the grid ValueError or NaN.
@@ -95,6 +99,10 @@ system of the datum. Reading and interpolation are PROJ's hgridshift.)")
         }, "SYSTEM_F and SYSTEM_T as the file writes them.")
         .def_property_readonly("subgrids",
                                [](const griv::DatumGrid& g) { return g.overview().subgrids; })
+        .def_property_readonly("ellipsoid_mismatch", &griv::DatumGrid::ellipsoid_mismatch,
+                               "Where the header's MAJOR_F or MAJOR_T is not the semi-major axis "
+                               "of the pair's ellipsoid, a sentence saying so (also given as a "
+                               "UserWarning when the grid is opened); \"\" otherwise.")
         .def(
             "forward",
             [](const griv::DatumGrid& g, const py::object& lat, const py::object& lon,

@@ -26,6 +26,12 @@
 //   system of the catalogue (its datum: "gb-west" is roma40). The pair must
 //   be two different datums among roma40, ed50, wgs84, rdn2008, etrs89 (the
 //   datums whose longitudes count from Greenwich, as NTv2 counts them).
+//   The header's MAJOR_F and MAJOR_T are checked against the semi-major axes
+//   of the pair's ellipsoids (International 1924 for roma40 and ed50, GRS80
+//   or WGS 84 for the others): ellipsoid_mismatch() says where they differ,
+//   as they do for a pair given the wrong way round (a header that leaves
+//   them 0, as GDAL's writer does unless told, is not checked). Not an
+//   error: the shift does not depend on them.
 //
 // Which conversions use the grid
 //   A conversion from a system on one datum of the pair to a system on the
@@ -89,6 +95,8 @@ struct Ntv2Overview {
     std::string system_from, system_to;  // as written, trailing blanks cut
     int subgrids = 0;                    // NUM_FILE
     bool big_endian = false;
+    // MAJOR_F, MINOR_F, MAJOR_T, MINOR_T: the ellipsoids' semi-axes (m).
+    double major_from = 0, minor_from = 0, major_to = 0, minor_to = 0;
 };
 
 // Reads the overview of an NTv2 file. Throws GridFileError.
@@ -122,6 +130,11 @@ public:
     // outside the grid. Throws Error for a coordinate that is not finite.
     std::optional<Coordinates> forward(const Coordinates& lat_lon_h) const;
     std::optional<Coordinates> inverse(const Coordinates& lat_lon_h) const;
+
+    // Where the header's MAJOR_F or MAJOR_T is more than 1 m from the
+    // semi-major axis of the pair's "from" or "to" ellipsoid, one sentence
+    // naming the values; "" where both agree.
+    std::string ellipsoid_mismatch() const;
 
     // Whether a conversion from `from` to `to` goes through the grid.
     bool shifts(SystemId from, SystemId to) const;

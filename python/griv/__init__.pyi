@@ -165,6 +165,11 @@ class DatumGrid:
         """SYSTEM_F and SYSTEM_T as the file writes them."""
     @property
     def subgrids(self) -> int: ...
+    @property
+    def ellipsoid_mismatch(self) -> str:
+        """Where the header's MAJOR_F or MAJOR_T is not the semi-major axis of
+        the pair's ellipsoid, a sentence saying so (also given as a UserWarning
+        when the grid is opened); "" otherwise."""
     @overload
     def forward(self, lat: float, lon: float, errors: _Errors = "raise") -> _Pair: ...
     @overload

@@ -22,7 +22,7 @@ def needs_tools():
         pytest.skip("griv was built without grids (PROJ)")
 
 
-def make_grid(folder, name, system_f="MM1940", system_t="ETRF2000"):
+def make_grid(folder, name, system_f="MM1940", system_t="ETRF2000", more=()):
     """A grid of constant shifts over 11..13 E, 41..43 N (1" north, 2" west): enough
     for the bindings; tests/gridshift makes grids of varying shifts and sub-grids."""
     env = dict(os.environ, GDAL_PAM_ENABLED="NO")
@@ -32,7 +32,7 @@ def make_grid(folder, name, system_f="MM1940", system_t="ETRF2000"):
                     "40.75", "-burn", "1.0", "-burn", "2.0", "-burn", "0.01", "-burn", "0.02",
                     str(tif)], check=True, env=env)
     subprocess.run(["gdal_translate", "-q", "-of", "NTv2", "-mo", f"SYSTEM_F={system_f}",
-                    "-mo", f"SYSTEM_T={system_t}", str(tif), str(gsb)], check=True, env=env)
+                    "-mo", f"SYSTEM_T={system_t}", *more, str(tif), str(gsb)], check=True, env=env)
     return gsb
 
 
@@ -71,6 +71,16 @@ def test_the_grid_shifts_as_cct_does_both_ways(tmp_path):
         assert math.isnan(lat[5]) and math.isnan(want[5, 0])
     with pytest.raises(ValueError, match="point 5: outside the grid"):
         g.forward(LAT, LON)
+
+
+def test_a_header_ellipsoid_that_is_not_the_datums_warns(tmp_path):
+    needs_tools()
+    gsb = make_grid(tmp_path, "hayford.gsb", more=("-mo", "MAJOR_F=6378388.0"))
+    assert griv.DatumGrid(str(gsb)).ellipsoid_mismatch == ""
+    with pytest.warns(UserWarning, match="MAJOR_F, 6378388.000 m, is not the semi-major axis "
+                                         "of rdn2008's ellipsoid"):
+        g = griv.DatumGrid(str(gsb), datums=("rdn2008", "roma40"))
+    assert "wrong way round" in g.ellipsoid_mismatch
 
 
 def test_conversions_through_the_grid(tmp_path):

@@ -1,6 +1,7 @@
 #include "cli/target_corrections.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -112,6 +113,8 @@ void TargetCorrections::load_grid(const std::string& path, const std::string& da
         throw UsageError{std::string(e.reason())};
     }
     const DatumGrid& g = *state_->grid;
+    if (const std::string m = g.ellipsoid_mismatch(); !m.empty())
+        std::fprintf(stderr, "griv: %s\n", m.c_str());
     bool used = false;
     for (SystemId id : targets) used = used || g.shifts(from, id);
     if (!used)

@@ -6,10 +6,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <vector>
+
+#include "chains/catalogue.hpp"
 
 namespace griv {
 namespace {
@@ -18,7 +21,8 @@ namespace {
 constexpr std::size_t RECORD = 16;
 constexpr std::size_t OVERVIEW_RECORDS = 11;
 // The records read, by position.
-constexpr std::size_t NUM_OREC = 0, NUM_FILE = 2, SYSTEM_F = 5, SYSTEM_T = 6;
+constexpr std::size_t NUM_OREC = 0, NUM_FILE = 2, SYSTEM_F = 5, SYSTEM_T = 6, MAJOR_F = 7,
+                      MINOR_F = 8, MAJOR_T = 9, MINOR_T = 10;
 
 // The datums a grid may join: those whose geographic system counts longitudes
 // from Greenwich, as NTv2 does. The geographic system of each has its key.
@@ -58,7 +62,21 @@ std::int32_t int_of(const unsigned char* p, bool big) {
     return static_cast<std::int32_t>(v);
 }
 
+double double_of(const unsigned char* p, bool big) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(p[big ? 7 - i : i]) << (8 * i);
+    double d;
+    std::memcpy(&d, &v, sizeof d);
+    return d;
+}
+
 SystemId system_of_datum(std::string_view datum) { return *find_system(datum); }
+
+double semi_major_axis(std::string_view datum) {
+    for (const DatumRow& d : DATUMS)
+        if (d.key == datum) return d.ell.a;
+    return 0.0;
+}
 
 // The datum key a user's name stands for: a header name, a datum key or a
 // system of the catalogue.
@@ -99,6 +117,11 @@ Ntv2Overview read_ntv2_overview(const std::string& path) {
     o.subgrids = int_of(bytes + RECORD * NUM_FILE + 8, o.big_endian);
     o.system_from = text_of(rec(SYSTEM_F) + 8, 8);
     o.system_to = text_of(rec(SYSTEM_T) + 8, 8);
+    const auto value = [&](std::size_t i) { return double_of(bytes + RECORD * i + 8, o.big_endian); };
+    o.major_from = value(MAJOR_F);
+    o.minor_from = value(MINOR_F);
+    o.major_to = value(MAJOR_T);
+    o.minor_to = value(MINOR_T);
     if (o.subgrids < 1)
         throw GridFileError("griv: " + path + " is not an NTv2 grid (NUM_FILE " +
                             std::to_string(o.subgrids) + ")");
@@ -193,6 +216,26 @@ DatumGrid::DatumGrid(const std::string& path, std::string_view from, std::string
     s.from_system = system_of_datum(s.from);
     s.to_system = system_of_datum(s.to);
     s.open();
+}
+
+std::string DatumGrid::ellipsoid_mismatch() const {
+    const State& s = *state_;
+    const struct {
+        const char* record;
+        double header;
+        std::string_view datum;
+    } ends[] = {{"MAJOR_F", s.overview.major_from, s.from}, {"MAJOR_T", s.overview.major_to, s.to}};
+    for (const auto& e : ends) {
+        const double a = semi_major_axis(e.datum);
+        if (!(e.header > 0.0) || std::fabs(e.header - a) <= 1.0) continue;  // 0: not stated
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "its %s, %.3f m, is not the semi-major axis of %.*s's ellipsoid, %.3f m",
+                      e.record, e.header, static_cast<int>(e.datum.size()), e.datum.data(), a);
+        return "--grid " + s.path + ": " + text +
+               " (the datum pair the wrong way round, or another grid's?)";
+    }
+    return {};
 }
 
 DatumGrid::~DatumGrid() = default;

@@ -132,6 +132,18 @@ TEST(GridHeader, TheDatumPairComesFromTheHeaderOrIsGiven) {
     EXPECT_EQ(g.overview().system_from, "MM1940");
     EXPECT_EQ(g.overview().system_to, "ETRF2000");
     EXPECT_FALSE(g.overview().big_endian);
+    // Its MAJOR_F is International 1924's, as Roma 1940's; MAJOR_T is 0, not stated.
+    EXPECT_EQ(g.overview().major_from, 6378388.0);
+    EXPECT_EQ(g.overview().minor_from, 6356911.946);
+    EXPECT_EQ(g.overview().major_to, 0.0);
+    EXPECT_EQ(g.ellipsoid_mismatch(), "");
+    EXPECT_EQ(DatumGrid(known.string(), "ed50", "etrs89").ellipsoid_mismatch(), "");
+    // The pair given the wrong way round: rdn2008's ellipsoid is GRS80.
+    EXPECT_EQ(DatumGrid(known.string(), "rdn2008", "roma40").ellipsoid_mismatch(),
+              "--grid " + known.string() +
+                  ": its MAJOR_F, 6378388.000 m, is not the semi-major axis of rdn2008's "
+                  "ellipsoid, 6378137.000 m (the datum pair the wrong way round, or another "
+                  "grid's?)");
 
     try {
         DatumGrid bad(odd.string());

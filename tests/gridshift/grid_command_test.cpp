@@ -126,6 +126,14 @@ TEST_F(GridRuns, DatumsFromTheOptionWhenTheHeaderNamesNone) {
                                     "local.gsb", "--grid-datums", "utm32-ed50,etrs89", "pts.csv"});
     EXPECT_EQ(good.status, 0) << good.err;
     EXPECT_THAT(good.out, HasSubstr("A,42.000277778,11.999444444,"));  // +1", 2" west
+    // A header whose ellipsoid is not the given datum's: said, and run.
+    std::filesystem::copy_file(grids::grid_file("constant.gsb"), dir.work / "constant.gsb");
+    const Outcome reversed = griv(dir, {"convert", "--from", "rdn2008", "--to", "roma40",
+                                        "--grid", "constant.gsb", "--grid-datums",
+                                        "rdn2008,roma40", "pts.csv"});
+    EXPECT_EQ(reversed.status, 0) << reversed.err;
+    EXPECT_THAT(reversed.err, HasSubstr("griv: --grid constant.gsb: its MAJOR_F, 6378388.000 m, "
+                                        "is not the semi-major axis of rdn2008's ellipsoid"));
 }
 
 TEST_F(GridRuns, ErrorsOfGridsAndOptionsEndWithStatusTwoAndKeepTheOutput) {

@@ -269,6 +269,7 @@ ClassicFiles::~ClassicFiles() { discard(); }
 std::string ClassicFiles::open(const std::string& dir, char letter) {
     dir_ = dir;
     std::error_code ec;
+    const SignalsDeferred deferred;  // each folder made and held for removal at once
     if (!fs::exists(dir, ec)) {
         if (::mkdir(dir.c_str(), 0777) != 0)
             return "cannot create " + dir + ": " + std::strerror(errno);

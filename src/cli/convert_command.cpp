@@ -28,6 +28,7 @@
 #include "cli/row_converter.hpp"
 #include "cli/row_output.hpp"
 #include "cli/row_reader.hpp"
+#include "cli/signal_cleanup.hpp"
 #include "cli/target_corrections.hpp"
 #include "gis/gis.hpp"
 #include "griv/griv.hpp"
@@ -364,7 +365,7 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
 gis::GisRequest gis_request_of(const ConvertOptions& o) {
     gis::GisRequest r{o.input,  o.from,   o.to,          o.profile,
                       o.output, o.format == "csv" ? std::string() : o.format,
-                      o.strict, o.strict_area, {},         {}};
+                      o.strict, o.strict_area, {},         {}, {}};
     const std::pair<bool, const char*> row_only[] = {
         {!o.delimiter.empty(), "--delimiter"}, {o.header, "--header"},
         {o.no_header, "--no-header"},          {!o.columns.empty(), "--columns"},
@@ -383,12 +384,13 @@ int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
     if (gis::is_gis_run(options.input, options.output, options.format)) {
         gis::GisRequest request = gis_request_of(options);
         RemovedOnSignal staged;  // the folder the output is written in
-        request.staging = [&staged](const std::string& folder) {
-            if (folder.empty())
-                staged.forget();
-            else
-                staged.hold(folder, RemovedOnSignal::Kind::Tree);
+        request.make_staging = [&staged](std::string pattern) -> std::string {
+            const SignalsDeferred deferred;  // made and held for removal at once
+            if (::mkdtemp(pattern.data()) == nullptr) return {};
+            staged.hold(pattern, RemovedOnSignal::Kind::Tree);
+            return pattern;
         };
+        request.staging_gone = [&staged] { staged.forget(); };
         return gis::convert_gis(request);
     }
     return run_reporting_errors("convert", [&] { return convert_stream(options, counts); });

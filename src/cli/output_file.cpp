@@ -83,12 +83,16 @@ void OutputFile::open(const std::string& path) {
     // A name too long for the directory with the prefix takes a short one.
     const std::string name = prefix.size() + 6 <= 255 ? prefix + "XXXXXX" : ".griv-XXXXXX";
     std::string tmpl = (dir / name).string();
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw FileError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
-    // Held until the end: a temporary file nobody holds is an orphan.
-    ::flock(fd, LOCK_EX);
-    temp_held_.hold(tmpl, RemovedOnSignal::Kind::File);
+    int fd;
+    {
+        const SignalsDeferred deferred;  // made and held for removal at once
+        fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+        if (fd < 0)
+            throw FileError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
+        // Locked until the end: a temporary file nobody locks is an orphan.
+        ::flock(fd, LOCK_EX);
+        temp_held_.hold(tmpl, RemovedOnSignal::Kind::File);
+    }
     temp_path_ = tmpl;
     if (exists) {
         ::fchmod(fd, st.st_mode & 07777);

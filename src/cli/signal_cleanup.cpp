@@ -68,11 +68,13 @@ extern "C" void remove_and_end(int sig) {
     std::raise(sig);
 }
 
+constexpr int SERVED[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
 void install_handlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (int sig : SERVED) {
         struct sigaction before {};
         if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
         struct sigaction sa {};
@@ -84,6 +86,15 @@ void install_handlers() {
 }
 
 }  // namespace
+
+SignalsDeferred::SignalsDeferred() {
+    sigset_t served;
+    sigemptyset(&served);
+    for (int sig : SERVED) sigaddset(&served, sig);
+    ::pthread_sigmask(SIG_BLOCK, &served, &before_);
+}
+
+SignalsDeferred::~SignalsDeferred() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 bool RemovedOnSignal::hold(const std::string& path, Kind kind) {
     forget();

@@ -9,9 +9,26 @@
 // ignored.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace griv::cli {
+
+// The signals the handler serves are blocked while one lives, on the calling
+// thread: a file or folder made and held inside one is never left behind by
+// a signal that comes between the two. A signal that came meanwhile is
+// served when it ends.
+class SignalsDeferred {
+public:
+    SignalsDeferred();
+    ~SignalsDeferred();
+    SignalsDeferred(const SignalsDeferred&) = delete;
+    SignalsDeferred& operator=(const SignalsDeferred&) = delete;
+
+private:
+    sigset_t before_;
+};
 
 class RemovedOnSignal {
 public:

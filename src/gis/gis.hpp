@@ -32,10 +32,13 @@ struct GisRequest {
     bool strict = false;           // first rejected feature: nothing written, status 1
     bool strict_area = false;      // reject a feature with a vertex outside its area
     std::string misplaced_option;  // a point-list option given: a usage error naming it
-    // Told the private folder the output is staged in once it is made, and
-    // "" once it is gone: the caller's part in removing it when a signal
-    // ends the run. May be empty.
-    std::function<void(const std::string& folder)> staging;
+    // The caller's part in the private folder the output is staged in, so
+    // that a signal ending the run removes it: make_staging makes it from a
+    // mkdtemp(3) pattern and returns its path ("" with errno set when it
+    // cannot); staging_gone is called once it is removed. Empty: the module
+    // makes the folder itself.
+    std::function<std::string(std::string pattern)> make_staging;
+    std::function<void()> staging_gone;
 };
 
 // Whether `griv convert` with this input, output (-o, may be empty) and

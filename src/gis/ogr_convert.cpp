@@ -230,8 +230,8 @@ bool holds_layers(GDALDriver* d) {
 // is removed whatever happens.
 class StagedOutput {
 public:
-    StagedOutput(const std::string& output, std::function<void(const std::string&)> told)
-        : output_(output), told_(std::move(told)) {
+    explicit StagedOutput(const GisRequest& r) : output_(r.output), gone_(r.staging_gone) {
+        const std::string& output = r.output;
         const fs::path out(output);
         std::error_code ec;
         if (fs::is_directory(out, ec)) file_error("cannot write " + output + ": is a directory");
@@ -240,16 +240,16 @@ public:
         hidden += out.filename().string();
         hidden += ".griv-XXXXXX";
         std::string pattern = (dir / hidden).string();
-        if (!::mkdtemp(pattern.data()))
-            file_error("cannot write " + output + ": " + std::strerror(errno));
-        folder_ = pattern;
+        folder_ = r.make_staging ? r.make_staging(pattern)
+                  : ::mkdtemp(pattern.data()) ? pattern
+                                              : std::string();
+        if (folder_.empty()) file_error("cannot write " + output + ": " + std::strerror(errno));
         staged_ = (fs::path(folder_) / out.filename()).string();
-        if (told_) told_(folder_);
     }
     ~StagedOutput() {
         std::error_code ec;
         fs::remove_all(folder_, ec);
-        if (told_) told_(std::string());
+        if (gone_) gone_();
     }
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
@@ -281,7 +281,7 @@ public:
 
 private:
     std::string output_;
-    std::function<void(const std::string&)> told_;
+    std::function<void()> gone_;
     std::string folder_, staged_;
 };
 
@@ -394,7 +394,7 @@ int run(const GisRequest& r) {
                 usage_error("format " + writer_name +
                             " holds WGS84 longitudes and latitudes only: --to wgs84");
 
-    StagedOutput staged(r.output, r.staging);
+    StagedOutput staged(r);
     CPLStringList dataset_options;
     CPLErrorReset();
     std::unique_ptr<GDALDataset> dst(writer->Create(staged.path().c_str(), 0, 0, 0, GDT_Unknown,

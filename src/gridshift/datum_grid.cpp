@@ -72,11 +72,8 @@ double double_of(const unsigned char* p, bool big) {
 
 SystemId system_of_datum(std::string_view datum) { return *find_system(datum); }
 
-double semi_major_axis(std::string_view datum) {
-    for (const DatumRow& d : DATUMS)
-        if (d.key == datum) return d.ell.a;
-    return 0.0;
-}
+// The semi-major axis (m) of the ellipsoid of a system's datum.
+double semi_major_axis(SystemId id) { return DATUMS[SYSTEMS[id.index].datum].ell.a; }
 
 // The datum key a user's name stands for: a header name, a datum key or a
 // system of the catalogue.
@@ -224,9 +221,11 @@ std::string DatumGrid::ellipsoid_mismatch() const {
         const char* record;
         double header;
         std::string_view datum;
-    } ends[] = {{"MAJOR_F", s.overview.major_from, s.from}, {"MAJOR_T", s.overview.major_to, s.to}};
+        SystemId system;
+    } ends[] = {{"MAJOR_F", s.overview.major_from, s.from, s.from_system},
+                {"MAJOR_T", s.overview.major_to, s.to, s.to_system}};
     for (const auto& e : ends) {
-        const double a = semi_major_axis(e.datum);
+        const double a = semi_major_axis(e.system);
         if (!(e.header > 0.0) || std::fabs(e.header - a) <= 1.0) continue;  // 0: not stated
         char text[160];
         std::snprintf(text, sizeof text,

@@ -4,6 +4,7 @@
 // by way of an OGRCoordinateTransformation, so points, lines, polygons, their
 // multi- and curve forms are all handled by OGRGeometry::transform.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -236,7 +237,22 @@ int run(const GisRequest& r) {
                 usage_error("format " + writer_name +
                             " holds WGS84 longitudes and latitudes only: --to wgs84");
 
-    GisOutput output(r, writer);
+    for (SystemId t : targets)
+        if (!declares_crs(writer, t))
+            usage_error("format " + writer_name + " cannot declare the CRS of " +
+                        std::string(info(t).key) +
+                        (writer_name == "GeoJSON" ? " (it has no EPSG code)" : " (WGS84 only)") +
+                        ": write a GeoPackage (-o FILE.gpkg), which holds its exact definition");
+    // The source itself as output: a GeoPackage keeps its other tables and
+    // ids; other formats of several tables are not rewritten.
+    struct stat in_st {}, out_st {};
+    const bool in_place = ::stat(r.source.c_str(), &in_st) == 0 &&
+                          ::stat(r.output.c_str(), &out_st) == 0 && in_st.st_dev == out_st.st_dev &&
+                          in_st.st_ino == out_st.st_ino;
+    if (in_place && writer_name == "SQLite")
+        usage_error("converting " + r.source + " onto itself would lose the tables griv does not " +
+                    "convert: give another -o (a GeoPackage is converted in place)");
+    GisOutput output(r, writer, in_place && writer_name == "GPKG");
 
     long converted = 0, rejected = 0, outside = 0;
     for (const SourceLayer& s : sources) {
@@ -244,7 +260,7 @@ int run(const GisRequest& r) {
             const std::string name = targets.size() == 1 ? std::string(s.layer->GetName())
                                                          : std::string(s.layer->GetName()) + "_" +
                                                                std::string(info(to).key);
-            OutputLayer& out = output.add_layer(name, to, s.layer);
+            OutputLayer& out = output.add_layer(name, to, s.layer, writer);
             GrivTransform transform(s.from, to, profile, r.strict_area, out.crs.get());
             s.layer->ResetReading();
             for (std::unique_ptr<OGRFeature> feature(s.layer->GetNextFeature()); feature;
@@ -258,11 +274,12 @@ int run(const GisRequest& r) {
                     ok = geom->transform(&transform) == OGRERR_NONE;
                     if (ok && !out.crs) geom->assignSpatialReference(nullptr);
                 }
-                if (!ok) {
+                const std::string unheld = ok ? output.cannot_hold(*made) : std::string();
+                if (!ok || !unheld.empty()) {
                     ++rejected;
-                    const std::string reason =
-                        transform.reason().empty() ? "the geometry cannot be converted"
-                                                   : transform.reason();
+                    const std::string reason = !unheld.empty()              ? unheld
+                                               : transform.reason().empty() ? "the geometry cannot be converted"
+                                                                            : transform.reason();
                     std::fprintf(stderr, "%s:%lld: %s%s\n", r.source.c_str(),
                                  static_cast<long long>(feature->GetFID()), reason.c_str(),
                                  targets.size() > 1 ? (" (" + std::string(info(to).key) + ")").c_str()

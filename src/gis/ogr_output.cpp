@@ -261,13 +261,19 @@ GisOutput::GisOutput(const GisRequest& request, GDALDriver* writer, bool in_plac
     staging_ = request.stage(request.output, why);
     if (!staging_) file_error(why.empty() ? "cannot write " + request.output : why);
     g_write_failure.clear();
-    const std::string path = checked_path(staging_->path());
+    // A stream's staged file is named with the format's own extension
+    // (/dev/null has none, and some writers then make a folder).
+    std::string staged = staging_->path();
+    const char* own_ext = writer->GetMetadataItem(GDAL_DMD_EXTENSION);
+    if (staging_->stream() && own_ext && *own_ext)
+        staged = (fs::path(staged).parent_path() / (std::string("stream.") + own_ext)).string();
+    const std::string path = checked_path(staged);
     CPLErrorReset();
     if (in_place) {
         // The GeoPackage itself, copied, then its layers replaced one by one:
         // its other tables (rasters, attributes, styles) stay.
         std::error_code ec;
-        fs::copy_file(request.source, staging_->path(), ec);
+        fs::copy_file(request.source, staged, ec);
         if (ec) file_error("cannot write " + request.output + ": " + ec.message());
         dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr,
                                          nullptr, nullptr));
@@ -412,7 +418,8 @@ void GisOutput::finish() {
     // go with it, so that they do not describe the new file.
     std::vector<std::string> also;
     if (writer_name_ == "ESRI Shapefile") {
-        const std::string stem = fs::path(request_.output).stem().string();
+        // Named as the staged file is: the file a link leads to.
+        const std::string stem = fs::path(staging_->path()).stem().string();
         for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix", ".sbn", ".sbx"})
             also.push_back(stem + ext);
     }

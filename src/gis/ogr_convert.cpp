@@ -144,6 +144,7 @@ int run(const GisRequest& r) {
     if (!r.misplaced_option.empty())
         usage_error(r.misplaced_option + " applies to point lists, not to GIS files");
     GDALAllRegister();
+    tune_sqlite();
     if (r.output.empty() || r.output == "-")
         usage_error(std::string(r.format.empty() ? "a GIS source" : "--format " + r.format) +
                     " is written to a file: give -o FILE");

@@ -254,6 +254,16 @@ constexpr long FEATURES_PER_TRANSACTION = 100000;
 
 }  // namespace
 
+void tune_sqlite() {
+    // The page cache SQLite's default leaves the source and the output
+    // GeoPackage reading pages back from disk: 32 MB of it, unless the user
+    // set one. No fsync in SQLite: the staged file is private, and put in
+    // place only once fsync'ed as a whole.
+    if (!CPLGetConfigOption("OGR_SQLITE_CACHE", nullptr)) CPLSetConfigOption("OGR_SQLITE_CACHE", "32");
+    if (!CPLGetConfigOption("OGR_SQLITE_SYNCHRONOUS", nullptr))
+        CPLSetConfigOption("OGR_SQLITE_SYNCHRONOUS", "OFF");
+}
+
 GisOutput::GisOutput(const GisRequest& request, GDALDriver* writer, bool in_place)
     : request_(request), writer_name_(writer->GetDescription()) {
     if (!request.stage) file_error("cannot write " + request.output + ": no output file given");

@@ -38,6 +38,10 @@ bool declares_crs(GDALDriver* d, SystemId to);
 // PROJ, the PROJ string. Null when none can be made. `writer` may be null.
 std::unique_ptr<OGRSpatialReference> crs_of(SystemId to, GDALDriver* writer);
 
+// GDAL's SQLite settings for a run (GeoPackage sources and outputs): a page
+// cache, no fsync of its own. Called before the source is opened.
+void tune_sqlite();
+
 // One layer of the output, in the system `to`.
 struct OutputLayer {
     OGRLayer* layer;

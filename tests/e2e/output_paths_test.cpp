@@ -381,6 +381,20 @@ TEST(OutputPaths, ASignalWhileTheOutputIsPutInPlaceLeavesOneWholeOutput) {
     }
 }
 
+// A SIGTERM after the last write, while the new files are synced to disk
+// (before any is put in place): the older output stays, byte for byte.
+TEST(OutputPaths, ASignalAfterTheLastWriteKeepsTheOldOutput) {
+    for (const PathCase& c : path_cases()) {
+        TempDir dir;
+        make_sources(dir);
+        const auto old = make_old(dir, c);
+        const Outcome r = faulty(dir, c.args(c.file), "signal-fsync", ".griv-");
+        EXPECT_EQ(r.status, 128 + SIGTERM) << c.label << ": " << r.err;
+        expect_old(dir, old, c.label);
+        expect_nothing_left_over(dir.work, c.label);
+    }
+}
+
 // A failure between the files of a Shapefile set (the rename of its .dbf,
 // after its .cpg is in): the older set is put back whole.
 #ifdef GRIV_HAVE_GDAL

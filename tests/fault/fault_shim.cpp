@@ -1,7 +1,7 @@
 // Faults for the end-to-end tests, loaded into the program with LD_PRELOAD
 // (never part of griv itself). The environment says which call fails:
 //
-//   GRIV_FAULT        write | fsync | close | rename | signal
+//   GRIV_FAULT        write | fsync | close | rename | signal | signal-fsync
 //   GRIV_FAULT_MATCH  a part of the path the call is about (the file written,
 //                     synced or closed; the new name of a rename)
 //   GRIV_FAULT_AFTER  write: the bytes that still fit (a full disk), 0 by default
@@ -11,7 +11,8 @@
 // close/fclose of a matching file fail with EIO (close does close it).
 // rename: the first rename onto a matching name fails with EIO, doing nothing.
 // signal: the first rename onto a matching name sends the program SIGTERM
-// first, then renames.
+// first, then renames. signal-fsync: the first fsync of a matching file
+// sends SIGTERM first, then syncs.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -99,6 +100,11 @@ int fsync(int fd) {
     if (is("fsync") && fd_matches(fd)) {
         errno = EIO;
         return -1;
+    }
+    static bool signalled = false;
+    if (is("signal-fsync") && fd_matches(fd) && !signalled) {
+        signalled = true;
+        ::kill(::getpid(), SIGTERM);
     }
     return next(fd);
 }

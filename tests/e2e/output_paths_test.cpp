@@ -492,6 +492,43 @@ TEST(OutputPaths, TheClassicFilesAreReplacedAsOneSet) {
 #endif
 }
 
+// A real full disk: a 256 kB tmpfs (where the tests may mount one, as
+// root), the older output in it, a new one that does not fit.
+TEST(OutputPaths, ARealFullDiskKeepsTheOldOutput) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    TempDir dir;
+    make_sources(dir);
+    const fs::path disk = dir.root / "disk";
+    fs::create_directory(disk);
+    if (std::system(("mount -t tmpfs -o size=256k tmpfs '" + disk.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    // 20000 points: a megabyte or more in every format.
+    std::string points = "code,lat,lon\n";
+    std::string json = "{\"type\":\"FeatureCollection\",\"features\":[";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string lat = std::to_string(43.0 + i * 1e-5), lon = std::to_string(11.0 + i * 1e-5);
+        points.append("P").append(std::to_string(i)).append(",").append(lat).append(",").append(lon).append("\n");
+        if (i) json.append(",");
+        json.append("{\"type\":\"Feature\",\"properties\":{\"n\":").append(std::to_string(i));
+        json.append("},\"geometry\":{\"type\":\"Point\",\"coordinates\":[").append(lon).append(",");
+        json.append(lat).append("]}}");
+    }
+    spit(dir.work / "pts.csv", points);
+    spit(dir.work / "src.geojson", json + "]}");
+    for (const PathCase& c : path_cases()) {
+        if (std::string(c.label).rfind("fit", 0) == 0) continue;  // a fit's files are small
+        const std::string out = (disk / c.file).string();
+        spit(out, "old\n");
+        const Outcome r = run_as(dir, c.args(out));
+        EXPECT_EQ(r.status, 2) << c.label << ": " << r.err;
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << c.label << ": " << r.err;
+        EXPECT_EQ(slurp(out), "old\n") << c.label;
+        EXPECT_EQ(entries(disk), std::vector<std::string>{c.file}) << c.label;
+        fs::remove(out);
+    }
+    EXPECT_EQ(std::system(("umount '" + disk.string() + "'").c_str()), 0);
+}
+
 // A staging folder a killed GIS run left (held by no process, an hour old)
 // goes at the next run that writes there; a fresh one stays.
 TEST(OutputPaths, AStagingFolderOfAKilledRunIsRemovedByTheNext) {

@@ -289,6 +289,11 @@ GisOutput::GisOutput(const GisRequest& request, GDALDriver* writer, bool in_plac
         // The GeoPackage itself, copied, then its layers replaced one by one:
         // its other tables (rasters, attributes, styles) stay.
         std::error_code ec;
+        // Changes still in its write-ahead log would not be in the copy.
+        const fs::path wal = request.source + "-wal";
+        if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0)
+            file_error("cannot convert " + request.source + " onto itself: its " + wal.string() +
+                       " holds changes not yet in it (open and close it in GDAL or SQLite first)");
         fs::copy_file(request.source, staged, ec);
         if (ec) file_error("cannot write " + request.output + ": " + ec.message());
         dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr,

@@ -319,6 +319,11 @@ std::string OutputFile::swap_set(const std::vector<std::string>& also_replaced) 
         if (::stat(dest.c_str(), &old) == 0) {
             if (S_ISDIR(old.st_mode) != folder)
                 return fail(shown_of(name), folder ? ENOTDIR : EISDIR);
+            if (!folder && !S_ISREG(old.st_mode)) {
+                // A FIFO or a device among the files of a set is not replaced.
+                discard();
+                return "cannot write " + shown_of(name) + ": not a regular file";
+            }
             if (::access(dest.c_str(), W_OK) != 0) return fail(shown_of(name), errno);
             if (!folder) {
                 ::chmod(staged.c_str(), old.st_mode & 07777);

@@ -90,7 +90,8 @@ bool holds_layers(GDALDriver* d) {
 
 bool declares_crs(GDALDriver* d, SystemId to) {
     const std::string n = d->GetDescription();
-    if (n == "GeoJSON") return info(to).epsg != 0;  // a "crs" member names an EPSG code only
+    // A "crs" member, an srsName: an EPSG code only.
+    if (n == "GeoJSON" || n == "GML") return info(to).epsg != 0;
     if (n == "GeoJSONSeq") return info(to).epsg == 4326;
     return true;
 }

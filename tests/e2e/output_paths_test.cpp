@@ -309,18 +309,30 @@ TEST(OutputPaths, AReadOnlyFileOfAnOrdinaryUserIsLeftAsItWas) {
     }
 }
 
-TEST(OutputPaths, TheNewFileKeepsTheModeOfTheOldOne) {
+// The mode of the file replaced, and its owner and group where the process
+// may set them (as root).
+TEST(OutputPaths, TheNewFileKeepsTheModeAndOwnerOfTheOldOne) {
+    const bool root = ::geteuid() == 0;
     for (const PathCase& c : path_cases()) {
         TempDir dir;
         make_sources(dir);
         const auto old = make_old(dir, c);
-        for (const auto& [name, bytes] : old) ::chmod((dir.work / name).c_str(), 0600);
+        for (const auto& [name, bytes] : old) {
+            ::chmod((dir.work / name).c_str(), 0640);
+            if (root) {
+                ASSERT_EQ(::chown((dir.work / name).c_str(), 12345, 23456), 0);
+            }
+        }
         const Outcome r = run_as(dir, c.args(c.file));
         ASSERT_EQ(r.status, 0) << c.label << ": " << r.err;
         for (const auto& [name, bytes] : old) {
             struct stat st {};
             ASSERT_EQ(::stat((dir.work / name).c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, 0600u) << c.label << ": " << name;
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << c.label << ": " << name;
+            if (root) {
+                EXPECT_EQ(st.st_uid, 12345u) << c.label << ": " << name;
+                EXPECT_EQ(st.st_gid, 23456u) << c.label << ": " << name;
+            }
         }
         expect_new(dir.work / c.file, c, c.label);
     }

@@ -4,6 +4,7 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -202,10 +203,11 @@ Coordinates Correction::apply(const Coordinates& p) const {
 
 std::string Correction::proj_pipeline() const {
     char b[1024];
-    auto num = [](double v) {
+    auto num = [](double v) {  // "%.17g" of the C locale, whatever the locale
         char t[40];
-        std::snprintf(t, sizeof t, "%.17g", v == 0.0 ? 0.0 : v);
-        return std::string(t);
+        const auto r =
+            std::to_chars(t, t + sizeof t, v == 0.0 ? 0.0 : v, std::chars_format::general, 17);
+        return std::string(t, r.ptr);
     };
     const std::string ell = "+a=" + num(a) + " +rf=" + num(rf);
     auto affine = [&](double xoff, double yoff) {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "points.hpp"
@@ -26,15 +28,15 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Control points from {code: (c1, c2[, h])} or [(code, c1, c2[, h]), ...].
 std::vector<griv::ControlPoint> control_points(const py::object& points, const char* which) {
     std::vector<griv::ControlPoint> out;
+    std::unordered_set<std::string> seen;
     auto add = [&](const std::string& code, const py::sequence& c) {
         if (c.size() != 2 && c.size() != 3)
             throw py::value_error(std::string(which) + " point " + code +
                                   ": expected (c1, c2) or (c1, c2, h)");
         griv::ControlPoint p{code, {c[0].cast<double>(), c[1].cast<double>(),
                                     c.size() == 3 ? c[2].cast<double>() : NaN}};
-        for (const griv::ControlPoint& q : out)
-            if (q.code == code)
-                throw py::value_error(std::string(which) + " points: code " + code + " twice");
+        if (!seen.insert(code).second)
+            throw py::value_error(std::string(which) + " points: code " + code + " twice");
         out.push_back(std::move(p));
     };
     if (py::isinstance<py::dict>(points)) {
@@ -68,23 +70,22 @@ griv::FitResult fit(const std::string& source, const std::string& target,
     // Joined by code, in the target's order.
     std::vector<griv::ControlPoint> joined_src, joined_dst;
     std::string missing;
+    std::unordered_map<std::string, const griv::ControlPoint*> by_code;
+    for (const griv::ControlPoint& c : src) by_code.emplace(c.code, &c);
+    std::unordered_set<std::string> in_target;
     for (const griv::ControlPoint& t : dst) {
-        const griv::ControlPoint* s = nullptr;
-        for (const griv::ControlPoint& c : src)
-            if (c.code == t.code) s = &c;
-        if (!s) {
+        in_target.insert(t.code);
+        const auto it = by_code.find(t.code);
+        if (it == by_code.end()) {
             missing += (missing.empty() ? "" : ", ") + t.code;
             continue;
         }
-        joined_src.push_back(*s);
+        joined_src.push_back(*it->second);
         joined_dst.push_back(t);
     }
     std::string unmatched;
-    for (const griv::ControlPoint& s : src) {
-        bool found = false;
-        for (const griv::ControlPoint& t : dst) found = found || t.code == s.code;
-        if (!found) unmatched += (unmatched.empty() ? "" : ", ") + s.code;
-    }
+    for (const griv::ControlPoint& s : src)
+        if (!in_target.count(s.code)) unmatched += (unmatched.empty() ? "" : ", ") + s.code;
     if (!missing.empty()) throw py::value_error("target points without a source point: " + missing);
     if (!unmatched.empty())
         throw py::value_error("source points without a target point: " + unmatched);

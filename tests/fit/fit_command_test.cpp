@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <tuple>
+
 #include <cmath>
 #include <sstream>
 
@@ -162,8 +165,13 @@ struct Bad {
 TEST(FitCommand, BadInputGetsOneClearLineAndItsStatus) {
     const std::string cad = CADASTRAL, gnss = GNSS;
     const Bad cases[] = {
-        {"unmatched code", CADASTRAL, gnss + "PF07;690000.0;4798000.0;400.0\n", {}, 1,
-         "gnss.csv:8:1: code PF07 has no point in cad.csv\n"},
+        {"unmatched code, --strict", CADASTRAL, gnss + "PF07;690000.0;4798000.0;400.0\n",
+         {"--strict"}, 1, "gnss.csv:8:1: code PF07 has no point in cad.csv\n"},
+        {"--exclude of no point", CADASTRAL, GNSS, {"--exclude", "PF01,PF99"}, 1,
+         "griv: --exclude PF99: no such point in both lists"},
+        {"bad --sigma", CADASTRAL, GNSS, {"--sigma", "0.01,abc"}, 2, "--sigma takes one or two"},
+        {"too few with check points", CADASTRAL, GNSS, {"--exclude", "PF01,PF02,PF03,PF04,PF05"},
+         1, "too few for the rigid model with a vertical offset: it needs 2 (check points aside)"},
         {"duplicate code", cad + "PF02,-1010.950,402.880,298.75\n", GNSS, {}, 1,
          "cad.csv:8:1: code PF02 already on line 3\n"},
         {"bad number", "PF01,-1204.31,abc,1\nPF02,1,2,3\n", GNSS, {}, 1,
@@ -193,6 +201,84 @@ TEST(FitCommand, BadInputGetsOneClearLineAndItsStatus) {
         EXPECT_FALSE(griv_e2e::fs::exists(dir.work / "fit.json"));
         EXPECT_EQ(r.out, "");
     }
+}
+
+// The workflow of a surveyor: a code in one list only is named and left out,
+// a suspect point kept as a check point, the report in Italian as text and
+// as an HTML page with its tests, residuals and picture.
+TEST(FitCommand, OneListCodesAreLeftOutCheckPointsKeptAndTheReportHandedIn) {
+    TempDir dir;
+    griv_e2e::spit(dir.work / "cad.csv", std::string(CADASTRAL) + "PF09,1500.0,-200.0,300.0\n");
+    griv_e2e::spit(dir.work / "gnss.csv", GNSS);
+    const Outcome r = griv(dir, fit_args({"--exclude", "PF03", "--sigma", "0.01,0.015", "--lang",
+                                          "it", "--report", "fit.html", "-o", "fit.json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "cad.csv:8:1: code PF09 has no point in gnss.csv: left out\n");
+    EXPECT_THAT(r.out, HasSubstr("modello rigid, quota offset, 5 punti + 1 verifica"));
+    EXPECT_THAT(r.out, HasSubstr("test globale: sigma0^2 r / sigma^2 = "));
+    EXPECT_THAT(r.out, HasSubstr("a priori 0.0100 m: superato"));
+    EXPECT_THAT(r.out, HasSubstr("test w (Baarda): alpha 0.001, |w| > 3.29"));
+    EXPECT_THAT(r.out, HasSubstr("rotazione: antioraria, da est verso nord"));
+    const std::string html = dir.file("fit.html");
+    for (const char* part : {"<html lang=\"it\">", "@media print", "<svg", ">PF03</text>",
+                             "class=\"check\"", "superato", "correlazioni"})
+        EXPECT_THAT(html, HasSubstr(part)) << part;
+    // The JSON: the check point against the fit of the others, its w not made.
+    int status = 0;
+    const std::string out = griv_test::command_output(
+        "cd '" + dir.work.string() +
+            "' && python3 -c \"import json; d = json.load(open('fit.json')); "
+            "p = [x for x in d['points'] if x['check']]; "
+            "print(d['redundancy'], d['global_test']['apriori'], d['w_test']['critical'] > 3.29, "
+            "[x['code'] for x in p], p[0]['w'], p[0]['loo_de'] == p[0]['de'])\"",
+        &status);
+    EXPECT_EQ(out, "7 0.01 True ['PF03'] [None, None, None] True\n");
+    // English from the locale, or asked for.
+    for (const auto& [env, lang, want] :
+         std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"it_IT.UTF-8", "", "modello rigid"}, {"it_IT.UTF-8", "en", "model rigid"},
+             {"C", "", "model rigid"}}) {
+        ::setenv("LANG", env, 1);
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+        std::vector<std::string> more;
+        if (*lang) more = {"--lang", lang};
+        const Outcome o = griv(dir, fit_args(more));
+        EXPECT_THAT(o.out, HasSubstr(want)) << env << " " << lang;
+    }
+    ::unsetenv("LANG");
+}
+
+// A fit file read strictly: numbers in JSON's grammar and finite, the field
+// named; a byte order mark passed over.
+TEST(FitCommand, TheFitFileIsReadStrictly) {
+    TempDir dir;
+    griv_e2e::spit(dir.work / "cad.csv", CADASTRAL);
+    griv_e2e::spit(dir.work / "gnss.csv", GNSS);
+    ASSERT_EQ(griv(dir, fit_args({"-o", "fit.json"})).status, 0);
+    const std::string json = dir.file("fit.json");
+    const std::string te = "\"te\": ";
+    const std::size_t at = json.find(te, json.find("\"correction\"")) + te.size();
+    const std::size_t end = json.find(',', at);
+    const std::vector<std::string> convert = {"convert", "--from", "cat-siena", "--to",
+                                              "rdn2008-utm32", "--fit", "bad.json", "cad.csv"};
+    for (const char* bad : {"nan", "NaN", "inf", "-Infinity", "1e999", "0x10", "+1", "1.", ".5", "01"}) {
+        SCOPED_TRACE(bad);
+        std::string b = json;
+        b.replace(at, end - at, bad);
+        griv_e2e::spit(dir.work / "bad.json", b);
+        const Outcome r = griv(dir, convert);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("bad.json: the fit file is not usable JSON at byte"));
+        EXPECT_THAT(r.err, HasSubstr("in \"correction.te\""));
+        EXPECT_EQ(r.out, "");
+    }
+    griv_e2e::spit(dir.work / "bad.json", "\xEF\xBB\xBF" + json);
+    const Outcome bom = griv(dir, convert);
+    EXPECT_EQ(bom.status, 0) << bom.err;
+    const Outcome plain = griv(dir, {"convert", "--from", "cat-siena", "--to", "rdn2008-utm32",
+                                     "--fit", "fit.json", "cad.csv"});
+    EXPECT_EQ(bom.out, plain.out);
 }
 
 TEST(FitCommand, ConvertRefusesAFitThatDoesNotSuitTheRun) {

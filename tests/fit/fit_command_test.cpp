@@ -17,6 +17,7 @@ namespace {
 using griv_e2e::Outcome;
 using griv_e2e::TempDir;
 using testing::HasSubstr;
+using testing::Not;
 
 // Six fiducial points in cadastral Siena coordinates and the same measured
 // by GNSS in RDN2008 / UTM 32 (a rotation of 14", a shift of 2.3 m and -1.8 m,
@@ -144,10 +145,48 @@ TEST(FitCommand, ConvertWithTheFitAgreesWithCctOnItsPipeline) {
         for (std::string x; std::getline(t, x, ',');) f.push_back(x);
         worst = std::max({worst, std::fabs(e - std::stod(f[1])), std::fabs(n - std::stod(f[2])),
                           std::fabs(h - std::stod(f[3]))});
-        // The other systems are not touched.
-        EXPECT_EQ(b[i + 1].substr(b[i + 1].find(",", b[i + 1].find(",1.") + 1)),
-                  a[i + 1].substr(a[i + 1].find(",", a[i + 1].find(",1.") + 1)));
     }
+    // Every column of the fit's frame follows the corrected point: WGS84 (the
+    // same frame as RDN2008 here) as griv converts the corrected E, N, h, and
+    // the convergence and scale factor at the corrected position.
+    std::string corrected;
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        std::size_t cut = 0;
+        for (int k = 0; k < 4; ++k) cut = b[i].find(',', cut + 1);
+        corrected += b[i].substr(0, cut) + "\n";  // code, E, N, h
+    }
+    griv_e2e::spit(dir.work / "corrected.csv", corrected);
+    const Outcome again = griv(dir, {"convert", "--from", "rdn2008-utm32", "--to",
+                                     "rdn2008-utm32,wgs84", "corrected.csv", "-o", "again.csv"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const auto g = lines(dir.file("again.csv"));
+    ASSERT_EQ(g.size(), 7u);
+    const auto fields = [](const std::string& line) {
+        std::vector<double> f;
+        std::istringstream s(line);
+        std::string x;
+        std::getline(s, x, ',');  // the code
+        while (std::getline(s, x, ',')) f.push_back(std::stod(x));
+        return f;
+    };
+    for (std::size_t i = 1; i < 7; ++i) {
+        const auto fb = fields(b[i]), fg = fields(g[i]), fa = fields(a[i]);
+        ASSERT_EQ(fb.size(), 8u);
+        // e n h conv k lat lon h: the 4 decimals of E, N move lat, lon by 5e-10 degree.
+        EXPECT_NEAR(fb[3], fg[3], 2e-9) << i;  // convergence
+        EXPECT_NEAR(fb[4], fg[4], 2e-9) << i;  // scale factor
+        EXPECT_NEAR(fb[5], fg[5], 2e-9) << i;
+        EXPECT_NEAR(fb[6], fg[6], 2e-9) << i;
+        EXPECT_NEAR(fb[7], fg[7], 1.5e-4) << i;  // heights printed to 0.1 mm
+        EXPECT_GT(std::fabs(fb[5] - fa[5]), 1e-6) << i;  // metres of correction: not the raw
+    }
+    EXPECT_THAT(fixed.err, Not(HasSubstr("not corrected")));
+    // A target of another frame is said to stay uncorrected.
+    const Outcome other = griv(dir, {"convert", "--from", "cat-siena", "--to",
+                                     "rdn2008-utm32,gb-west,etrs89", "--fit", "fit.json", "cad.csv"});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_THAT(other.err, HasSubstr("griv: fit.json corrects rdn2008-utm32 and the systems of its "
+                                     "frame: gb-west is not corrected\n"));
     // griv's CSV has 4 decimals of a metre.
     EXPECT_LE(worst, 0.0001);
     std::printf("griv convert --fit against cct: %.2g m at most\n", worst);

@@ -341,3 +341,32 @@ def test_a_vertical_model_never_takes_a_missing_height_as_zero():
         griv.fit("gb-west", "rdn2008-utm32", src, mixed, model="similarity", vertical="offset")
     f = griv.fit("gb-west", "rdn2008-utm32", src, dst, model="similarity", vertical="offset")
     assert abs(f.parameters["dH"].value - 0.12) < 0.02
+
+
+def test_texts_are_the_same_under_an_italian_numeric_locale():
+    """Python's locale.setlocale(LC_ALL, "it_IT.UTF-8") makes C's printf write
+    decimal commas: the fit's JSON and pipeline, PROJ strings and WKT keep
+    their points."""
+    import locale
+    src, dst, *_ = survey("gb-west", "rdn2008-utm32", 5, 10, 0.01, seed=2)
+    f = griv.fit("gb-west", "rdn2008-utm32", src, dst, model="similarity", vertical="offset",
+                 sigma=0.01)
+    before = (f.to_json(), f.proj_pipeline, griv.proj_string("gb-west"))
+    wkt = griv.wkt("gb-west") if hasattr(griv, "wkt") else None
+    saved = locale.setlocale(locale.LC_ALL)
+    try:
+        try:
+            locale.setlocale(locale.LC_ALL, "it_IT.UTF-8")
+        except locale.Error:
+            pytest.skip("no it_IT.UTF-8 locale (Debian: localedef -i it_IT -f UTF-8 it_IT.UTF-8)")
+        assert locale.format_string("%.1f", 1.5) == "1,5"  # the locale is in force
+        g = griv.fit("gb-west", "rdn2008-utm32", src, dst, model="similarity", vertical="offset",
+                     sigma=0.01)
+        doc = json.loads(g.to_json())
+        assert doc["sigma0"] == f.sigma0
+        assert (g.to_json(), g.proj_pipeline, griv.proj_string("gb-west")) == before
+        assert "+lon_0=9 " in griv.proj_string("gb-west")
+        if wkt is not None:
+            assert griv.wkt("gb-west") == wkt
+    finally:
+        locale.setlocale(locale.LC_ALL, saved)

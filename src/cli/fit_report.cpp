@@ -239,8 +239,9 @@ std::string report_html(const FitResult& f, Language lang, const std::string& sv
         h += std::string("<td>") + (p.outlier ? t.outlier : "") + (p.flagged ? " FLAGGED" : "") +
              (p.check ? t.check : "") + "</td></tr>\n";
     }
-    h += "<tr><td>" + std::string(t.rms) + "</td><td></td><td class=\"n\">" + fixed(f.rms, 4) +
-         "</td><td class=\"n\">" + fixed(f.rms_h, 4) + "</td><td></td><td class=\"n\">" +
+    // RMS: the horizontal residual under dE, dN; dH under dH; the same for loo.
+    h += "<tr><td>" + std::string(t.rms) + "</td><td colspan=\"2\" class=\"n\">" + fixed(f.rms, 4) +
+         "</td><td class=\"n\">" + fixed(f.rms_h, 4) + "</td><td colspan=\"2\" class=\"n\">" +
          fixed(f.loo_rms, 4) + "</td><td colspan=\"5\"></td></tr>\n</table>\n";
     h += "<h2>" + std::string(t.correlations) + "</h2>\n<table>\n<tr><th></th>";
     const std::size_t np = f.parameters.size();
@@ -249,8 +250,11 @@ std::string report_html(const FitResult& f, Language lang, const std::string& sv
     for (std::size_t i = 0; i < np; ++i) {
         h += "<tr><th>" + html_escaped(f.parameters[i].name) + "</th>";
         for (std::size_t j = 0; j < np; ++j)
-            h += "<td class=\"n\">" +
-                 fixed(f.correlations.size() == np * np ? f.correlations[i * np + j] : NAN, 3) + "</td>";
+        {
+            double v = f.correlations.size() == np * np ? f.correlations[i * np + j] : NAN;
+            if (std::fabs(v) < 0.0005) v = 0.0;  // no "-0.000"
+            h += "<td class=\"n\">" + fixed(v, 3) + "</td>";
+        }
         h += "</tr>\n";
     }
     h += "</table>\n<figure>\n";

@@ -89,10 +89,16 @@
 //   the points' extent ("coincide"), points whose spread across their best
 //   line is below 1e-6 of their spread along it ("on one line") for affine,
 //   helmert7 and the vertical plane, a height missing where the model needs
-//   heights, an MGRS system.
+//   heights, an MGRS system, a Gauss-Newton fit (or leave-one-out refit)
+//   that does not converge.
 //
-// Accuracy (tests/fit): known parameters applied to generated points are
-// recovered to 1e-9 relative for every model; the correction applied here and
+// Accuracy (tests/fit, python/tests/test_fit_surveys.py): known parameters
+// applied to generated points are recovered to 1e-9 relative for every
+// model; on survey-sized data (10-30 points over 5, 30, 100 km, Gauss-Boaga,
+// UTM and cadastral targets, ppm and arcsecond corrections, 1-2 cm noise)
+// parameters, sd, sigma0, the global test and the w-tests agree with NumPy's
+// least squares to 1e-9 relative (or the 1e-9 m rounding of the
+// coordinates), leave-one-out with NumPy's refits within 1e-9 m; the correction applied here and
 // the proj_pipeline() string run through PROJ's cct agree within 0.1 um
 // (measured 5.6e-8 m at most, cct printing 12 decimals), 20 km about the points.
 #pragma once

@@ -69,9 +69,11 @@ double normal_quantile(double p) {
     double x = std::log(p / (1 - p)) / 1.702;
     const double r2 = std::sqrt(2.0), rpi2 = std::sqrt(2 * 3.14159265358979323846);
     for (int it = 0; it < 100; ++it) {
-        const double cdf = 0.5 * std::erfc(-x / r2);
+        // Phi(x) - p; about the median from erf and p - 1/2 (exact there), so
+        // that small quantiles keep their digits.
+        const double e = std::fabs(x) < 1 ? 0.5 * std::erf(x / r2) - (p - 0.5)
+                                           : 0.5 * std::erfc(-x / r2) - p;
         const double density = std::exp(-x * x / 2) / rpi2;
-        const double e = cdf - p;
         const double step = e / density;
         const double next = x - step / (1 + x * step / 2);
         if (std::fabs(next - x) <= 1e-16 * std::max(1.0, std::fabs(x))) return next;

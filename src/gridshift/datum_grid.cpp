@@ -3,6 +3,7 @@
 #include <proj.h>
 
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -340,12 +341,14 @@ std::string DatumGrid::ellipsoid_mismatch() const {
     for (const auto& e : ends) {
         const double a = semi_major_axis(e.system);
         if (!(e.header > 0.0) || std::fabs(e.header - a) <= 1.0) continue;  // 0: not stated
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "its %s, %.3f m, is not the semi-major axis of %.*s's ellipsoid, %.3f m",
-                      e.record, e.header, static_cast<int>(e.datum.size()), e.datum.data(), a);
-        return "--grid " + s.path + ": " + text +
-               " (the datum pair the wrong way round, or another grid's?)";
+        const auto metres = [](double v) {  // '.' whatever the C locale
+            char b[400];
+            const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 3);
+            return std::string(b, r.ptr);
+        };
+        return "--grid " + s.path + ": its " + e.record + ", " + metres(e.header) +
+               " m, is not the semi-major axis of " + std::string(e.datum) + "'s ellipsoid, " +
+               metres(a) + " m (the datum pair the wrong way round, or another grid's?)";
     }
     return {};
 }

@@ -301,6 +301,8 @@ def test_data_snooping_finds_the_blunder_and_check_points_stay_out():
     c = g.residuals[6]
     assert c.check and not c.outlier and math.isnan(c.w[0])
     assert abs(c.de - 0.12) < 0.05 and c.loo_de == c.de
+    with pytest.raises(ValueError, match="no control point C99 to leave out"):
+        griv.fit("gb-west", "rdn2008-utm32", src, dst, exclude=["C99"])
     doc = json.loads(g.to_json())
     assert doc["points"][6]["check"] is True and doc["w_test"]["critical"] == g.w_critical
 

@@ -231,15 +231,7 @@ int fit_lists(const FitOptions& o) {
         std::fprintf(stderr, "griv: %d point%s rejected: no fit\n", bad, bad == 1 ? "" : "s");
         return 1;
     }
-    for (const std::string& code : o.exclude) {
-        const bool known = std::any_of(b.begin(), b.end(),
-                                       [&](const ControlPoint& p) { return p.code == code; });
-        if (!known) {
-            std::fprintf(stderr, "griv: --exclude %s: no such point in both lists\n", code.c_str());
-            return 1;
-        }
-        settings.check.push_back(code);
-    }
+    settings.check = o.exclude;
     // Leave-one-out refits of many points take a while: their count on a terminal.
     const bool terminal = ::isatty(2) != 0;
     bool shown = false;

@@ -764,6 +764,10 @@ FitResult fit(SystemId from, SystemId to, std::span<const ControlPoint> source,
         throw Error("griv: the source and target lists must pair point for point");
     if (!(settings.alpha > 0 && settings.alpha < 1))
         throw Error("griv: the w-tests' significance must lie between 0 and 1");
+    for (const std::string& code : settings.check)
+        if (std::none_of(target.begin(), target.end(),
+                         [&](const ControlPoint& p) { return p.code == code; }))
+            throw Error("griv: no control point " + code + " to leave out of the fit");
     const bool heights = vertical != VerticalModel::None || model == FitModel::Helmert7;
     std::vector<Pair> pairs, checks;
     std::string missing;

@@ -207,7 +207,7 @@ TEST(FitCommand, BadInputGetsOneClearLineAndItsStatus) {
         {"unmatched code, --strict", CADASTRAL, gnss + "PF07;690000.0;4798000.0;400.0\n",
          {"--strict"}, 1, "gnss.csv:8:1: code PF07 has no point in cad.csv\n"},
         {"--exclude of no point", CADASTRAL, GNSS, {"--exclude", "PF01,PF99"}, 1,
-         "griv: --exclude PF99: no such point in both lists"},
+         "griv: no control point PF99 to leave out of the fit"},
         {"bad --sigma", CADASTRAL, GNSS, {"--sigma", "0.01,abc"}, 2, "--sigma takes one or two"},
         {"too few with check points", CADASTRAL, GNSS, {"--exclude", "PF01,PF02,PF03,PF04,PF05"},
          1, "too few for the rigid model with a vertical offset: it needs 2 (check points aside)"},

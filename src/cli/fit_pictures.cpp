@@ -60,7 +60,10 @@ std::string residuals_geojson(const FitResult& f) {
              ", \"loo_de\": " + number(p.loo_de) + ", \"loo_dn\": " + number(p.loo_dn) +
              ", \"loo_dh\": " + number(p.loo_dh) +
              ", \"loo_horizontal\": " + number(std::hypot(p.loo_de, p.loo_dn)) +
-             ", \"flagged\": " + (p.flagged ? "true" : "false") + "}}";
+             ", \"flagged\": " + (p.flagged ? "true" : "false") +
+             ", \"check\": " + (p.check ? "true" : "false") + ", \"w1\": " + number(p.w1) +
+             ", \"w2\": " + number(p.w2) + ", \"w3\": " + number(p.w3) +
+             ", \"outlier\": " + (p.outlier ? "true" : "false") + "}}";
     }
     j += "\n]}\n";
     return j;

@@ -300,9 +300,20 @@ TEST(GridHeader, TheFileNamedIsTheFileReadWhateverPROJsSearchPathHolds) {
     GRIV_GRID_OR_SKIP(constant, "constant.gsb");
     GRIV_GRID_OR_SKIP(one, "one.gsb");
     griv_test::TempDir here, decoys;
-    const auto old_cwd = std::filesystem::current_path();
-    const char* old_data = std::getenv("PROJ_DATA");
-    const std::string saved = old_data ? old_data : "";
+    // The folder and PROJ_DATA back as they were, whatever happens.
+    struct Restore {
+        std::filesystem::path cwd = std::filesystem::current_path();
+        const char* data = std::getenv("PROJ_DATA");
+        std::string saved = data ? data : "";
+        ~Restore() {
+            std::filesystem::current_path(cwd);
+            if (data) ::setenv("PROJ_DATA", saved.c_str(), 1);
+            else ::unsetenv("PROJ_DATA");
+        }
+    } restore;
+    // PROJ's data folder as it is, and a decoy in it.
+    if (std::filesystem::exists("/usr/share/proj/proj.db"))
+        std::filesystem::copy_file("/usr/share/proj/proj.db", decoys.path / "proj.db");
     ::setenv("PROJ_DATA", decoys.path.c_str(), 1);
     std::filesystem::current_path(here.path);
     // 1" north, 2" west at every node: constant.gsb's shift.
@@ -320,9 +331,6 @@ TEST(GridHeader, TheFileNamedIsTheFileReadWhateverPROJsSearchPathHolds) {
     // Two grids in one process keep their own files.
     const DatumGrid a("constant.gsb"), b(one.string());
     EXPECT_NE(a.forward({41.7, 12.1, 0})->c1, b.forward({41.7, 12.1, 0})->c1);
-    std::filesystem::current_path(old_cwd);
-    if (old_data) ::setenv("PROJ_DATA", saved.c_str(), 1);
-    else ::unsetenv("PROJ_DATA");
 }
 
 // The file with every number's bytes reversed: NTv2 as a big-endian machine

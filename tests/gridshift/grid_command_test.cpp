@@ -187,6 +187,8 @@ TEST_F(GridRuns, TheGridNamedIsTheGridUsedAndADamagedOneIsRefused) {
     std::filesystem::create_directories(decoys);
     std::filesystem::copy_file(dir.work / "synth.gsb", decoys / "BETA2007.gsb");
     std::filesystem::copy_file(dir.work / "synth.gsb", decoys / "a,b.gsb");
+    if (std::filesystem::exists("/usr/share/proj/proj.db"))
+        std::filesystem::copy_file("/usr/share/proj/proj.db", decoys / "proj.db");
     ::setenv("PROJ_DATA", decoys.c_str(), 1);
     for (const char* name : {"BETA2007.gsb", "a,b.gsb"}) {
         const Outcome r = griv(dir, {"convert", "--from", "roma40", "--to", "rdn2008", "--grid",

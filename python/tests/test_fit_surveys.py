@@ -372,3 +372,72 @@ def test_texts_are_the_same_under_an_italian_numeric_locale():
             assert griv.wkt("gb-west") == wkt
     finally:
         locale.setlocale(locale.LC_ALL, saved)
+
+
+def geocentric(lat, lon, h, a=6378137.0, rf=298.257222101):
+    """GRS80 geocentric X, Y, Z (m) of RDN2008 latitude, longitude (degrees), height."""
+    e2 = (2 - 1 / rf) / rf
+    p, l = np.radians(lat), np.radians(lon)
+    N = a / np.sqrt(1 - e2 * np.sin(p) ** 2)
+    return np.stack([(N + h) * np.cos(p) * np.cos(l), (N + h) * np.cos(p) * np.sin(l),
+                     (N * (1 - e2) + h) * np.sin(p)], axis=1)
+
+
+@pytest.mark.parametrize("km", [5, 30, 100])
+def test_helmert7_agrees_with_numpy_gauss_newton(km):
+    """The seven parameters (coordinate frame, about the centroid) by NumPy's own
+    Gauss-Newton on geocentric coordinates of its own: parameters, sd, sigma0 and
+    w within 1e-9 relative or the rounding of geocentric coordinates (1e-9 to
+    1e-8 m)."""
+    src, dst, *_ = survey("gb-west", "rdn2008-utm32", km, 20, 0.01, seed=5 * km)
+    lat, lon, h = griv.convert("rdn2008-utm32", "rdn2008", np.array([d[1] for d in dst]),
+                               np.array([d[2] for d in dst]), np.array([d[3] for d in dst]))
+    geo = [(d[0], lat[i], lon[i], h[i]) for i, d in enumerate(dst)]
+    f = griv.fit("gb-west", "rdn2008", src, geo, model="helmert7", sigma=0.01)
+    rlat, rlon, rh = griv.convert("gb-west", "rdn2008", np.array([s[1] for s in src]),
+                                  np.array([s[2] for s in src]), np.array([s[3] for s in src]))
+    raw, known = geocentric(rlat, rlon, rh), geocentric(lat, lon, h)
+    P = raw.mean(axis=0)
+    u, d = raw - P, (known - P) - (raw - P)
+    d = d.reshape(-1)
+
+    def model(p):
+        rx, ry, rz, s = p[3:]
+        x, y, z = u[:, 0], u[:, 1], u[:, 2]
+        ex, ey, ez = rz * y - ry * z, -rz * x + rx * z, ry * x - rx * y
+        q = np.stack([x + ex, y + ey, z + ez], axis=1)
+        pred = (p[:3] + s * q + np.stack([ex, ey, ez], axis=1)).reshape(-1)
+        k = 1 + s
+        J = np.zeros((len(d), 7))
+        J[0::3, 0] = J[1::3, 1] = J[2::3, 2] = 1
+        J[1::3, 3], J[2::3, 3] = k * z, -k * y
+        J[0::3, 4], J[2::3, 4] = -k * z, k * x
+        J[0::3, 5], J[1::3, 5] = k * y, -k * x
+        J[:, 6] = q.reshape(-1)
+        return pred, J
+
+    p = np.zeros(7)
+    for _ in range(20):
+        pred, J = model(p)
+        step, *_ = np.linalg.lstsq(J, d - pred, rcond=None)
+        p += step
+    pred, J = model(p)
+    v = d - pred
+    r = len(d) - 7
+    s0 = math.sqrt(v @ v / r)
+    Q = np.linalg.inv(J.T @ J)
+    assert f.redundancy == r
+    assert rel(f.sigma0, s0, ROUNDING)
+    units = [1, 1, 1, ARCSEC, ARCSEC, ARCSEC, 1e-6]
+    for j, name in enumerate(["tX", "tY", "tZ", "rX", "rY", "rZ", "scale"]):
+        sd = s0 * math.sqrt(Q[j, j]) / units[j]
+        # The rounding of coordinates of 6e6 m, over the points' spread.
+        floor = ROUNDING / (1 if j < 3 else km * 500) / (units[j] if j >= 3 else 1)
+        assert rel(f.parameters[name].value, p[j] / units[j], floor), name
+        assert rel(f.parameters[name].sd, sd, 1e-6 * sd), name
+    H = J @ Q @ J.T
+    w = v / (0.01 * np.sqrt(1 - np.diag(H)))
+    for i, res in enumerate(f.residuals):
+        # Geocentric coordinates of 6.4e6 m from two formulas differ by a few
+        # of their ulps (1e-9 m each): 1e-8 m of a residual.
+        assert np.allclose(res.w, w[3 * i:3 * i + 3], rtol=1e-9, atol=1e-8 / 0.01)

@@ -2,8 +2,10 @@
 // the standard normal distribution, as the global test of an adjustment and
 // Baarda's w-test take them.
 //
-// Accuracy (tests/fit): within 1e-12 relative of scipy.stats (measured on
-// degrees of freedom 1..1000 and probabilities 1e-6..1-1e-6).
+// Accuracy: within 1e-12 relative of scipy.stats on the table of tests/fit
+// (degrees of freedom 1 to 1000, probabilities 1e-6 to 0.99999) and within
+// 1e-9 on every redundancy 2 to 56 and significance 0.1 to 1e-6 of the
+// Python tests.
 #pragma once
 
 namespace griv::fit_statistics {

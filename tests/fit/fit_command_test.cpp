@@ -39,6 +39,18 @@ const char* const GNSS =
     "PF05;689385.611;4799709.832;419.288\n"
     "PF06;690128.898;4800144.303;436.451\n";
 
+// The report's language follows the locale: these runs take English unless
+// a test says otherwise, whatever the machine's LANG.
+struct EnglishReports : testing::Environment {
+    void SetUp() override {
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+        ::setenv("LANG", "C", 1);
+    }
+};
+[[maybe_unused]] testing::Environment* const english =
+    testing::AddGlobalTestEnvironment(new EnglishReports);
+
 Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
     return griv_e2e::run_griv(dir, std::nullopt, nullptr, args);
 }
@@ -285,7 +297,7 @@ TEST(FitCommand, OneListCodesAreLeftOutCheckPointsKeptAndTheReportHandedIn) {
         const Outcome o = griv(dir, fit_args(more));
         EXPECT_THAT(o.out, HasSubstr(want)) << env << " " << lang;
     }
-    ::unsetenv("LANG");
+    ::setenv("LANG", "C", 1);
 }
 
 // A fit file read strictly: numbers in JSON's grammar and finite, the field

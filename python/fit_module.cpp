@@ -8,6 +8,8 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "points.hpp"
@@ -26,15 +28,15 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // Control points from {code: (c1, c2[, h])} or [(code, c1, c2[, h]), ...].
 std::vector<griv::ControlPoint> control_points(const py::object& points, const char* which) {
     std::vector<griv::ControlPoint> out;
+    std::unordered_set<std::string> seen;
     auto add = [&](const std::string& code, const py::sequence& c) {
         if (c.size() != 2 && c.size() != 3)
             throw py::value_error(std::string(which) + " point " + code +
                                   ": expected (c1, c2) or (c1, c2, h)");
         griv::ControlPoint p{code, {c[0].cast<double>(), c[1].cast<double>(),
                                     c.size() == 3 ? c[2].cast<double>() : NaN}};
-        for (const griv::ControlPoint& q : out)
-            if (q.code == code)
-                throw py::value_error(std::string(which) + " points: code " + code + " twice");
+        if (!seen.insert(code).second)
+            throw py::value_error(std::string(which) + " points: code " + code + " twice");
         out.push_back(std::move(p));
     };
     if (py::isinstance<py::dict>(points)) {
@@ -54,7 +56,9 @@ std::vector<griv::ControlPoint> control_points(const py::object& points, const c
 griv::FitResult fit(const std::string& source, const std::string& target,
                     const py::object& source_points, const py::object& target_points,
                     const std::string& model, const std::string& vertical,
-                    const std::optional<double>& tolerance) {
+                    const std::optional<double>& tolerance, const std::optional<double>& sigma,
+                    const std::optional<double>& vertical_sigma, double alpha,
+                    const std::vector<std::string>& exclude) {
     const griv::SystemId from = griv_python::system_of(source), to = griv_python::system_of(target);
     const auto m = griv::fit_model_named(model);
     if (!m)
@@ -66,27 +70,32 @@ griv::FitResult fit(const std::string& source, const std::string& target,
     // Joined by code, in the target's order.
     std::vector<griv::ControlPoint> joined_src, joined_dst;
     std::string missing;
+    std::unordered_map<std::string, const griv::ControlPoint*> by_code;
+    for (const griv::ControlPoint& c : src) by_code.emplace(c.code, &c);
+    std::unordered_set<std::string> in_target;
     for (const griv::ControlPoint& t : dst) {
-        const griv::ControlPoint* s = nullptr;
-        for (const griv::ControlPoint& c : src)
-            if (c.code == t.code) s = &c;
-        if (!s) {
+        in_target.insert(t.code);
+        const auto it = by_code.find(t.code);
+        if (it == by_code.end()) {
             missing += (missing.empty() ? "" : ", ") + t.code;
             continue;
         }
-        joined_src.push_back(*s);
+        joined_src.push_back(*it->second);
         joined_dst.push_back(t);
     }
     std::string unmatched;
-    for (const griv::ControlPoint& s : src) {
-        bool found = false;
-        for (const griv::ControlPoint& t : dst) found = found || t.code == s.code;
-        if (!found) unmatched += (unmatched.empty() ? "" : ", ") + s.code;
-    }
+    for (const griv::ControlPoint& s : src)
+        if (!in_target.count(s.code)) unmatched += (unmatched.empty() ? "" : ", ") + s.code;
     if (!missing.empty()) throw py::value_error("target points without a source point: " + missing);
     if (!unmatched.empty())
         throw py::value_error("source points without a target point: " + unmatched);
-    return griv::fit(from, to, joined_src, joined_dst, *m, *v, tolerance.value_or(0.0));
+    griv::FitSettings settings;
+    settings.tolerance = tolerance.value_or(0.0);
+    settings.sigma = sigma.value_or(0.0);
+    settings.vertical_sigma = vertical_sigma.value_or(0.0);
+    settings.alpha = alpha;
+    settings.check = exclude;
+    return griv::fit(from, to, joined_src, joined_dst, *m, *v, settings);
 }
 
 }  // namespace
@@ -117,6 +126,13 @@ void bind_fit(py::module_& m) {
         .def_readonly("loo_dn", &griv::PointResidual::loo_dn)
         .def_readonly("loo_dh", &griv::PointResidual::loo_dh)
         .def_readonly("flagged", &griv::PointResidual::flagged)
+        .def_readonly("check", &griv::PointResidual::check,
+                      "Left out of the fit (exclude=): its residuals are against the fit.")
+        .def_property_readonly(
+            "w", [](const griv::PointResidual& r) { return py::make_tuple(r.w1, r.w2, r.w3); },
+            "Baarda's w of the point's E, N, H (helmert7: X, Y, Z); NaN where not made.")
+        .def_readonly("outlier", &griv::PointResidual::outlier,
+                      "Its w is its adjustment's largest and beyond w_critical.")
         .def("__repr__", [](const griv::PointResidual& r) {
             return "Residual(" + r.code + ", de=" + py::repr(py::float_(r.de)).cast<std::string>() +
                    ", dn=" + py::repr(py::float_(r.dn)).cast<std::string>() +
@@ -145,6 +161,41 @@ void bind_fit(py::module_& m) {
         .def_readonly("vertical_redundancy", &griv::FitResult::vertical_redundancy)
         .def_readonly("tolerance", &griv::FitResult::tolerance)
         .def_readonly("residuals", &griv::FitResult::points, "One Residual per control point, in the target's order.")
+        .def_property_readonly(
+            "global_test",
+            [](const griv::FitResult& f) {
+                return py::dict(py::arg("apriori") = f.global.apriori,
+                                py::arg("apriori_given") = f.global.apriori_given,
+                                py::arg("statistic") = f.global.statistic,
+                                py::arg("critical") = f.global.critical,
+                                py::arg("made") = f.global.made, py::arg("passed") = f.global.passed);
+            },
+            "The horizontal (helmert7: 3D) adjustment's global test at 95 %.")
+        .def_property_readonly(
+            "vertical_global_test",
+            [](const griv::FitResult& f) {
+                const griv::GlobalTest& t = f.vertical_global;
+                return py::dict(py::arg("apriori") = t.apriori,
+                                py::arg("apriori_given") = t.apriori_given,
+                                py::arg("statistic") = t.statistic, py::arg("critical") = t.critical,
+                                py::arg("made") = t.made, py::arg("passed") = t.passed);
+            })
+        .def_readonly("alpha", &griv::FitResult::alpha)
+        .def_readonly("w_critical", &griv::FitResult::w_critical)
+        .def_readonly("iterations", &griv::FitResult::iterations)
+        .def_property_readonly(
+            "correlations",
+            [](const griv::FitResult& f) {
+                const std::size_t n = f.parameters.size();
+                py::list rows;
+                for (std::size_t i = 0; i < n; ++i) {
+                    py::list row;
+                    for (std::size_t j = 0; j < n; ++j) row.append(f.correlations[i * n + j]);
+                    rows.append(row);
+                }
+                return rows;
+            },
+            "Correlations of the parameters, in the order of parameters.")
         .def_readonly("rms", &griv::FitResult::rms)
         .def_readonly("max", &griv::FitResult::max)
         .def_readonly("loo_rms", &griv::FitResult::loo_rms)
@@ -187,14 +238,19 @@ griv convert --fit writes them; each system's own order and units.)")
             "The correction alone, on the library's uncorrected target coordinates.");
     m.def("fit", &fit, py::arg("source"), py::arg("target"), py::arg("source_points"),
           py::arg("target_points"), py::arg("model") = "similarity", py::arg("vertical") = "none",
-          py::arg("tolerance") = py::none(),
+          py::arg("tolerance") = py::none(), py::arg("sigma") = py::none(),
+          py::arg("vertical_sigma") = py::none(), py::arg("alpha") = 0.001,
+          py::arg("exclude") = std::vector<std::string>{},
           R"(Fits a correction of griv's conversion from system `source` to system `target`
 on control points known in both: source_points and target_points map codes to
 (c1, c2) or (c1, c2, h) in each system's order and units (a dict, or rows of
 (code, c1, c2[, h])), joined by code. model: rigid, similarity, affine or
 helmert7; vertical: none, offset or plane; tolerance (m): the leave-one-out
-limit that flags a point (None: 3 sigma0). Returns a Fit with parameters,
-residuals, sigma0, apply() and to_json(). ValueError for unmatched or
+limit that flags a point (None: 3 sigma0); sigma, vertical_sigma (m): the a
+priori sd of a horizontal coordinate and of a height for the global test and
+the w-tests (None: the data's sigma0); alpha: the w-tests' significance;
+exclude: codes left out of the fit, kept as check points. Returns a Fit with
+parameters, residuals, sigma0, global_test, w-tests, apply() and to_json(). ValueError for unmatched or
 duplicate codes, too few points, or points on one line or coincident.)");
 #endif
 }

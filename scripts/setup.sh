@@ -9,7 +9,7 @@ need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib
       libeigen3-dev libproj-dev libgdal-dev
       tmux proj-bin gdal-bin clang libclang-rt-14-dev pkg-config
       python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dev
-      python3-pandas python3-dask python3-distributed python3-pyproj)
+      python3-pandas python3-dask python3-distributed python3-pyproj python3-scipy locales)
 fi
 missing=()
 for p in "${need[@]}"; do
@@ -21,4 +21,10 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+# The fits' locale test runs under Italian numbers: the locale, if missing.
+if [ "${1:-}" != build ] && ! locale -a 2>/dev/null | grep -qi '^it_IT\.utf-\?8$'; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd localedef -i it_IT -f UTF-8 it_IT.UTF-8 || echo "griv: no it_IT.UTF-8 locale: its test skips" >&2
 fi

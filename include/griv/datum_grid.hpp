@@ -13,6 +13,17 @@
 //   and interpolation are PROJ's (its hgridshift, the same code as
 //   `cct +proj=hgridshift +grids=FILE`): bilinear in the finest sub-grid that
 //   holds the point; the inverse iterated as PROJ iterates it.
+//   The path is the file's: a relative one from the current folder, made
+//   absolute by griv and handed to PROJ through a file finder of the
+//   grid's own context (network off), so that neither PROJ's search path nor
+//   its grid-list syntax ("@", commas) ever reads it: a file of the same name
+//   in PROJ's data folder is never used in its place.
+//   Before PROJ sees it, the whole file is checked and a damaged grid
+//   refused (GridFileError "FILE: a damaged NTv2 grid: REASON"): NUM_OREC
+//   not 11, a sub-grid's records misnamed or missing, its extent or spacing
+//   not finite or empty, GS_COUNT not the nodes of its extent, its shifts
+//   truncated or not finite, two sub-grids of one name, a PARENT that is no
+//   other sub-grid. "Outside the grid" is then said of points only.
 //
 // The datum pair
 //   The overview's SYSTEM_F and SYSTEM_T name the datums "from" (the grid's

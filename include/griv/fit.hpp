@@ -36,18 +36,52 @@
 //     plane       h' = h + dH + slopeE uE + slopeN uN     slopes in ppm (mm/km)
 //   Horizontal and vertical are separate adjustments with their own sigma0.
 //
+// Solving
+//   Linear models (similarity, affine, the vertical ones) are linear least
+//   squares, solved directly (Eigen's column-pivoting Householder QR) on
+//   centred coordinates scaled by their RMS distance from the centroid, the
+//   observations being the displacements known minus uncorrected (cm to m):
+//   no iteration, no rounding of coordinates in millions of metres. The
+//   similarity is solved as x' = c + t + [1+p -q; q 1+p] u, then
+//   rotation = atan2(q, 1+p), scale = |(1+p, q)| - 1. Rigid and helmert7 are
+//   solved by Gauss-Newton from the similarity's (rigid) or zero (helmert7)
+//   start, on the same scaled coordinates; a step stops the iteration when
+//   every parameter moves by less than 1e-6 of its standard deviation or
+//   8 ulp of the coordinates' size, and fifty steps without it are an error
+//   ("does not converge"), never a silent result.
+//
 // Statistics
-//   Least squares with unit weights, solved by Gauss-Newton on Eigen's SVD
-//   (a linear model closes in one step). sigma0 = sqrt(v'v / redundancy);
-//   a parameter's sd is sigma0 sqrt(Q_ii), Q the cofactor matrix (J'J)^-1.
+//   Least squares with unit weights within each adjustment. sigma0 =
+//   sqrt(v'v / redundancy); a parameter's sd is sigma0 sqrt(Q_ii), Q the
+//   cofactor matrix (J'J)^-1 (rotation and scale of a similarity: Q taken
+//   through their derivatives). `correlations` is Q_ij / sqrt(Q_ii Q_jj),
+//   horizontal and vertical parameters uncorrelated.
 //   Residuals are known minus fitted, metres, as (dE, dN) in the plane of the
 //   fit (tangent plane; for helmert7 the east, north at the centroid) and dH
 //   the difference of heights. A point's leave-one-out residual is its known
-//   position less the prediction of the same fit made without it (a fit of
-//   its own: own centroid, own frame); NaN when the other points cannot carry
-//   the model. A point is flagged when its horizontal leave-one-out residual
-//   exceeds the tolerance (default 3 sigma0).
-//
+//   position less the prediction of the same model fitted without it in the
+//   same frame (centroid, tangent plane): for linear models by the closed
+//   form (I - H_ii)^-1 v_i, H_ii the block of the hat matrix of the point's
+//   observations; for rigid and helmert7 by a refit (Gauss-Newton from the
+//   whole fit's parameters), whose non-convergence is an error naming the
+//   point. NaN only when the other points cannot determine the model (the
+//   point's leverage 1, a redundancy of 0). A point is flagged when its
+//   horizontal leave-one-out residual exceeds the tolerance (default 3 sigma0).
+//   Global test: sigma0 against the a priori sigma (given, or the data's own
+//   sigma0, when the test is passed by construction): T = r sigma0^2 / sigma^2
+//   is chi-square with r degrees of freedom; passed when T <= its 95 %
+//   quantile. Baarda's data snooping: w = v / (sigma sqrt(Qvv_ii)) for every
+//   observation (Qvv = I - H), each against the normal quantile of
+//   1 - alpha / 2 (alpha 0.001: 3.29); the largest |w| of an adjustment, when
+//   beyond it, marks its point as the outlier. Points left out (check points)
+//   take no part in the fit: their residuals are against it, their
+//   leave-one-out residuals the same, their w NaN.
+//   Rotation: the similarity's and rigid's rotation counts anticlockwise,
+//   from east towards north (a positive rotation turns east into north);
+//   helmert7's rX, rY, rZ follow the coordinate-frame convention (PROJ's
+//   +convention=coordinate_frame): R = [1 rZ -rY; -rZ 1 rX; rY -rX 1].
+//   Statistical quantiles: fit/statistics.hpp.
+
 // Errors (griv::Error)
 //   Unmatched or duplicate codes (the command line's reader names them),
 //   fewer points than the model needs (rigid, similarity 2; affine, helmert7
@@ -55,15 +89,24 @@
 //   the points' extent ("coincide"), points whose spread across their best
 //   line is below 1e-6 of their spread along it ("on one line") for affine,
 //   helmert7 and the vertical plane, a height missing where the model needs
-//   heights, an MGRS system.
+//   heights, an MGRS system, a Gauss-Newton fit (or leave-one-out refit)
+//   that does not converge.
 //
-// Accuracy (tests/fit): known parameters applied to generated points are
-// recovered to 1e-9 relative for every model; the correction applied here and
+// Accuracy (tests/fit, python/tests/test_fit_surveys.py): known parameters
+// applied to generated points are recovered to 1e-9 relative for every
+// model; on survey-sized data (10-30 points over 5, 30, 100 km, Gauss-Boaga,
+// UTM and cadastral targets, ppm and arcsecond corrections, 1-2 cm noise)
+// parameters, sd, sigma0, the global test and the w-tests agree with NumPy's
+// least squares to 1e-9 relative (or the 1e-9 m rounding of the
+// coordinates), leave-one-out with NumPy's refits within 1e-9 m; the correction applied here and
 // the proj_pipeline() string run through PROJ's cct agree within 0.1 um
 // (measured 5.6e-8 m at most, cct printing 12 decimals), 20 km about the points.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -133,6 +176,36 @@ struct PointResidual {
     double de, dn, dh;              // known minus fitted, m (dh NaN without vertical)
     double loo_de, loo_dn, loo_dh;  // known minus the fit without the point
     bool flagged;
+    bool check = false;  // left out of the fit (FitSettings::check)
+    // Baarda's w of the point's observations: E, N and H (helmert7: X, Y, Z
+    // geocentric); NaN for a check point or without redundancy.
+    double w1 = std::numeric_limits<double>::quiet_NaN(),
+           w2 = std::numeric_limits<double>::quiet_NaN(),
+           w3 = std::numeric_limits<double>::quiet_NaN();
+    bool outlier = false;  // its largest |w| is its adjustment's largest, beyond w_critical
+};
+
+// The global test of one adjustment (see "Statistics").
+struct GlobalTest {
+    double apriori = std::numeric_limits<double>::quiet_NaN();  // sigma a priori, m
+    bool apriori_given = false;                                 // false: the data's own
+    double statistic = std::numeric_limits<double>::quiet_NaN();  // r sigma0^2 / apriori^2
+    double critical = std::numeric_limits<double>::quiet_NaN();   // chi-square 95 %, r dof
+    bool made = false;                                            // redundancy > 0
+    bool passed = false;                                          // statistic <= critical
+};
+
+// What a fit takes beyond its models.
+struct FitSettings {
+    double tolerance = 0.0;  // m; <= 0 or NaN: 3 sigma0
+    // A priori standard deviation (m) of each horizontal coordinate (E, N;
+    // helmert7: X, Y, Z) and of a height; <= 0 or NaN: the data's sigma0.
+    double sigma = 0.0, vertical_sigma = 0.0;
+    double alpha = 0.001;  // significance of one w-test
+    std::vector<std::string> check;  // codes left out of the fit: check points
+    // Called now and then while leave-one-out refits run (rigid, helmert7):
+    // refits done of total.
+    std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
 struct FitResult {
@@ -146,7 +219,13 @@ struct FitResult {
     std::vector<PointResidual> points;  // in the order of `target`
     // Horizontal residual sqrt(de^2 + dn^2): RMS and maximum; the same of the
     // leave-one-out residuals (over the points that have one); dH likewise.
+    // Over the fitted points (check points aside).
     double rms, max, loo_rms, loo_max, rms_h, max_h;
+    GlobalTest global, vertical_global;
+    double alpha = 0.001, w_critical = 0;  // the w-tests' significance and limit
+    // Correlations of `parameters`, row-major, parameters.size() squared.
+    std::vector<double> correlations;
+    int iterations = 0;  // Gauss-Newton steps of the whole fit (0: solved directly)
 };
 
 // Fits `model` (and `vertical`) to the pairs source[i] (in `from`) ->
@@ -155,6 +234,9 @@ struct FitResult {
 FitResult fit(SystemId from, SystemId to, std::span<const ControlPoint> source,
               std::span<const ControlPoint> target, FitModel model,
               VerticalModel vertical = VerticalModel::None, double tolerance = 0.0);
+FitResult fit(SystemId from, SystemId to, std::span<const ControlPoint> source,
+              std::span<const ControlPoint> target, FitModel model, VerticalModel vertical,
+              const FitSettings& settings);
 
 // JSON: the fit as `griv fit -o` writes it, and the correction read back.
 std::string to_json(const FitResult& fit);

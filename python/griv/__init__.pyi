@@ -1,5 +1,5 @@
 """Survey points between the reference systems of central Italy (type stubs)."""
-from typing import Iterable, Literal, NamedTuple, Optional, Union, overload
+from typing import Any, Iterable, Literal, NamedTuple, Optional, Sequence, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -227,6 +227,12 @@ class Residual:
     loo_dn: float
     loo_dh: float
     flagged: bool
+    check: bool
+    """Left out of the fit (exclude=): residuals against the fit."""
+    w: tuple[float, float, float]
+    """Baarda's w of E, N, H (helmert7: X, Y, Z); NaN where not made."""
+    outlier: bool
+    """Its w is its adjustment's largest and beyond Fit.w_critical."""
 
 class Fit:
     """A correction of griv's conversion from source to target fitted by griv.fit."""
@@ -243,6 +249,14 @@ class Fit:
     vertical_redundancy: int
     tolerance: float
     """The horizontal leave-one-out limit (m) that flags a point."""
+    global_test: dict[str, Any]
+    """apriori, apriori_given, statistic, critical (chi-square 95 %), made, passed."""
+    vertical_global_test: dict[str, Any]
+    alpha: float
+    w_critical: float
+    """The normal quantile of 1 - alpha / 2 each |w| is tested against."""
+    iterations: int
+    correlations: list[list[float]]
     residuals: list[Residual]
     """One per control point, in the target points' order."""
     rms: float
@@ -273,11 +287,16 @@ class Fit:
 def fit(source: str, target: str, source_points: _Points, target_points: _Points,
         model: Literal["rigid", "similarity", "affine", "helmert7"] = "similarity",
         vertical: Literal["none", "offset", "plane"] = "none",
-        tolerance: Optional[float] = None) -> Fit:
+        tolerance: Optional[float] = None, sigma: Optional[float] = None,
+        vertical_sigma: Optional[float] = None, alpha: float = 0.001,
+        exclude: Sequence[str] = ()) -> Fit:
     """Fits a correction of griv's conversion from system `source` to system
     `target` on control points known in both: source_points and target_points
     map codes to (c1, c2) or (c1, c2, h) in each system's order and units (a
     dict, or rows of (code, c1, c2[, h])), joined by code. tolerance (m): the
-    leave-one-out limit that flags a point (None: 3 sigma0). ValueError for
+    leave-one-out limit that flags a point (None: 3 sigma0); sigma,
+    vertical_sigma (m): a priori sd of a horizontal coordinate and of a height
+    (None: the data's sigma0); alpha: the w-tests' significance; exclude: codes
+    left out of the fit as check points. ValueError for
     unmatched or duplicate codes, too few points, or points on one line or
     coincident."""

@@ -114,6 +114,56 @@ def test_datums_given_and_refused(tmp_path):
         griv.DatumGrid(str(tmp_path / "notes.gsb"))
 
 
+def ntv2_bytes(subgrids, system_f=b"MM1940  ", system_t=b"ETRF2000"):
+    """An NTv2 file written byte by byte (little-endian): each sub-grid a
+    (name, parent, shift) of 3 x 3 nodes over 11..13 E, 41..43 N, every
+    node shifted `shift` seconds north and west."""
+    import struct
+
+    def rec(name, value):
+        return name.ljust(8)[:8] + value
+
+    out = rec(b"NUM_OREC", struct.pack("<ii", 11, 0)) + rec(b"NUM_SREC", struct.pack("<ii", 11, 0))
+    out += rec(b"NUM_FILE", struct.pack("<ii", len(subgrids), 0)) + rec(b"GS_TYPE", b"SECONDS ")
+    out += rec(b"VERSION", b"NTv2.0  ") + rec(b"SYSTEM_F", system_f) + rec(b"SYSTEM_T", system_t)
+    for name, value in ((b"MAJOR_F", 6378388.0), (b"MINOR_F", 6356911.946),
+                        (b"MAJOR_T", 6378137.0), (b"MINOR_T", 6356752.314)):
+        out += rec(name, struct.pack("<d", value))
+    for name, parent, shift in subgrids:
+        out += rec(b"SUB_NAME", name.ljust(8)) + rec(b"PARENT", parent.ljust(8))
+        out += rec(b"CREATED", b" " * 8) + rec(b"UPDATED", b" " * 8)
+        for key, v in ((b"S_LAT", 41 * 3600.0), (b"N_LAT", 43 * 3600.0), (b"E_LONG", -13 * 3600.0),
+                       (b"W_LONG", -11 * 3600.0), (b"LAT_INC", 3600.0), (b"LONG_INC", 3600.0)):
+            out += rec(key, struct.pack("<d", v))
+        out += rec(b"GS_COUNT", struct.pack("<ii", 9, 0))
+        out += struct.pack("<ffff", shift, shift, 0.0, 0.0) * 9
+    return out + rec(b"END", struct.pack("<d", 0.0))
+
+
+def test_grids_written_byte_by_byte_read_or_are_refused_without_a_crash(tmp_path):
+    if not hasattr(griv, "DatumGrid"):
+        pytest.skip("griv was built without grids (PROJ)")
+    good = tmp_path / "good, with comma.gsb"
+    good.write_bytes(ntv2_bytes([(b"A", b"NONE", 1.5)]))
+    g = griv.DatumGrid(str(good))
+    assert g.ellipsoid_mismatch == ""
+    lat, lon = g.forward(42.0, 12.0)
+    assert abs(lat - (42.0 + 1.5 / 3600)) < 1e-10 and abs(lon - (12.0 - 1.5 / 3600)) < 1e-10
+    # Two sub-grids of one name: PROJ reads a NULL there (a crash); refused first.
+    twice = tmp_path / "twice.gsb"
+    twice.write_bytes(ntv2_bytes([(b"A", b"NONE", 1.0), (b"A", b"A", 2.0)]))
+    with pytest.raises(ValueError, match='two sub-grids are named "A"'):
+        griv.DatumGrid(str(twice))
+    nan = tmp_path / "nan.gsb"
+    nan.write_bytes(ntv2_bytes([(b"A", b"NONE", float("nan"))]))
+    with pytest.raises(ValueError, match="latitude shift of node 1 is not finite"):
+        griv.DatumGrid(str(nan))
+    cut = tmp_path / "cut.gsb"
+    cut.write_bytes(ntv2_bytes([(b"A", b"NONE", 1.0)])[:-60])
+    with pytest.raises(ValueError, match="truncated"):
+        griv.DatumGrid(str(cut))
+
+
 # ---------------------------------------------------------------- fits
 
 # Six fiducial points in cadastral Siena and the same by GNSS in RDN2008 / UTM 32.

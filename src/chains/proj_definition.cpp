@@ -25,9 +25,9 @@ std::string number(double v) {
 // An angle in degrees to 1e-12 degree (0.1 um on the ground), without
 // trailing zeros: 9 rather than 8.999999999999998.
 std::string degrees(double rad) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.12f", rad * DEGREES);
-    std::string s(buf);
+    char buf[352];  // '.' whatever the C locale
+    const auto r = std::to_chars(buf, buf + sizeof buf, rad * DEGREES, std::chars_format::fixed, 12);
+    std::string s(buf, r.ptr);
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
     if (s == "-0") s = "0";

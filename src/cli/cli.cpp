@@ -155,6 +155,24 @@ int run(int argc, char** argv) {
         ->type_name("FILE.geojson");
     fit->add_option("--plot", fo.plot, "Draw the residuals as an SVG picture")
         ->type_name("FILE.svg");
+    fit->add_option("--report", fo.report,
+                    "Write the report as an HTML page for printing (parameters, tests, "
+                    "residuals, picture)")
+        ->type_name("FILE.html");
+    fit->add_option("--sigma", fo.sigma,
+                    "A priori sd of a horizontal coordinate [,of a height] in metres, for the "
+                    "global test and the w-tests (default: the data's sigma0)")
+        ->type_name("M[,MH]");
+    fit->add_option("--alpha", fo.alpha, "Significance of each w-test (default 0.001: |w| > 3.29)")
+        ->type_name("A")
+        ->check(CLI::Range(1e-12, 0.5));
+    fit->add_option("--exclude", fo.exclude,
+                    "Leave these codes out of the fit: check points, with residuals against it")
+        ->type_name("CODE,...")
+        ->delimiter(',');
+    fit->add_flag("--strict", fo.strict, "A code in one list only is an error (default: warned, left out)");
+    fit->add_option("--lang", fo.lang, "Language of the report: it or en (default: from the locale)")
+        ->check(CLI::IsMember({"it", "en"}));
     fit->footer(
         "\nBoth lists are read as griv convert reads its input (code, first, second coordinate\n"
         "in the system's own order, optional height; delimiter and header detected), joined by\n"

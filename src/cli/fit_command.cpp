@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "cli/command_errors.hpp"
 #include "cli/fit_pictures.hpp"
+#include "cli/fit_report.hpp"
 #include "cli/row_reader.hpp"
 #include "griv/fit.hpp"
 #include "griv/griv.hpp"
@@ -126,19 +128,23 @@ void check_unique(const std::string& path, const std::vector<Listed>& list, int&
     }
 }
 
-// The target list's points with a partner in the source list, paired; the
-// codes of either list without one are named.
+// The target list's points with a partner in the source list, paired. A
+// code of one list only is named and left out of the fit (bad, with --strict).
 void join(const FitOptions& o, const std::vector<Listed>& src, const std::vector<Listed>& dst,
           std::vector<ControlPoint>& a, std::vector<ControlPoint>& b, int& bad) {
     std::map<std::string, const Listed*> by_code;
     for (const Listed& l : src) by_code.emplace(l.point.code, &l);
     std::map<std::string, bool> used;
+    const auto alone = [&](const std::string& path, long line, const std::string& code,
+                           const std::string& other) {
+        std::fprintf(stderr, "%s:%ld:1: code %s has no point in %s%s\n", path.c_str(), line,
+                     code.c_str(), other.c_str(), o.strict ? "" : ": left out");
+        if (o.strict) ++bad;
+    };
     for (const Listed& l : dst) {
         const auto it = by_code.find(l.point.code);
         if (it == by_code.end()) {
-            std::fprintf(stderr, "%s:%ld:1: code %s has no point in %s\n", o.target.c_str(), l.line,
-                         l.point.code.c_str(), o.source.c_str());
-            ++bad;
+            alone(o.target, l.line, l.point.code, o.source);
             continue;
         }
         if (used[l.point.code]) continue;
@@ -147,11 +153,7 @@ void join(const FitOptions& o, const std::vector<Listed>& src, const std::vector
         b.push_back(l.point);
     }
     for (const Listed& l : src)
-        if (!used.count(l.point.code)) {
-            std::fprintf(stderr, "%s:%ld:1: code %s has no point in %s\n", o.source.c_str(), l.line,
-                         l.point.code.c_str(), o.target.c_str());
-            ++bad;
-        }
+        if (!used.count(l.point.code)) alone(o.source, l.line, l.point.code, o.target);
 }
 
 // Written whole or not at all (output/output_file.hpp).
@@ -167,79 +169,21 @@ void write_atomically(const std::string& path, const std::string& text) {
     if (!why.empty()) throw FileError{why};
 }
 
-std::string fixed(double v, int decimals, int width) {
-    char b[64];
-    if (std::isfinite(v))
-        std::snprintf(b, sizeof b, "%*.*f", width, decimals, v);
-    else
-        std::snprintf(b, sizeof b, "%*s", width, "-");
-    return b;
-}
-
-std::string report(const FitResult& f) {
-    const Correction& c = f.correction;
-    std::string r;
-    char b[256];
-    std::snprintf(b, sizeof b, "griv fit: %s -> %s, model %s, vertical %s, %zu points\n",
-                  std::string(info(c.from).key).c_str(), std::string(info(c.to).key).c_str(),
-                  std::string(model_name(c.model)).c_str(),
-                  std::string(model_name(c.vertical)).c_str(), f.points.size());
-    r += b;
-    if (c.frame == Correction::Frame::Plane)
-        std::snprintf(b, sizeof b, "centroid E %.3f N %.3f (the target's plane)\n", c.x0, c.y0);
-    else
-        std::snprintf(b, sizeof b, "centroid lat %.9f lon %.9f (%s)\n", c.lat0, c.lon0,
-                      c.frame == Correction::Frame::Tangent ? "tangent plane east, north"
-                                                            : "geocentric, about the centroid");
-    r += b;
-    r += "\nparameter   unit            value          sd\n";
-    for (const FitParameter& p : f.parameters) {
-        const int d = p.unit == "1" ? 10 : p.unit == "m" ? 4 : 3;
-        std::snprintf(b, sizeof b, "%-11s %-7s %15s %11s\n", p.name.c_str(), p.unit.c_str(),
-                      fixed(p.value, d, 15).c_str(), fixed(p.sd, d, 11).c_str());
-        r += b;
-    }
-    std::snprintf(b, sizeof b, "\nsigma0 %s m, redundancy %d", fixed(f.sigma0, 4, 0).c_str(),
-                  f.redundancy);
-    r += b;
-    if (c.model == FitModel::Helmert7) r += " (three coordinates a point)";
-    if (c.vertical != VerticalModel::None) {
-        std::snprintf(b, sizeof b, "; vertical sigma0 %s m, redundancy %d",
-                      fixed(f.vertical_sigma0, 4, 0).c_str(), f.vertical_redundancy);
-        r += b;
-    }
-    r += "\n";
-    std::snprintf(b, sizeof b, "tolerance %s m on the horizontal leave-one-out residual%s\n",
-                  fixed(f.tolerance, 4, 0).c_str(),
-                  std::isfinite(f.tolerance) ? "" : " (no redundancy: nothing flagged)");
-    r += b;
-    r += "\nresiduals, known minus fitted (m); loo: predicted by the fit of the other points\n";
-    std::snprintf(b, sizeof b, "%-12s %9s %9s %9s %9s   %9s %9s %9s %9s\n", "code", "dE", "dN",
-                  "dH", "horiz", "loo dE", "loo dN", "loo dH", "loo hz");
-    r += b;
-    for (const PointResidual& p : f.points) {
-        std::snprintf(b, sizeof b, "%-12s %s %s %s %s   %s %s %s %s%s\n", p.code.c_str(),
-                      fixed(p.de, 4, 9).c_str(), fixed(p.dn, 4, 9).c_str(),
-                      fixed(p.dh, 4, 9).c_str(), fixed(std::hypot(p.de, p.dn), 4, 9).c_str(),
-                      fixed(p.loo_de, 4, 9).c_str(), fixed(p.loo_dn, 4, 9).c_str(),
-                      fixed(p.loo_dh, 4, 9).c_str(),
-                      fixed(std::hypot(p.loo_de, p.loo_dn), 4, 9).c_str(),
-                      p.flagged ? "  FLAGGED" : "");
-        r += b;
-    }
-    std::snprintf(b, sizeof b, "%-12s %9s %9s %s %s   %9s %9s %9s %s\n", "RMS", "", "",
-                  fixed(f.rms_h, 4, 9).c_str(), fixed(f.rms, 4, 9).c_str(), "", "", "",
-                  fixed(f.loo_rms, 4, 9).c_str());
-    r += b;
-    std::snprintf(b, sizeof b, "%-12s %9s %9s %s %s   %9s %9s %9s %s\n", "max", "", "",
-                  fixed(f.max_h, 4, 9).c_str(), fixed(f.max, 4, 9).c_str(), "", "", "",
-                  fixed(f.loo_max, 4, 9).c_str());
-    r += b;
-    long flagged = 0;
-    for (const PointResidual& p : f.points) flagged += p.flagged ? 1 : 0;
-    std::snprintf(b, sizeof b, "%ld point%s flagged\n", flagged, flagged == 1 ? "" : "s");
-    r += b;
-    return r;
+// The a priori sigmas of --sigma: "M" or "M,MH", metres, positive.
+void parse_sigma(const std::string& text, double& horizontal, double& vertical) {
+    horizontal = vertical = 0.0;
+    if (text.empty()) return;
+    const std::size_t comma = text.find(',');
+    const auto one = [&](const std::string& t) {
+        double v = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !(v > 0) || !std::isfinite(v))
+            throw UsageError{"--sigma takes one or two positive distances in metres (M or M,MH), not " +
+                             text};
+        return v;
+    };
+    horizontal = one(text.substr(0, comma));
+    vertical = comma == std::string::npos ? horizontal : one(text.substr(comma + 1));
 }
 
 int fit_lists(const FitOptions& o) {
@@ -263,30 +207,57 @@ int fit_lists(const FitOptions& o) {
     const std::vector<Listed> dst = read_list(o.target, to, bad);
     check_unique(o.source, src, bad);
     check_unique(o.target, dst, bad);
+    FitSettings settings;
+    settings.tolerance = o.tolerance;
+    parse_sigma(o.sigma, settings.sigma, settings.vertical_sigma);
+    settings.alpha = o.alpha;
+    const Language lang = (o.lang.empty() ? report_language() : o.lang) == "it"
+                              ? Language::Italian
+                              : Language::English;
     std::vector<ControlPoint> a, b;
     if (bad == 0) join(o, src, dst, a, b, bad);
     if (bad > 0) {
         std::fprintf(stderr, "griv: %d point%s rejected: no fit\n", bad, bad == 1 ? "" : "s");
         return 1;
     }
+    settings.check = o.exclude;
+    // Leave-one-out refits of many points take a while: their count on a terminal.
+    const bool terminal = ::isatty(2) != 0;
+    bool shown = false;
+    if (terminal && a.size() >= 1000)
+        settings.progress = [&](std::size_t done, std::size_t total) {
+            std::fprintf(stderr, "\rgriv fit: leave-one-out %zu / %zu", done, total);
+            shown = true;
+        };
     FitResult f;
     try {
-        f = fit(from, to, a, b, *model, *vertical, o.tolerance);
+        f = fit(from, to, a, b, *model, *vertical, settings);
     } catch (const Error& e) {
+        if (shown) std::fputs("\r\033[K", stderr);
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    if (shown) std::fputs("\r\033[K", stderr);
     // The files first: a report on the terminal promises they are there.
     if (!o.output.empty()) write_atomically(o.output, to_json(f));
     if (!o.residuals.empty()) write_atomically(o.residuals, residuals_geojson(f));
     if (!o.plot.empty()) write_atomically(o.plot, residuals_svg(f));
-    const std::string text = report(f);
+    if (!o.report.empty()) write_atomically(o.report, report_html(f, lang, residuals_svg(f)));
+    const std::string text = report_text(f, lang);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         throw FileError{std::string("cannot write standard output: ") + std::strerror(errno)};
     return 0;
 }
 
 }  // namespace
+
+std::string report_language() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return std::string(v).rfind("it", 0) == 0 ? "it" : "en";
+    }
+    return "en";
+}
 
 int run_fit(const FitOptions& options) {
     return run_reporting_errors("fit", [&] { return fit_lists(options); });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace griv::cli {
 
@@ -15,7 +16,19 @@ struct FitOptions {
     std::string output;      // FIT.json; empty: none
     std::string residuals;   // GeoJSON of the residuals; empty: none
     std::string plot;        // SVG picture of the residuals; empty: none
+    std::string report;      // the report as an HTML page; empty: none
+    // A priori sd (m) of a horizontal coordinate and, after a comma, of a
+    // height ("0.01" or "0.01,0.02"); empty: the data's sigma0.
+    std::string sigma;
+    double alpha = 0.001;              // the w-tests' significance
+    std::vector<std::string> exclude;  // codes left out of the fit: check points
+    bool strict = false;               // a code in one list only is an error
+    std::string lang;                  // "it" or "en"; empty: from the locale
 };
+
+// "it" where LC_ALL, LC_MESSAGES or LANG (the first set) starts with "it",
+// else "en".
+std::string report_language();
 
 // Exit status 0 (fitted), 1 (points rejected or unusable for the model), 2
 // (usage or file error); the report on standard output, messages on standard error.

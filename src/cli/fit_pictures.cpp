@@ -1,6 +1,7 @@
 #include "cli/fit_pictures.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -10,11 +11,11 @@
 namespace griv::cli {
 namespace {
 
-std::string number(double v, int decimals = 6) {
+std::string number(double v, int decimals = 6) {  // '.' whatever the C locale
     if (!std::isfinite(v)) return "null";
-    char b[48];
-    std::snprintf(b, sizeof b, "%.*f", decimals, v);
-    return b;
+    char b[400];
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, decimals);
+    return std::string(b, r.ptr);
 }
 
 std::string escaped(const std::string& s, bool xml) {
@@ -59,7 +60,10 @@ std::string residuals_geojson(const FitResult& f) {
              ", \"loo_de\": " + number(p.loo_de) + ", \"loo_dn\": " + number(p.loo_dn) +
              ", \"loo_dh\": " + number(p.loo_dh) +
              ", \"loo_horizontal\": " + number(std::hypot(p.loo_de, p.loo_dn)) +
-             ", \"flagged\": " + (p.flagged ? "true" : "false") + "}}";
+             ", \"flagged\": " + (p.flagged ? "true" : "false") +
+             ", \"check\": " + (p.check ? "true" : "false") + ", \"w1\": " + number(p.w1) +
+             ", \"w2\": " + number(p.w2) + ", \"w3\": " + number(p.w3) +
+             ", \"outlier\": " + (p.outlier ? "true" : "false") + "}}";
     }
     j += "\n]}\n";
     return j;
@@ -110,8 +114,50 @@ std::string residuals_svg(const FitResult& f) {
                       : "",
                   f.points.size());
     s += b;
+    // The fit's plane coordinates: grid lines at a round spacing, labelled
+    // along the bottom (E) and the left (N).
+    {
+        const double step = round_down_125(span / 3);
+        const double left_e = cx - (W / 2 - M / 2) / px, right_e = cx + (W / 2 - M / 2) / px;
+        const double bottom_n = cy - ((H - 40) / 2 - M / 2) / px, top_n = cy + ((H - 40) / 2 - M / 2) / px;
+        s += "<g stroke=\"#e4e4e4\" stroke-width=\"1\">\n";
+        std::string labels;
+        for (double e = std::ceil(left_e / step) * step; e <= right_e; e += step) {
+            std::snprintf(b, sizeof b, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", X(e),
+                          Y(top_n), X(e), Y(bottom_n));
+            s += b;
+            std::snprintf(b, sizeof b,
+                          "<text x=\"%.1f\" y=\"%.1f\" fill=\"#777\" font-size=\"10\" "
+                          "text-anchor=\"middle\">E %s</text>\n",
+                          X(e), Y(bottom_n) + 12, number(e, step < 1 ? 3 : 0).c_str());
+            labels += b;
+        }
+        for (double n = std::ceil(bottom_n / step) * step; n <= top_n; n += step) {
+            std::snprintf(b, sizeof b, "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n",
+                          X(left_e), Y(n), X(right_e), Y(n));
+            s += b;
+            std::snprintf(b, sizeof b,
+                          "<text x=\"%.1f\" y=\"%.1f\" fill=\"#777\" font-size=\"10\" "
+                          "transform=\"rotate(-90 %.1f %.1f)\" text-anchor=\"middle\">N %s</text>\n",
+                          X(left_e) - 4, Y(n), X(left_e) - 4, Y(n), number(n, step < 1 ? 3 : 0).c_str());
+            labels += b;
+        }
+        s += "</g>\n" + labels;
+    }
+    bool heights = false;
     for (const PointResidual& p : f.points) {
         const char* colour = p.flagged ? "#c0392b" : "#1f5fa8";
+        // The height residual: a green bar beside the point, up for a
+        // positive dH, at the arrows' scale.
+        if (std::isfinite(p.dh)) {
+            heights = true;
+            const double bx = X(p.e) - 8, top = Y(p.n), len = p.dh * scale * px;
+            std::snprintf(b, sizeof b,
+                          "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#2e7d32\" "
+                          "stroke-width=\"4\"/>\n",
+                          bx, top, bx, top - len);
+            s += b;
+        }
         const double x = X(p.e), y = Y(p.n);
         const double x2 = x + p.de * scale * px, y2 = y - p.dn * scale * px;
         std::snprintf(b, sizeof b, "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"4\" fill=\"%s\"/>\n", x, y,
@@ -150,6 +196,14 @@ std::string residuals_svg(const FitResult& f) {
                   W - 30 - map_px, by, W - 30, by, W - 30 - map_px, by - 8, map_m, W / 2 - 80, by + 4,
                   number(f.tolerance, 4).c_str());
     s += b;
+    if (heights) {
+        std::snprintf(b, sizeof b,
+                      "<text x=\"%.1f\" y=\"%.1f\" fill=\"#2e7d32\">green bars: height residual dH, "
+                      "up positive (arrows' scale)</text>\n",
+                      W / 2 - 80, by + 18);
+        const std::size_t end = s.rfind("</svg>");
+        s.insert(end, b);
+    }
     return s;
 }
 

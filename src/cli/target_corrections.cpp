@@ -6,7 +6,9 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
+#include "chains/catalogue.hpp"
 #include "cli/command_errors.hpp"
 
 #ifdef GRIV_HAVE_FIT
@@ -19,9 +21,25 @@
 namespace griv::cli {
 
 
+namespace {
+
+// Whether the library takes points of two systems' datums to each other
+// without a shift: the same datum, or datums on one frame (WGS84, RDN2008
+// and ETRS89 here), whose positions a fit of one corrects alike.
+bool same_frame(SystemId a, SystemId b) {
+    const std::size_t da = SYSTEMS[a.index].datum, db = SYSTEMS[b.index].datum;
+    if (da == db) return true;
+    const DatumRow &x = DATUMS[da], &y = DATUMS[db];
+    return x.fromGreenwich && y.fromGreenwich && x.toHub == y.toHub && x.fromHub == y.fromHub &&
+           x.MM_OFFSET == y.MM_OFFSET;
+}
+
+}  // namespace
+
 struct TargetCorrections::State {
 #ifdef GRIV_HAVE_FIT
     std::optional<Correction> fit;
+    std::vector<SystemId> fit_frame;  // the targets of the fit's frame, its own first
 #endif
 #ifdef GRIV_HAVE_PROJ
     std::optional<DatumGrid> grid;
@@ -73,6 +91,19 @@ void TargetCorrections::load_fit(const std::string& path, SystemId from,
     if (profile != Profile::Exact)
         throw Error("griv: " + path + " corrects the exact profile's conversion, not the classic one");
     state_->fit = c;
+    state_->fit_frame = {c.to};
+    std::string others;
+    for (SystemId t : targets) {
+        if (t == c.to) continue;
+        if (same_frame(t, c.to))
+            state_->fit_frame.push_back(t);
+        else
+            others += (others.empty() ? "" : ", ") + std::string(info(t).key);
+    }
+    if (!others.empty())
+        std::fprintf(stderr, "griv: %s corrects %s and the systems of its frame: %s %s not corrected\n",
+                     path.c_str(), std::string(info(c.to).key).c_str(), others.c_str(),
+                     others.find(',') == std::string::npos ? "is" : "are");
     state_->check_fit_and_grid();
 #endif
 }
@@ -145,8 +176,12 @@ void TargetCorrections::convert(SystemId from, const Coordinates& in,
 #endif
 #ifdef GRIV_HAVE_FIT
     if (state_->fit) {
-        Result& r = out[state_->fit->to.index];
-        r.coord = state_->fit->apply(r.coord);
+        // Every target of the fit's frame from the corrected point: its
+        // convergence, scale factor and MGRS reference too.
+        const SystemId to = state_->fit->to;
+        const Coordinates corrected = state_->fit->apply(out[to.index].coord);
+        griv::convert_some(to, corrected, state_->fit_frame, out, mgrs_digits, Profile::Exact);
+        out[to.index].coord = corrected;
     }
 #endif
 }

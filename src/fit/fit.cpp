@@ -4,6 +4,7 @@
 #include <Eigen/Dense>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <numbers>
 
 #include "chains/catalogue.hpp"
+#include "fit/statistics.hpp"
 #include "geodesy/geocentric.hpp"
 
 namespace griv {
@@ -201,10 +203,11 @@ Coordinates Correction::apply(const Coordinates& p) const {
 
 std::string Correction::proj_pipeline() const {
     char b[1024];
-    auto num = [](double v) {
+    auto num = [](double v) {  // "%.17g" of the C locale, whatever the locale
         char t[40];
-        std::snprintf(t, sizeof t, "%.17g", v == 0.0 ? 0.0 : v);
-        return std::string(t);
+        const auto r =
+            std::to_chars(t, t + sizeof t, v == 0.0 ? 0.0 : v, std::chars_format::general, 17);
+        return std::string(t, r.ptr);
     };
     const std::string ell = "+a=" + num(a) + " +rf=" + num(rf);
     auto affine = [&](double xoff, double yoff) {
@@ -246,50 +249,155 @@ std::string Correction::proj_pipeline() const {
 
 namespace {
 
-// One least-squares problem: observations and a model f(p) with its Jacobian.
-struct Problem {
-    VectorXd obs;
-    VectorXd p0;
-    // Fills the predictions and the Jacobian d pred / d p at p.
-    std::function<void(const VectorXd& p, VectorXd& pred, MatrixXd& J)> eval;
-};
-
+// An adjustment solved: parameters in their own units, residuals of the
+// observations (observed less predicted), the cofactor matrix, and the rows
+// b_r of the hat matrix H = B B' (B the thin Q of the design's QR).
 struct Solution {
-    VectorXd p, v;  // parameters, residuals (obs - pred)
-    MatrixXd Q;     // cofactor matrix
-    int redundancy;
-    double sigma0;
+    VectorXd p, v;
+    MatrixXd Q, B;
+    int redundancy = 0;
+    double sigma0 = NaN;
+    int iterations = 0;
 };
 
-// Gauss-Newton from p0: each step the least-squares solution of the linear
-// model at p (Eigen's SVD); stops when a step moves no prediction by more
-// than a picometre.
-Solution solve(const Problem& pr, const char* what) {
-    const Eigen::Index m = pr.obs.size(), np = pr.p0.size();
-    Solution s;
-    s.p = pr.p0;
-    VectorXd pred(m);
-    MatrixXd J(m, np);
-    for (int it = 0; it < 50; ++it) {
-        pr.eval(s.p, pred, J);
-        Eigen::JacobiSVD<MatrixXd> svd(J, Eigen::ComputeThinU | Eigen::ComputeThinV);
-        const auto& sv = svd.singularValues();
-        if (sv(np - 1) <= 1e-12 * sv(0))
-            throw Error(std::string("griv: the points do not determine the ") + what +
-                        " model (its normal equations are singular)");
-        const VectorXd step = svd.solve(pr.obs - pred);
-        s.p += step;
-        if ((J * step).cwiseAbs().maxCoeff() < 1e-12 && it > 0) break;
-        if (it == 49) throw Error(std::string("griv: the ") + what + " fit does not converge");
-    }
-    pr.eval(s.p, pred, J);
-    s.v = pr.obs - pred;
-    Eigen::JacobiSVD<MatrixXd> svd(J, Eigen::ComputeThinV);
-    const VectorXd inv2 = svd.singularValues().cwiseInverse().cwiseAbs2();
-    s.Q = svd.matrixV() * inv2.asDiagonal() * svd.matrixV().transpose();
+[[noreturn]] void singular(const char* what) {
+    throw Error(std::string("griv: the points do not determine the ") + what +
+                " model (its normal equations are singular)");
+}
+
+// QR of a design in scaled parameters; throws where it is rank-deficient.
+Eigen::ColPivHouseholderQR<MatrixXd> factor(const MatrixXd& A, const char* what) {
+    Eigen::ColPivHouseholderQR<MatrixXd> qr(A);
+    qr.setThreshold(1e-10);
+    if (qr.rank() < A.cols()) singular(what);
+    return qr;
+}
+
+// The scaled cofactor matrix (A'A)^-1 = P R^-1 R^-T P' of a QR.
+MatrixXd cofactors(const Eigen::ColPivHouseholderQR<MatrixXd>& qr) {
+    const Eigen::Index np = qr.cols();
+    const MatrixXd R = qr.matrixR().topLeftCorner(np, np).triangularView<Eigen::Upper>();
+    const MatrixXd Rinv =
+        R.triangularView<Eigen::Upper>().solve(MatrixXd::Identity(np, np));
+    const auto& P = qr.colsPermutation();
+    return P * (Rinv * Rinv.transpose()) * P.transpose();
+}
+
+// Fills the solution's statistics from its design's QR and residuals, and
+// takes the parameters and cofactors from scaled to their own units.
+void finish(Solution& s, const Eigen::ColPivHouseholderQR<MatrixXd>& qr, const VectorXd& ps,
+            const VectorXd& scale) {
+    const Eigen::Index m = qr.rows(), np = qr.cols();
+    s.B = qr.householderQ() * MatrixXd::Identity(m, np);
+    s.Q = scale.asDiagonal() * cofactors(qr) * scale.asDiagonal();
+    s.p = ps.cwiseProduct(scale);
     s.redundancy = static_cast<int>(m - np);
     s.sigma0 = s.redundancy > 0 ? std::sqrt(s.v.squaredNorm() / s.redundancy) : NaN;
+}
+
+// Linear least squares: observations d = A ps, parameters ps * scale.
+Solution solve_linear(const MatrixXd& A, const VectorXd& d, const VectorXd& scale,
+                      const char* what) {
+    const auto qr = factor(A, what);
+    const VectorXd ps = qr.solve(d);
+    Solution s;
+    s.v = d - A * ps;
+    finish(s, qr, ps, scale);
     return s;
+}
+
+// A model nonlinear in its scaled parameters: predictions and Jacobian.
+using Eval = std::function<void(const VectorXd& ps, VectorXd& pred, MatrixXd& J)>;
+
+constexpr int MAX_STEPS = 50;
+constexpr double EPS = std::numeric_limits<double>::epsilon();
+
+// Whether a Gauss-Newton step is below the parameters' precision (1e-6 of
+// their sd) or the rounding of coordinates of `size` metres (8 ulp): steps,
+// sd in scaled units (metres at the coordinates' RMS distance).
+bool converged(const VectorXd& step, const VectorXd& sd, double size) {
+    for (Eigen::Index j = 0; j < step.size(); ++j) {
+        const double limit = std::max(std::isfinite(sd(j)) ? 1e-6 * sd(j) : 0.0, 8 * EPS * size);
+        if (!(std::fabs(step(j)) <= limit)) return false;
+    }
+    return true;
+}
+
+[[noreturn]] void no_convergence(const char* what, const std::string& where) {
+    throw Error(std::string("griv: the ") + what + " fit does not converge" + where + " (" +
+                std::to_string(MAX_STEPS) + " Gauss-Newton steps)");
+}
+
+// Gauss-Newton from ps0 on observations d; `size` the coordinates' size (m).
+Solution solve_gauss_newton(const Eval& eval, VectorXd ps, const VectorXd& d,
+                            const VectorXd& scale, double size, const char* what) {
+    const Eigen::Index m = d.size(), np = ps.size();
+    VectorXd pred(m);
+    MatrixXd J(m, np);
+    for (int it = 0; it < MAX_STEPS; ++it) {
+        pred.setZero();
+        J.setZero();
+        eval(ps, pred, J);
+        const VectorXd r = d - pred;
+        const auto qr = factor(J, what);
+        const VectorXd step = qr.solve(r);
+        ps += step;
+        const double s2 = m > np ? (r - J * step).squaredNorm() / static_cast<double>(m - np) : 0;
+        const VectorXd sd = (cofactors(qr).diagonal() * s2).cwiseSqrt();
+        if (converged(step, sd, size)) {
+            pred.setZero();
+            J.setZero();
+            eval(ps, pred, J);
+            Solution s;
+            s.v = d - pred;
+            finish(s, factor(J, what), ps, scale);
+            s.iterations = it + 1;
+            return s;
+        }
+    }
+    no_convergence(what, "");
+}
+
+// The refit without the observations `rows` by Gauss-Newton from the whole
+// fit's scaled parameters ps: the first step from the whole fit's normal
+// equations less the point's, then steps of the others' own until one is
+// below the stop test. Returns the refit's predictions of `rows`.
+VectorXd refit_without(const Eval& eval, const VectorXd& ps_all, const VectorXd& d,
+                       const MatrixXd& J_all, const VectorXd& g_all, const MatrixXd& N_all,
+                       Eigen::Index first, Eigen::Index count, double size, const char* what,
+                       const std::string& code) {
+    const Eigen::Index m = d.size(), np = ps_all.size();
+    const MatrixXd Ji = J_all.middleRows(first, count);
+    VectorXd ps = ps_all;
+    VectorXd pred(m);
+    MatrixXd J(m, np);
+    const MatrixXd N1 = N_all - Ji.transpose() * Ji;
+    // g_all: J'r of the whole fit less the point's share.
+    VectorXd step = Eigen::LDLT<MatrixXd>(N1).solve(g_all);
+    for (int it = 0; it < MAX_STEPS; ++it) {
+        ps += step;
+        pred.setZero();
+        J.setZero();
+        eval(ps, pred, J);
+        VectorXd r = d - pred;
+        r.segment(first, count).setZero();
+        J.middleRows(first, count).setZero();
+        const MatrixXd N = J.transpose() * J;
+        const Eigen::LDLT<MatrixXd> ldlt(N);
+        if (ldlt.info() != Eigen::Success) singular(what);
+        step = ldlt.solve(J.transpose() * r);
+        const double dof = static_cast<double>(m - count - np);
+        const double s2 = dof > 0 ? (r - J * step).squaredNorm() / dof : 0;
+        const VectorXd sd = (ldlt.solve(MatrixXd::Identity(np, np)).diagonal() * s2).cwiseSqrt();
+        if (converged(step, sd, size)) {
+            ps += step;
+            pred.setZero();
+            J.setZero();
+            eval(ps, pred, J);
+            return pred.segment(first, count);
+        }
+    }
+    no_convergence(what, " without point " + code);
 }
 
 struct Pair {
@@ -302,13 +410,6 @@ struct Request {
     SystemId from, to;
     FitModel model;
     VerticalModel vertical;
-};
-
-struct Core {
-    Correction corr;
-    std::vector<FitParameter> params;
-    double sigma0 = NaN, vsigma0 = NaN;
-    int redundancy = 0, vredundancy = 0;
 };
 
 int needed(FitModel m) { return m == FitModel::Rigid || m == FitModel::Similarity ? 2 : 3; }
@@ -367,23 +468,36 @@ Correction frame_of(const Request& sp, std::span<const Pair> pairs) {
     return c;
 }
 
-// Coincident points, then points on one line where the model needs three off it.
+// Coincident points (a sweep along x: n log n), then points on one line
+// where the model needs three off it.
 void check_geometry(const Request& sp, std::span<const Pair> pairs, const std::vector<Local>& raw) {
     const std::size_t n = pairs.size();
     const bool three_d = sp.model == FitModel::Helmert7;
     double extent = 0;
     for (const Local& l : raw)
         extent = std::max(extent, std::hypot(l.x, l.y, three_d ? l.z : 0.0));
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i + 1; j < n; ++j) {
+    const double tol = DEGENERATE * extent;
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return raw[a].x < raw[b].x || (raw[a].x == raw[b].x && a < b);
+    });
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = a + 1; b < n && raw[order[b]].x - raw[order[a]].x <= tol; ++b) {
+            const std::size_t i = std::min(order[a], order[b]), j = std::max(order[a], order[b]);
             const double d = std::hypot(raw[i].x - raw[j].x, raw[i].y - raw[j].y,
                                         three_d ? raw[i].z - raw[j].z : 0.0);
-            if (d <= DEGENERATE * extent || extent == 0.0) {
+            if (d <= tol || extent == 0.0) {
                 const std::size_t w[] = {i, j};
                 throw Error("griv: points " + codes_of(pairs, w) +
                             " coincide (closer than 1e-6 of the points' extent)");
             }
         }
+    if (extent == 0.0 && n > 1) {
+        const std::size_t w[] = {0, 1};
+        throw Error("griv: points " + codes_of(pairs, w) +
+                    " coincide (closer than 1e-6 of the points' extent)");
+    }
     const bool need_plane = sp.model == FitModel::Affine || sp.model == FitModel::Helmert7 ||
                             sp.vertical == VerticalModel::Plane;
     if (!need_plane) return;
@@ -409,210 +523,203 @@ void check_geometry(const Request& sp, std::span<const Pair> pairs, const std::v
     }
 }
 
-// The horizontal model on centred positions u -> known k (2 rows a point).
-Problem plane_problem(FitModel model, const std::vector<Local>& u, const std::vector<Local>& k) {
-    const std::size_t n = u.size();
-    Problem pr;
-    pr.obs.resize(static_cast<Eigen::Index>(2 * n));
-    for (std::size_t i = 0; i < n; ++i) {
-        pr.obs(static_cast<Eigen::Index>(2 * i)) = k[i].x;
-        pr.obs(static_cast<Eigen::Index>(2 * i + 1)) = k[i].y;
-    }
-    // Starting rotation: the mean turn from u to k (exact for a rigid motion).
-    double cross = 0, dot = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        cross += u[i].x * k[i].y - u[i].y * k[i].x;
-        dot += u[i].x * k[i].x + u[i].y * k[i].y;
-    }
-    const double theta0 = (cross == 0.0 && dot == 0.0) ? 0.0 : std::atan2(cross, dot);
-    switch (model) {
-    case FitModel::Rigid:
-    case FitModel::Similarity: {
-        const bool scaled = model == FitModel::Similarity;
-        pr.p0 = VectorXd::Zero(scaled ? 4 : 3);
-        pr.p0(2) = theta0;
-        pr.eval = [u, scaled](const VectorXd& p, VectorXd& pred, MatrixXd& J) {
-            const double c = std::cos(p(2)), s = std::sin(p(2)), m = scaled ? 1.0 + p(3) : 1.0;
-            J.setZero();
-            for (std::size_t i = 0; i < u.size(); ++i) {
-                const auto r = static_cast<Eigen::Index>(2 * i);
-                const double x = u[i].x, y = u[i].y;
-                const double rx = c * x - s * y, ry = s * x + c * y;
-                pred(r) = p(0) + m * rx;
-                pred(r + 1) = p(1) + m * ry;
-                J(r, 0) = 1;
-                J(r + 1, 1) = 1;
-                J(r, 2) = -m * ry;
-                J(r + 1, 2) = m * rx;
-                if (scaled) {
-                    J(r, 3) = rx;
-                    J(r + 1, 3) = ry;
-                }
-            }
-        };
-        break;
-    }
-    case FitModel::Affine:
-        pr.p0 = VectorXd::Zero(6);
-        pr.p0(2) = pr.p0(5) = 1.0;
-        pr.eval = [u](const VectorXd& p, VectorXd& pred, MatrixXd& J) {
-            J.setZero();
-            for (std::size_t i = 0; i < u.size(); ++i) {
-                const auto r = static_cast<Eigen::Index>(2 * i);
-                const double x = u[i].x, y = u[i].y;
-                pred(r) = p(0) + p(2) * x + p(3) * y;
-                pred(r + 1) = p(1) + p(4) * x + p(5) * y;
-                J(r, 0) = 1;
-                J(r, 2) = x;
-                J(r, 3) = y;
-                J(r + 1, 1) = 1;
-                J(r + 1, 4) = x;
-                J(r + 1, 5) = y;
-            }
-        };
-        break;
-    case FitModel::Helmert7: break;
-    }
-    return pr;
-}
+// An adjustment and its leave-one-out predictions: `rows` observations a
+// point, loo(i, k) the known less the refit's prediction of point i's k-th
+// observation (NaN where the others cannot determine the model).
+struct Adjusted {
+    Solution s;
+    MatrixXd loo;
+};
 
-// Seven parameters on geocentric positions less P (3 rows a point).
-Problem helmert_problem(const std::vector<Local>& u, const std::vector<Local>& k) {
-    const std::size_t n = u.size();
-    Problem pr;
-    pr.obs.resize(static_cast<Eigen::Index>(3 * n));
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto r = static_cast<Eigen::Index>(3 * i);
-        pr.obs(r) = k[i].x;
-        pr.obs(r + 1) = k[i].y;
-        pr.obs(r + 2) = k[i].z;
-    }
-    pr.p0 = VectorXd::Zero(7);
-    pr.eval = [u](const VectorXd& p, VectorXd& pred, MatrixXd& J) {
-        J.setZero();
-        const double rx = p(3), ry = p(4), rz = p(5), kf = 1.0 + p(6);
-        for (std::size_t i = 0; i < u.size(); ++i) {
-            const auto r = static_cast<Eigen::Index>(3 * i);
-            const double x = u[i].x, y = u[i].y, z = u[i].z;
-            const double qx = x + rz * y - ry * z, qy = -rz * x + y + rx * z,
-                         qz = ry * x - rx * y + z;
-            pred(r) = p(0) + kf * qx;
-            pred(r + 1) = p(1) + kf * qy;
-            pred(r + 2) = p(2) + kf * qz;
-            for (int a = 0; a < 3; ++a) J(r + a, a) = 1;
-            // d/drx, d/dry, d/drz
-            J(r + 1, 3) = kf * z;
-            J(r + 2, 3) = -kf * y;
-            J(r, 4) = -kf * z;
-            J(r + 2, 4) = kf * x;
-            J(r, 5) = kf * y;
-            J(r + 1, 5) = -kf * x;
-            J(r, 6) = qx;
-            J(r + 1, 6) = qy;
-            J(r + 2, 6) = qz;
+// Leave-one-out by the closed form of a linear model: (I - H_ii)^-1 v_i.
+MatrixXd loo_closed_form(const Solution& s, Eigen::Index rows) {
+    const Eigen::Index n = s.v.size() / rows;
+    MatrixXd loo(n, rows);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const MatrixXd Bi = s.B.middleRows(i * rows, rows);
+        const MatrixXd M = MatrixXd::Identity(rows, rows) - Bi * Bi.transpose();
+        Eigen::SelfAdjointEigenSolver<MatrixXd> eig(M);
+        if (s.redundancy <= 0 || eig.eigenvalues().minCoeff() < 1e-10) {
+            loo.row(i).setConstant(NaN);
+            continue;
         }
-    };
-    return pr;
-}
-
-double sd_of(const Solution& s, int i, double unit) {
-    return s.sigma0 * std::sqrt(s.Q(i, i)) / unit;
-}
-
-void add(std::vector<FitParameter>& out, const Solution& s, int i, const char* name, double unit,
-         const char* unit_name, double value_offset = 0.0) {
-    out.push_back({name, s.p(i) / unit - value_offset, sd_of(s, i, unit), unit_name});
-}
-
-// A whole fit of the pairs, without the leave-one-out part.
-Core fit_core(const Request& sp, std::span<const Pair> pairs) {
-    const int n = static_cast<int>(pairs.size());
-    const int need = std::max(needed(sp.model), needed(sp.vertical));
-    if (n < need)
-        throw Error("griv: " + std::to_string(n) + " point" + (n == 1 ? " is" : "s are") +
-                    " too few for the " + std::string(model_name(sp.model)) +
-                    (sp.vertical != VerticalModel::None
-                         ? " model with a vertical " + std::string(model_name(sp.vertical))
-                         : std::string(" model")) +
-                    ": it needs " + std::to_string(need));
-    Core c;
-    c.corr = frame_of(sp, pairs);
-    std::vector<Local> raw, known;
-    for (const Pair& p : pairs) {
-        raw.push_back(local_of(c.corr, p.raw));
-        known.push_back(local_of(c.corr, p.known));
+        loo.row(i) = M.ldlt().solve(s.v.segment(i * rows, rows)).transpose();
     }
-    check_geometry(sp, pairs, raw);
+    return loo;
+}
 
-    if (sp.model == FitModel::Helmert7) {
-        const Solution s = solve(helmert_problem(raw, known), "helmert7");
-        Correction& k = c.corr;
-        k.tx = s.p(0), k.ty = s.p(1), k.tz = s.p(2);
-        k.rx = s.p(3), k.ry = s.p(4), k.rz = s.p(5), k.s = s.p(6);
-        add(c.params, s, 0, "tX", 1.0, "m");
-        add(c.params, s, 1, "tY", 1.0, "m");
-        add(c.params, s, 2, "tZ", 1.0, "m");
-        add(c.params, s, 3, "rX", ARCSEC, "arcsec");
-        add(c.params, s, 4, "rY", ARCSEC, "arcsec");
-        add(c.params, s, 5, "rZ", ARCSEC, "arcsec");
-        add(c.params, s, 6, "scale", PPM, "ppm");
-        c.sigma0 = s.sigma0;
-        c.redundancy = s.redundancy;
-        return c;
+// Leave-one-out by refits of a nonlinear model.
+MatrixXd loo_refits(const Eval& eval, const Solution& s, const VectorXd& d, const VectorXd& scale,
+                    Eigen::Index rows, double size, const char* what, std::span<const Pair> pairs,
+                    const FitSettings& settings) {
+    const Eigen::Index m = d.size(), np = s.p.size(), n = m / rows;
+    const VectorXd ps = s.p.cwiseQuotient(scale);
+    VectorXd pred = VectorXd::Zero(m);
+    MatrixXd J = MatrixXd::Zero(m, np);
+    eval(ps, pred, J);
+    const VectorXd r = d - pred;
+    const MatrixXd N = J.transpose() * J;
+    const VectorXd g = J.transpose() * r;
+    MatrixXd loo(n, rows);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        if (settings.progress && (i % 64) == 0)
+            settings.progress(static_cast<std::size_t>(i), static_cast<std::size_t>(n));
+        const MatrixXd Bi = s.B.middleRows(i * rows, rows);
+        const MatrixXd M = MatrixXd::Identity(rows, rows) - Bi * Bi.transpose();
+        Eigen::SelfAdjointEigenSolver<MatrixXd> eig(M);
+        if (s.redundancy <= 0 || eig.eigenvalues().minCoeff() < 1e-10) {
+            loo.row(i).setConstant(NaN);
+            continue;
+        }
+        const MatrixXd Ji = J.middleRows(i * rows, rows);
+        const VectorXd gi = g - Ji.transpose() * r.segment(i * rows, rows);
+        const VectorXd p_i = refit_without(eval, ps, d, J, gi, N, i * rows, rows, size, what,
+                                           *pairs[static_cast<std::size_t>(i)].code);
+        loo.row(i) = (d.segment(i * rows, rows) - p_i).transpose();
     }
+    if (settings.progress) settings.progress(static_cast<std::size_t>(n), static_cast<std::size_t>(n));
+    return loo;
+}
 
-    const Solution s = solve(plane_problem(sp.model, raw, known), model_name(sp.model).data());
-    Correction& k = c.corr;
-    k.te = s.p(0);
-    k.tn = s.p(1);
-    add(c.params, s, 0, "tE", 1.0, "m");
-    add(c.params, s, 1, "tN", 1.0, "m");
-    if (sp.model == FitModel::Affine) {
-        k.a11 = s.p(2), k.a12 = s.p(3), k.a21 = s.p(4), k.a22 = s.p(5);
-        add(c.params, s, 2, "a11", 1.0, "1");
-        add(c.params, s, 3, "a12", 1.0, "1");
-        add(c.params, s, 4, "a21", 1.0, "1");
-        add(c.params, s, 5, "a22", 1.0, "1");
+// The horizontal (or helmert7) adjustment on centred positions u -> known k:
+// observations the displacements k - u, 2 (helmert7 3) a point.
+struct Horizontal {
+    Adjusted adj;
+    VectorXd d;
+};
+
+double rms_distance(const std::vector<Local>& u, bool three_d) {
+    double s = 0;
+    for (const Local& l : u) s += l.x * l.x + l.y * l.y + (three_d ? l.z * l.z : 0.0);
+    const double r = std::sqrt(s / static_cast<double>(std::max<std::size_t>(u.size(), 1)));
+    return r > 0 ? r : 1.0;
+}
+
+Horizontal solve_horizontal(FitModel model, const std::vector<Local>& u,
+                            const std::vector<Local>& k, double size, std::span<const Pair> pairs,
+                            const FitSettings& settings) {
+    const std::size_t n = u.size();
+    const bool three_d = model == FitModel::Helmert7;
+    const Eigen::Index rows = three_d ? 3 : 2;
+    const double L = rms_distance(u, three_d);
+    Horizontal h;
+    h.d.resize(static_cast<Eigen::Index>(rows * n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto r = static_cast<Eigen::Index>(rows * i);
+        h.d(r) = k[i].x - u[i].x;
+        h.d(r + 1) = k[i].y - u[i].y;
+        if (three_d) h.d(r + 2) = k[i].z - u[i].z;
+    }
+    const char* what = model_name(model).data();
+    const auto m = static_cast<Eigen::Index>(rows * n);
+    if (model == FitModel::Similarity || model == FitModel::Affine) {
+        const bool affine = model == FitModel::Affine;
+        MatrixXd A = MatrixXd::Zero(m, affine ? 6 : 4);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto r = static_cast<Eigen::Index>(2 * i);
+            const double x = u[i].x / L, y = u[i].y / L;
+            A(r, 0) = 1;
+            A(r + 1, 1) = 1;
+            if (affine) {
+                A(r, 2) = x, A(r, 3) = y, A(r + 1, 4) = x, A(r + 1, 5) = y;
+            } else {
+                A(r, 2) = x, A(r, 3) = -y, A(r + 1, 2) = y, A(r + 1, 3) = x;
+            }
+        }
+        VectorXd scale = VectorXd::Constant(A.cols(), 1.0 / L);
+        scale(0) = scale(1) = 1.0;
+        h.adj.s = solve_linear(A, h.d, scale, what);
+        h.adj.loo = loo_closed_form(h.adj.s, rows);
+        return h;
+    }
+    Eval eval;
+    VectorXd ps0, scale;
+    if (model == FitModel::Rigid) {
+        eval = [u, L](const VectorXd& p, VectorXd& pred, MatrixXd& J) {
+            const double t = p(2) / L, c1 = -2 * std::sin(t / 2) * std::sin(t / 2), s = std::sin(t),
+                         c = std::cos(t);
+            for (std::size_t i = 0; i < u.size(); ++i) {
+                const auto r = static_cast<Eigen::Index>(2 * i);
+                const double x = u[i].x, y = u[i].y;
+                pred(r) = p(0) + c1 * x - s * y;
+                pred(r + 1) = p(1) + s * x + c1 * y;
+                J(r, 0) = 1;
+                J(r + 1, 1) = 1;
+                J(r, 2) = (-s * x - c * y) / L;
+                J(r + 1, 2) = (c * x - s * y) / L;
+            }
+        };
+        // The similarity's rotation and translation: the start.
+        MatrixXd A = MatrixXd::Zero(m, 4);
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto r = static_cast<Eigen::Index>(2 * i);
+            const double x = u[i].x / L, y = u[i].y / L;
+            A(r, 0) = 1, A(r + 1, 1) = 1;
+            A(r, 2) = x, A(r, 3) = -y, A(r + 1, 2) = y, A(r + 1, 3) = x;
+        }
+        const VectorXd sim = factor(A, what).solve(h.d);
+        ps0 = VectorXd(3);
+        ps0 << sim(0), sim(1), std::atan2(sim(3) / L, 1 + sim(2) / L) * L;
+        scale = VectorXd::Ones(3);
+        scale(2) = 1.0 / L;
     } else {
-        const double m = sp.model == FitModel::Similarity ? 1.0 + s.p(3) : 1.0;
-        const double cs = std::cos(s.p(2)), sn = std::sin(s.p(2));
-        k.a11 = m * cs, k.a12 = -m * sn, k.a21 = m * sn, k.a22 = m * cs;
-        add(c.params, s, 2, "rotation", ARCSEC, "arcsec");
-        if (sp.model == FitModel::Similarity) add(c.params, s, 3, "scale", PPM, "ppm");
-    }
-    c.sigma0 = s.sigma0;
-    c.redundancy = s.redundancy;
-
-    if (sp.vertical != VerticalModel::None) {
-        const bool plane = sp.vertical == VerticalModel::Plane;
-        Problem pr;
-        pr.obs.resize(n);
-        for (int i = 0; i < n; ++i) pr.obs(i) = known[i].z - raw[i].z;
-        pr.p0 = VectorXd::Zero(plane ? 3 : 1);
-        pr.eval = [raw, plane](const VectorXd& p, VectorXd& pred, MatrixXd& J) {
-            for (std::size_t i = 0; i < raw.size(); ++i) {
-                const auto r = static_cast<Eigen::Index>(i);
-                J(r, 0) = 1;
-                pred(r) = p(0);
-                if (plane) {
-                    J(r, 1) = raw[i].x;
-                    J(r, 2) = raw[i].y;
-                    pred(r) += p(1) * raw[i].x + p(2) * raw[i].y;
-                }
+        eval = [u, L](const VectorXd& p, VectorXd& pred, MatrixXd& J) {
+            const double rx = p(3) / L, ry = p(4) / L, rz = p(5) / L, s = p(6) / L, kf = 1 + s;
+            for (std::size_t i = 0; i < u.size(); ++i) {
+                const auto r = static_cast<Eigen::Index>(3 * i);
+                const double x = u[i].x, y = u[i].y, z = u[i].z;
+                const double ex = rz * y - ry * z, ey = -rz * x + rx * z, ez = ry * x - rx * y;
+                const double qx = x + ex, qy = y + ey, qz = z + ez;
+                pred(r) = p(0) + s * qx + ex;
+                pred(r + 1) = p(1) + s * qy + ey;
+                pred(r + 2) = p(2) + s * qz + ez;
+                for (int a = 0; a < 3; ++a) J(r + a, a) = 1;
+                J(r + 1, 3) = kf * z / L;
+                J(r + 2, 3) = -kf * y / L;
+                J(r, 4) = -kf * z / L;
+                J(r + 2, 4) = kf * x / L;
+                J(r, 5) = kf * y / L;
+                J(r + 1, 5) = -kf * x / L;
+                J(r, 6) = qx / L;
+                J(r + 1, 6) = qy / L;
+                J(r + 2, 6) = qz / L;
             }
         };
-        const Solution v = solve(pr, "vertical");
-        k.dh = v.p(0);
-        add(c.params, v, 0, "dH", 1.0, "m");
-        if (plane) {
-            k.se = v.p(1), k.sn = v.p(2);
-            add(c.params, v, 1, "slopeE", PPM, "ppm");
-            add(c.params, v, 2, "slopeN", PPM, "ppm");
-        }
-        c.vsigma0 = v.sigma0;
-        c.vredundancy = v.redundancy;
+        ps0 = VectorXd::Zero(7);
+        scale = VectorXd::Ones(7);
+        scale.tail(4).setConstant(1.0 / L);
     }
-    return c;
+    h.adj.s = solve_gauss_newton(eval, ps0, h.d, scale, size, what);
+    h.adj.loo = loo_refits(eval, h.adj.s, h.d, scale, rows, size, what, pairs, settings);
+    return h;
+}
+
+// w = v / (sigma sqrt(1 - h_rr)) of every observation; NaN without redundancy.
+VectorXd w_tests(const Solution& s, double sigma) {
+    VectorXd w(s.v.size());
+    for (Eigen::Index r = 0; r < s.v.size(); ++r) {
+        const double q = 1.0 - s.B.row(r).squaredNorm();
+        w(r) = s.redundancy > 0 && q > 1e-12 && sigma > 0 ? s.v(r) / (sigma * std::sqrt(q)) : NaN;
+    }
+    return w;
+}
+
+GlobalTest global_test(const Solution& s, double apriori) {
+    GlobalTest t;
+    t.apriori_given = apriori > 0 && std::isfinite(apriori);
+    t.apriori = t.apriori_given ? apriori : s.sigma0;
+    t.made = s.redundancy > 0;
+    if (!t.made) return t;
+    t.statistic = s.redundancy * (s.sigma0 / t.apriori) * (s.sigma0 / t.apriori);
+    if (!t.apriori_given || t.apriori == 0) t.statistic = s.redundancy;
+    t.critical = fit_statistics::chi2_quantile(0.95, s.redundancy);
+    t.passed = t.statistic <= t.critical;
+    return t;
+}
+
+void add(std::vector<FitParameter>& out, const char* name, double value, double q, double sigma0,
+         double unit, const char* unit_name) {
+    out.push_back({name, value / unit, sigma0 * std::sqrt(q) / unit, unit_name});
 }
 
 // Known minus fitted in the fit's horizontal frame (m) and in height.
@@ -634,6 +741,14 @@ void difference(const Correction& c, const Coordinates& known, const Coordinates
 FitResult fit(SystemId from, SystemId to, std::span<const ControlPoint> source,
               std::span<const ControlPoint> target, FitModel model, VerticalModel vertical,
               double tolerance) {
+    FitSettings s;
+    s.tolerance = tolerance;
+    return fit(from, to, source, target, model, vertical, s);
+}
+
+FitResult fit(SystemId from, SystemId to, std::span<const ControlPoint> source,
+              std::span<const ControlPoint> target, FitModel model, VerticalModel vertical,
+              const FitSettings& settings) {
     if (from.index >= SYSTEM_COUNT || to.index >= SYSTEM_COUNT)
         throw Error("griv: no such system");
     for (SystemId id : {from, to})
@@ -647,13 +762,22 @@ FitResult fit(SystemId from, SystemId to, std::span<const ControlPoint> source,
         throw Error("griv: helmert7 moves heights itself: take --vertical none");
     if (source.size() != target.size())
         throw Error("griv: the source and target lists must pair point for point");
+    if (!(settings.alpha > 0 && settings.alpha < 1))
+        throw Error("griv: the w-tests' significance must lie between 0 and 1");
+    for (const std::string& code : settings.check)
+        if (std::none_of(target.begin(), target.end(),
+                         [&](const ControlPoint& p) { return p.code == code; }))
+            throw Error("griv: no control point " + code + " to leave out of the fit");
     const bool heights = vertical != VerticalModel::None || model == FitModel::Helmert7;
-    std::vector<Pair> pairs;
+    std::vector<Pair> pairs, checks;
     std::string missing;
     for (std::size_t i = 0; i < source.size(); ++i) {
         if (heights && (std::isnan(source[i].coord.h) || std::isnan(target[i].coord.h)))
             missing += (missing.empty() ? "" : ", ") + target[i].code;
-        pairs.push_back({&target[i].code, target[i].coord, convert(from, source[i].coord, to)});
+        const bool check = std::find(settings.check.begin(), settings.check.end(),
+                                     target[i].code) != settings.check.end();
+        (check ? checks : pairs)
+            .push_back({&target[i].code, target[i].coord, convert(from, source[i].coord, to)});
     }
     if (!missing.empty())
         throw Error("griv: the " +
@@ -662,67 +786,209 @@ FitResult fit(SystemId from, SystemId to, std::span<const ControlPoint> source,
                                                                   std::string(model_name(vertical))) +
                     " needs heights in both lists; none for " + missing);
     const Request sp{from, to, model, vertical};
-    Core core = fit_core(sp, pairs);
+    const int n = static_cast<int>(pairs.size());
+    const int need = std::max(needed(sp.model), needed(sp.vertical));
+    if (n < need)
+        throw Error("griv: " + std::to_string(n) + " point" + (n == 1 ? " is" : "s are") +
+                    " too few for the " + std::string(model_name(sp.model)) +
+                    (sp.vertical != VerticalModel::None
+                         ? " model with a vertical " + std::string(model_name(sp.vertical))
+                         : std::string(" model")) +
+                    ": it needs " + std::to_string(need) +
+                    (checks.empty() ? "" : " (check points aside)"));
 
     FitResult r;
-    r.correction = core.corr;
-    r.parameters = std::move(core.params);
-    r.sigma0 = core.sigma0;
-    r.redundancy = core.redundancy;
-    r.vertical_sigma0 = core.vsigma0;
-    r.vertical_redundancy = core.vredundancy;
-    r.tolerance = tolerance > 0.0 ? tolerance : 3.0 * r.sigma0;
+    Correction& k = r.correction;
+    k = frame_of(sp, pairs);
+    std::vector<Local> raw, known;
+    double size = 0;  // the coordinates' size, m: their rounding bounds the stop test
+    for (const Pair& p : pairs) {
+        raw.push_back(local_of(k, p.raw));
+        known.push_back(local_of(k, p.known));
+        const Local& l = raw.back();
+        size = std::max({size, std::fabs(l.x + k.x0), std::fabs(l.y + k.y0),
+                         model == FitModel::Helmert7 ? std::fabs(l.z) + std::fabs(k.px) +
+                                                           std::fabs(k.py) + std::fabs(k.pz)
+                                                     : 0.0});
+    }
+    check_geometry(sp, pairs, raw);
+
+    const Horizontal h = solve_horizontal(model, raw, known, size, pairs, settings);
+    const Solution& s = h.adj.s;
+    r.iterations = s.iterations;
+    std::vector<MatrixXd> blocks;  // cofactors of the reported parameters, by adjustment
+    if (model == FitModel::Helmert7) {
+        k.tx = s.p(0), k.ty = s.p(1), k.tz = s.p(2);
+        k.rx = s.p(3), k.ry = s.p(4), k.rz = s.p(5), k.s = s.p(6);
+        const char* names[] = {"tX", "tY", "tZ", "rX", "rY", "rZ", "scale"};
+        for (int j = 0; j < 7; ++j)
+            add(r.parameters, names[j], s.p(j), s.Q(j, j), s.sigma0,
+                j < 3 ? 1.0 : j < 6 ? ARCSEC : PPM, j < 3 ? "m" : j < 6 ? "arcsec" : "ppm");
+        blocks.push_back(s.Q);
+    } else {
+        k.te = s.p(0);
+        k.tn = s.p(1);
+        MatrixXd Q = s.Q;
+        add(r.parameters, "tE", s.p(0), Q(0, 0), s.sigma0, 1.0, "m");
+        add(r.parameters, "tN", s.p(1), Q(1, 1), s.sigma0, 1.0, "m");
+        if (model == FitModel::Affine) {
+            k.a11 = 1 + s.p(2), k.a12 = s.p(3), k.a21 = s.p(4), k.a22 = 1 + s.p(5);
+            add(r.parameters, "a11", k.a11, Q(2, 2), s.sigma0, 1.0, "1");
+            add(r.parameters, "a12", k.a12, Q(3, 3), s.sigma0, 1.0, "1");
+            add(r.parameters, "a21", k.a21, Q(4, 4), s.sigma0, 1.0, "1");
+            add(r.parameters, "a22", k.a22, Q(5, 5), s.sigma0, 1.0, "1");
+        } else if (model == FitModel::Similarity) {
+            const double p = s.p(2), q = s.p(3), one_p = 1 + p;
+            const double m = std::hypot(one_p, q);
+            const double theta = std::atan2(q, one_p), scale = (2 * p + p * p + q * q) / (m + 1);
+            k.a11 = one_p, k.a12 = -q, k.a21 = q, k.a22 = one_p;
+            MatrixXd G = MatrixXd::Identity(4, 4);
+            G.block(2, 2, 2, 2) << -q / (m * m), one_p / (m * m), one_p / m, q / m;
+            Q = G * s.Q * G.transpose();
+            add(r.parameters, "rotation", theta, Q(2, 2), s.sigma0, ARCSEC, "arcsec");
+            add(r.parameters, "scale", scale, Q(3, 3), s.sigma0, PPM, "ppm");
+        } else {
+            const double theta = s.p(2);
+            k.a11 = std::cos(theta), k.a12 = -std::sin(theta), k.a21 = std::sin(theta),
+            k.a22 = std::cos(theta);
+            add(r.parameters, "rotation", theta, Q(2, 2), s.sigma0, ARCSEC, "arcsec");
+        }
+        blocks.push_back(Q);
+    }
+    r.sigma0 = s.sigma0;
+    r.redundancy = s.redundancy;
+    r.global = global_test(s, settings.sigma);
+    r.alpha = settings.alpha;
+    r.w_critical = fit_statistics::normal_quantile(1 - settings.alpha / 2);
+    const VectorXd w = w_tests(s, r.global.apriori);
+
+    Adjusted vadj;
+    VectorXd vw;
+    r.vertical_sigma0 = NaN;
+    r.vertical_redundancy = 0;
+    if (vertical != VerticalModel::None) {
+        const bool plane = vertical == VerticalModel::Plane;
+        const double L = rms_distance(raw, false);
+        MatrixXd A(n, plane ? 3 : 1);
+        VectorXd d(n);
+        for (int i = 0; i < n; ++i) {
+            d(i) = known[static_cast<std::size_t>(i)].z - raw[static_cast<std::size_t>(i)].z;
+            A(i, 0) = 1;
+            if (plane) {
+                A(i, 1) = raw[static_cast<std::size_t>(i)].x / L;
+                A(i, 2) = raw[static_cast<std::size_t>(i)].y / L;
+            }
+        }
+        VectorXd scale = VectorXd::Constant(A.cols(), 1.0 / L);
+        scale(0) = 1.0;
+        vadj.s = solve_linear(A, d, scale, "vertical");
+        vadj.loo = loo_closed_form(vadj.s, 1);
+        const Solution& v = vadj.s;
+        k.dh = v.p(0);
+        add(r.parameters, "dH", v.p(0), v.Q(0, 0), v.sigma0, 1.0, "m");
+        if (plane) {
+            k.se = v.p(1), k.sn = v.p(2);
+            add(r.parameters, "slopeE", v.p(1), v.Q(1, 1), v.sigma0, PPM, "ppm");
+            add(r.parameters, "slopeN", v.p(2), v.Q(2, 2), v.sigma0, PPM, "ppm");
+        }
+        blocks.push_back(v.Q);
+        r.vertical_sigma0 = v.sigma0;
+        r.vertical_redundancy = v.redundancy;
+        r.vertical_global = global_test(v, settings.vertical_sigma);
+        vw = w_tests(v, r.vertical_global.apriori);
+    }
+    // Correlations, block by block.
+    const std::size_t np = r.parameters.size();
+    r.correlations.assign(np * np, 0.0);
+    for (std::size_t b = 0, at = 0; b < blocks.size(); at += static_cast<std::size_t>(blocks[b].rows()), ++b)
+        for (Eigen::Index i = 0; i < blocks[b].rows(); ++i)
+            for (Eigen::Index j = 0; j < blocks[b].rows(); ++j)
+                r.correlations[(at + static_cast<std::size_t>(i)) * np + at + static_cast<std::size_t>(j)] =
+                    blocks[b](i, j) / std::sqrt(blocks[b](i, i) * blocks[b](j, j));
+
+    r.tolerance = settings.tolerance > 0.0 ? settings.tolerance : 3.0 * r.sigma0;
     const bool vert = vertical != VerticalModel::None || model == FitModel::Helmert7;
+    const Eigen::Index rows = model == FitModel::Helmert7 ? 3 : 2;
     double s2 = 0, l2 = 0, h2 = 0;
     int loo_n = 0;
     r.max = r.loo_max = r.max_h = 0;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
+    // The largest |w| of each adjustment, where beyond the limit: its point.
+    Eigen::Index worst = -1, vworst = -1;
+    double worst_w = r.w_critical, vworst_w = r.w_critical;
+    for (Eigen::Index j = 0; j < w.size(); ++j)
+        if (std::fabs(w(j)) > worst_w) worst_w = std::fabs(w(j)), worst = j / rows;
+    for (Eigen::Index j = 0; j < vw.size(); ++j)
+        if (std::fabs(vw(j)) > vworst_w) vworst_w = std::fabs(vw(j)), vworst = j;
+    std::size_t fitted = 0, checked = 0;
+    for (std::size_t t = 0; t < target.size(); ++t) {
+        const bool is_check = std::find(settings.check.begin(), settings.check.end(),
+                                        target[t].code) != settings.check.end();
+        const Pair& pr = is_check ? checks[checked++] : pairs[fitted++];
+        const std::size_t i = fitted - 1;
         PointResidual p{};
-        p.code = *pairs[i].code;
-        p.known = pairs[i].known;
-        const Local k = local_of(r.correction, pairs[i].known);
-        if (r.correction.frame == Correction::Frame::Geocentric) {
+        p.code = *pr.code;
+        p.known = pr.known;
+        p.check = is_check;
+        p.w1 = p.w2 = p.w3 = NaN;
+        const Local kl = local_of(k, pr.known);
+        if (k.frame == Correction::Frame::Geocentric) {
             double u = 0;
-            Enu(r.correction.lat0, r.correction.lon0).to_local(k.x, k.y, k.z, p.e, p.n, u);
+            Enu(k.lat0, k.lon0).to_local(kl.x, kl.y, kl.z, p.e, p.n, u);
         } else {
-            p.e = k.x + r.correction.x0;
-            p.n = k.y + r.correction.y0;
+            p.e = kl.x + k.x0;
+            p.n = kl.y + k.y0;
         }
-        difference(r.correction, pairs[i].known, r.correction.apply(pairs[i].raw), p.de, p.dn,
-                   p.dh);
+        difference(k, pr.known, k.apply(pr.raw), p.de, p.dn, p.dh);
         if (!vert) p.dh = NaN;
-        std::vector<Pair> others;
-        for (std::size_t j = 0; j < pairs.size(); ++j)
-            if (j != i) others.push_back(pairs[j]);
-        p.loo_de = p.loo_dn = p.loo_dh = NaN;
-        try {
-            const Core o = fit_core(sp, others);
-            difference(r.correction, pairs[i].known, o.corr.apply(pairs[i].raw), p.loo_de,
-                       p.loo_dn, p.loo_dh);
-            if (!vert) p.loo_dh = NaN;
-        } catch (const Error&) {
-            // The others alone cannot carry the model: no prediction.
+        if (is_check) {
+            p.loo_de = p.de, p.loo_dn = p.dn, p.loo_dh = p.dh;
+        } else {
+            const auto ii = static_cast<Eigen::Index>(i);
+            const MatrixXd& loo = h.adj.loo;
+            if (model == FitModel::Helmert7) {
+                // The refit's prediction as a point, measured as the residuals are.
+                const Geocentric g(k.a, 1.0 / k.rf);
+                const Coordinates predicted =
+                    geographic_of(g, kl.x - loo(ii, 0) + k.px, kl.y - loo(ii, 1) + k.py,
+                                  kl.z - loo(ii, 2) + k.pz, false);
+                if (std::isnan(loo(ii, 0)))
+                    p.loo_de = p.loo_dn = p.loo_dh = NaN;
+                else
+                    difference(k, pr.known, predicted, p.loo_de, p.loo_dn, p.loo_dh);
+            } else {
+                p.loo_de = loo(ii, 0);
+                p.loo_dn = loo(ii, 1);
+                p.loo_dh = vertical != VerticalModel::None ? vadj.loo(ii, 0) : NaN;
+            }
+            p.w1 = w(rows * ii);
+            p.w2 = w(rows * ii + 1);
+            p.w3 = model == FitModel::Helmert7 ? w(rows * ii + 2)
+                   : vw.size() > 0             ? vw(ii)
+                                               : NaN;
+            p.outlier = ii == worst || ii == vworst;
         }
         const double hz = std::hypot(p.de, p.dn), loo = std::hypot(p.loo_de, p.loo_dn);
         p.flagged = std::isfinite(loo) && std::isfinite(r.tolerance) && loo > r.tolerance;
-        s2 += hz * hz;
-        r.max = std::max(r.max, hz);
-        if (std::isfinite(loo)) {
-            l2 += loo * loo;
-            r.loo_max = std::max(r.loo_max, loo);
-            ++loo_n;
-        }
-        if (vert) {
-            h2 += p.dh * p.dh;
-            r.max_h = std::max(r.max_h, std::fabs(p.dh));
+        if (!is_check) {
+            s2 += hz * hz;
+            r.max = std::max(r.max, hz);
+            if (std::isfinite(loo)) {
+                l2 += loo * loo;
+                r.loo_max = std::max(r.loo_max, loo);
+                ++loo_n;
+            }
+            if (vert) {
+                h2 += p.dh * p.dh;
+                r.max_h = std::max(r.max_h, std::fabs(p.dh));
+            }
         }
         r.points.push_back(std::move(p));
     }
-    const double n = static_cast<double>(pairs.size());
-    r.rms = std::sqrt(s2 / n);
+    const double nn = static_cast<double>(pairs.size());
+    r.rms = std::sqrt(s2 / nn);
     r.loo_rms = loo_n > 0 ? std::sqrt(l2 / loo_n) : NaN;
     if (loo_n == 0) r.loo_max = NaN;
-    r.rms_h = vert ? std::sqrt(h2 / n) : NaN;
+    r.rms_h = vert ? std::sqrt(h2 / nn) : NaN;
     if (!vert) r.max_h = NaN;
     return r;
 }

@@ -1,4 +1,5 @@
 // The fit as JSON (griv fit -o), and its correction read back (griv convert --fit).
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +15,15 @@ namespace {
 
 // ---------------------------------------------------------------- writing
 
+// Every digit a double holds, '.' whatever the C locale (as "%.17g" in "C").
 std::string number(double v) {
     if (!std::isfinite(v)) return "null";
     char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v == 0.0 ? 0.0 : v);
-    return b;
+    const auto r = std::to_chars(b, b + sizeof b, v == 0.0 ? 0.0 : v, std::chars_format::general, 17);
+    return std::string(b, r.ptr);
 }
+
+std::string boolean(bool b) { return b ? "true" : "false"; }
 
 std::string quoted(std::string_view s) {
     std::string r = "\"";
@@ -65,7 +69,10 @@ struct Value {
 
 class Parser {
 public:
-    explicit Parser(std::string_view s) : s_(s) {}
+    // A byte order mark before the text is passed over.
+    explicit Parser(std::string_view s) : s_(s) {
+        if (s_.substr(0, 3) == "\xEF\xBB\xBF") s_.remove_prefix(3), offset_ = 3;
+    }
     Value document() {
         Value v = value(0);
         blank();
@@ -75,8 +82,45 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& why) const {
-        throw Error("griv: the fit file is not usable JSON at byte " + std::to_string(i_ + 1) +
+        std::string where;
+        for (const std::string& k : path_) where += (where.empty() ? "" : ".") + k;
+        throw Error("griv: the fit file is not usable JSON at byte " +
+                    std::to_string(i_ + 1 + offset_) + (where.empty() ? "" : ", in \"" + where + "\"") +
                     ": " + why);
+    }
+    // A number as JSON writes it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?,
+    // finite as a double.
+    double json_number() {
+        const std::size_t start = i_;
+        auto digits = [&] {
+            const std::size_t d = i_;
+            while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
+            return i_ - d;
+        };
+        if (i_ < s_.size() && s_[i_] == '-') ++i_;
+        if (i_ < s_.size() && s_[i_] == '0')
+            ++i_;
+        else if (digits() == 0)
+            fail("a value expected (numbers are JSON's: no nan, inf, hex or '+')");
+        if (i_ < s_.size() && s_[i_] == '.') {
+            ++i_;
+            if (digits() == 0) fail("a number needs digits after its '.'");
+        }
+        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+            ++i_;
+            if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
+            if (digits() == 0) fail("a number needs digits in its exponent");
+        }
+        if (i_ < s_.size() && ((s_[i_] >= 'a' && s_[i_] <= 'z') || (s_[i_] >= 'A' && s_[i_] <= 'Z') ||
+                               s_[i_] == '.' || (s_[i_] >= '0' && s_[i_] <= '9')))
+            fail("not a JSON number");
+        double v = 0;
+        const auto r = std::from_chars(s_.data() + start, s_.data() + i_, v);
+        if (r.ec != std::errc() || !std::isfinite(v)) {
+            i_ = start;
+            fail("not a finite number");
+        }
+        return v;
     }
     void blank() {
         while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
@@ -139,7 +183,9 @@ private:
                 blank();
                 std::string k = string();
                 if (!take(':')) fail("':' expected");
+                path_.push_back(k);
                 v.members[k] = value(depth + 1);
+                path_.pop_back();
             } while (take(','));
             if (!take('}')) fail("'}' expected");
         } else if (c == '[') {
@@ -160,17 +206,14 @@ private:
         } else if (word("null")) {
             v.type = Value::Null;
         } else {
-            const std::string rest(s_.substr(i_, 64));
-            char* end = nullptr;
-            v.num = std::strtod(rest.c_str(), &end);
-            if (end == rest.c_str()) fail("a value expected");
-            i_ += static_cast<std::size_t>(end - rest.c_str());
+            v.num = json_number();
             v.type = Value::Number;
         }
         return v;
     }
     std::string_view s_;
-    std::size_t i_ = 0;
+    std::size_t i_ = 0, offset_ = 0;
+    std::vector<std::string> path_;  // the members around the value read
 };
 
 const Value& member(const Value& o, const char* name, Value::Type type) {
@@ -216,6 +259,41 @@ std::string to_json(const FitResult& f) {
     j += "  \"vertical_sigma0\": " + number(f.vertical_sigma0) + ",\n";
     j += "  \"vertical_redundancy\": " + std::to_string(f.vertical_redundancy) + ",\n";
     j += "  \"tolerance\": " + number(f.tolerance) + ",\n";
+    const auto test = [&](const GlobalTest& t) {
+        return "{\"apriori\": " + number(t.apriori) + ", \"apriori_given\": " +
+               boolean(t.apriori_given) + ", \"statistic\": " + number(t.statistic) +
+               ", \"critical\": " + number(t.critical) + ", \"confidence\": 0.95, \"made\": " +
+               boolean(t.made) + ", \"passed\": " + boolean(t.passed) + "}";
+    };
+    j += "  \"global_test\": " + test(f.global) + ",\n";
+    if (c.vertical != VerticalModel::None)
+        j += "  \"vertical_global_test\": " + test(f.vertical_global) + ",\n";
+    j += "  \"w_test\": {\"alpha\": " + number(f.alpha) + ", \"critical\": " +
+         number(f.w_critical) + ", \"components\": " +
+         (c.model == FitModel::Helmert7 ? "[\"X\", \"Y\", \"Z\"]" : "[\"E\", \"N\", \"H\"]") +
+         "},\n";
+    j += "  \"rotation_convention\": " +
+         quoted(c.model == FitModel::Helmert7
+                    ? "coordinate frame: R = [1 rZ -rY; -rZ 1 rX; rY -rX 1] (PROJ "
+                      "+convention=coordinate_frame)"
+                    : c.model == FitModel::Affine
+                          ? "none (affine: a11 a12 a21 a22)"
+                          : "anticlockwise, from east towards north (positive turns east into "
+                            "north)") +
+         ",\n";
+    j += "  \"correlations\": {\"parameters\": [";
+    for (std::size_t i = 0; i < f.parameters.size(); ++i)
+        j += (i ? ", " : "") + quoted(f.parameters[i].name);
+    j += "], \"matrix\": [";
+    const std::size_t np = f.parameters.size();
+    for (std::size_t i = 0; i < np; ++i) {
+        j += i ? ", [" : "[";
+        for (std::size_t k = 0; k < np; ++k)
+            j += (k ? ", " : "") + number(f.correlations.size() == np * np ? f.correlations[i * np + k] : NAN);
+        j += "]";
+    }
+    j += "]},\n";
+    j += "  \"iterations\": " + std::to_string(f.iterations) + ",\n";
     j += "  \"rms\": " + number(f.rms) + ", \"max\": " + number(f.max) +
          ", \"loo_rms\": " + number(f.loo_rms) + ", \"loo_max\": " + number(f.loo_max) +
          ", \"rms_dh\": " + number(f.rms_h) + ", \"max_dh\": " + number(f.max_h) + ",\n";
@@ -226,8 +304,9 @@ std::string to_json(const FitResult& f) {
         j += "{\"code\": " + quoted(p.code) + ", \"e\": " + number(p.e) + ", \"n\": " + number(p.n) +
              ", \"de\": " + number(p.de) + ", \"dn\": " + number(p.dn) + ", \"dh\": " + number(p.dh) +
              ", \"loo_de\": " + number(p.loo_de) + ", \"loo_dn\": " + number(p.loo_dn) +
-             ", \"loo_dh\": " + number(p.loo_dh) + ", \"flagged\": " + (p.flagged ? "true" : "false") +
-             "}";
+             ", \"loo_dh\": " + number(p.loo_dh) + ", \"flagged\": " + boolean(p.flagged) +
+             ", \"check\": " + boolean(p.check) + ", \"w\": [" + number(p.w1) + ", " +
+             number(p.w2) + ", " + number(p.w3) + "], \"outlier\": " + boolean(p.outlier) + "}";
     }
     j += "\n  ],\n";
     j += "  \"proj_pipeline\": " + quoted(c.proj_pipeline()) + ",\n";

@@ -3,13 +3,17 @@
 #include <proj.h>
 
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "chains/catalogue.hpp"
@@ -91,6 +95,115 @@ std::string_view datum_given(std::string_view name, const std::string& path) {
                          std::string(name) + "\" (roma40, ed50, wgs84, rdn2008, etrs89)");
 }
 
+
+// The whole file checked as PROJ would read it, so that a damaged grid is
+// refused with its reason before PROJ sees it: every sub-grid's eleven
+// records named, its extent and spacing positive, GS_COUNT the nodes of its
+// extent, its shifts present and finite, its name unique and its parent
+// NONE or another sub-grid of the file.
+void check_ntv2_body(const std::string& path, const Ntv2Overview& o) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw GridFileError("griv: cannot open " + path + ": " + std::strerror(errno));
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw GridFileError("griv: cannot read " + path + ": " + std::strerror(errno));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
+    const auto fail = [&](const std::string& why) -> GridFileError {
+        return GridFileError("griv: " + path + ": a damaged NTv2 grid: " + why);
+    };
+    const std::int32_t orec = int_of(bytes + 8, o.big_endian);
+    if (orec != static_cast<std::int32_t>(OVERVIEW_RECORDS))
+        throw fail("NUM_OREC is " + std::to_string(orec) + ", not 11");
+    std::size_t at = RECORD * OVERVIEW_RECORDS;
+    static constexpr const char* SUB_RECORDS[] = {"SUB_NAME", "PARENT  ", "CREATED ", "UPDATED ",
+                                                   "S_LAT   ", "N_LAT   ", "E_LONG  ", "W_LONG  ",
+                                                   "LAT_INC ", "LONG_INC", "GS_COUNT"};
+    std::vector<std::string> names, parents;
+    std::set<std::string> seen;
+    for (int g = 0; g < o.subgrids; ++g) {
+        const std::string which = "sub-grid " + std::to_string(g + 1);
+        if (file.size() < at + RECORD * std::size(SUB_RECORDS))
+            throw fail("truncated: the header of " + which + " of " + std::to_string(o.subgrids) +
+                       " is missing");
+        for (std::size_t r = 0; r < std::size(SUB_RECORDS); ++r) {
+            // Names are compared without their trailing blanks or NULs.
+            const std::string want = text_of(SUB_RECORDS[r], 8);
+            const std::string got = text_of(file.data() + at + RECORD * r, 8);
+            if (got != want)
+                throw fail(which + ": record " + std::to_string(r + 1) + " is \"" + got +
+                           "\", not " + want);
+        }
+        const std::string name = text_of(file.data() + at + 8, 8);
+        const std::string parent = text_of(file.data() + at + RECORD + 8, 8);
+        const std::string label = which + " \"" + name + "\"";
+        if (!seen.insert(name).second)
+            throw fail("two sub-grids are named \"" + name + "\"");
+        names.push_back(name);
+        parents.push_back(parent);
+        const auto value = [&](std::size_t r) {
+            return double_of(bytes + at + RECORD * r + 8, o.big_endian);
+        };
+        const double s = value(4), n = value(5), e = value(6), w = value(7), dlat = value(8),
+                     dlon = value(9);
+        for (double v : {s, n, e, w, dlat, dlon})
+            if (!std::isfinite(v)) throw fail(label + ": its extent or spacing is not finite");
+        if (!(dlat > 0) || !(dlon > 0) || !(n > s) || !(w > e))
+            throw fail(label + ": its extent or spacing is empty or negative");
+        const double rows = (n - s) / dlat + 1, cols = (w - e) / dlon + 1;
+        if (std::fabs(rows - std::round(rows)) > 1e-6 || std::fabs(cols - std::round(cols)) > 1e-6 ||
+            rows * cols > 1e9)
+            throw fail(label + ": its extent is no whole number of its spacing");
+        const std::int32_t count = int_of(bytes + at + RECORD * 10 + 8, o.big_endian);
+        const double nodes = std::round(rows) * std::round(cols);
+        if (static_cast<double>(count) != nodes)
+            throw fail(label + ": GS_COUNT is " + std::to_string(count) + ", its extent has " +
+                       std::to_string(static_cast<long long>(nodes)) + " nodes");
+        at += RECORD * std::size(SUB_RECORDS);
+        const std::size_t need = static_cast<std::size_t>(count) * 16;
+        if (file.size() < at + need)
+            throw fail("truncated: " + label + " holds " + std::to_string(count) +
+                       " nodes, the file ends " + std::to_string(at + need - file.size()) +
+                       " bytes short of them");
+        for (std::size_t k = 0; k < static_cast<std::size_t>(count) * 4; k += 4) {
+            for (std::size_t c = 0; c < 2; ++c) {  // the shifts; accuracies may be -1 or anything
+                const unsigned char* p = bytes + at + 4 * (k + c);
+                std::uint32_t u = 0;
+                for (int i = 0; i < 4; ++i)
+                    u |= static_cast<std::uint32_t>(p[o.big_endian ? 3 - i : i]) << (8 * i);
+                float f;
+                std::memcpy(&f, &u, sizeof f);
+                if (!std::isfinite(f))
+                    throw fail(label + ": the " + std::string(c == 0 ? "latitude" : "longitude") +
+                               " shift of node " + std::to_string(k / 4 + 1) + " is not finite");
+            }
+        }
+        at += need;
+    }
+    for (std::size_t g = 0; g < names.size(); ++g) {
+        if (folded(parents[g]) == "none") continue;
+        if (parents[g] == names[g] || !seen.count(parents[g]))
+            throw fail("sub-grid \"" + names[g] + "\" names a parent \"" + parents[g] +
+                       "\" that is no other sub-grid of the file");
+    }
+}
+
+// The file's absolute path, as PROJ is given it.
+std::string absolute_path(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    if (ec) throw GridFileError("griv: " + path + ": " + ec.message());
+    return p.lexically_normal().string();
+}
+
+// PROJ is given the grid by this one name, which its file finder turns into
+// the absolute path of the file named by the user: neither PROJ's search
+// path nor its list syntax (commas, "@") ever reads the user's name.
+constexpr const char* PROJ_GRID_NAME = "griv-datum-grid.gsb";
+
+const char* find_grid(PJ_CONTEXT*, const char* name, void* user_data) {
+    if (std::strcmp(name, PROJ_GRID_NAME) != 0) return nullptr;
+    return static_cast<const std::string*>(user_data)->c_str();
+}
+
 constexpr double DEG = 3.14159265358979323846 / 180.0;
 
 }  // namespace
@@ -133,7 +246,8 @@ std::optional<std::string_view> grid_datum_named(std::string_view name) {
 }
 
 struct DatumGrid::State {
-    std::string path;
+    std::string path;      // as named, in messages
+    std::string absolute;  // the file PROJ opens
     Ntv2Overview overview;
     std::string_view from, to;
     SystemId from_system{0}, to_system{0};
@@ -147,14 +261,14 @@ struct DatumGrid::State {
     }
 
     void open() {
+        check_ntv2_body(path, overview);
+        absolute = absolute_path(path);
         ctx = proj_context_create();
         if (!ctx) throw GridFileError("griv: " + path + ": PROJ has no context to give");
         proj_log_level(ctx, PJ_LOG_NONE);
         proj_context_set_enable_network(ctx, 0);
-        // The path quoted, its quotes doubled: PROJ's way with blanks.
-        std::string quoted;
-        for (char c : path) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        const std::string def = "+proj=hgridshift +grids=\"" + quoted + "\"";
+        proj_context_set_file_finder(ctx, find_grid, &absolute);
+        const std::string def = std::string("+proj=hgridshift +grids=") + PROJ_GRID_NAME;
         pj = proj_create(ctx, def.c_str());
         if (!pj)
             throw GridFileError("griv: " + path + ": PROJ cannot read it as a grid (" +
@@ -227,12 +341,14 @@ std::string DatumGrid::ellipsoid_mismatch() const {
     for (const auto& e : ends) {
         const double a = semi_major_axis(e.system);
         if (!(e.header > 0.0) || std::fabs(e.header - a) <= 1.0) continue;  // 0: not stated
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "its %s, %.3f m, is not the semi-major axis of %.*s's ellipsoid, %.3f m",
-                      e.record, e.header, static_cast<int>(e.datum.size()), e.datum.data(), a);
-        return "--grid " + s.path + ": " + text +
-               " (the datum pair the wrong way round, or another grid's?)";
+        const auto metres = [](double v) {  // '.' whatever the C locale
+            char b[400];
+            const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 3);
+            return std::string(b, r.ptr);
+        };
+        return "--grid " + s.path + ": its " + e.record + ", " + metres(e.header) +
+               " m, is not the semi-major axis of " + std::string(e.datum) + "'s ellipsoid, " +
+               metres(a) + " m (the datum pair the wrong way round, or another grid's?)";
     }
     return {};
 }

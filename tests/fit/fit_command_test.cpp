@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <tuple>
+
 #include <cmath>
 #include <sstream>
 
@@ -14,6 +17,7 @@ namespace {
 using griv_e2e::Outcome;
 using griv_e2e::TempDir;
 using testing::HasSubstr;
+using testing::Not;
 
 // Six fiducial points in cadastral Siena coordinates and the same measured
 // by GNSS in RDN2008 / UTM 32 (a rotation of 14", a shift of 2.3 m and -1.8 m,
@@ -34,6 +38,18 @@ const char* const GNSS =
     "PF04;687984.693;4799156.947;428.516\n"
     "PF05;689385.611;4799709.832;419.288\n"
     "PF06;690128.898;4800144.303;436.451\n";
+
+// The report's language follows the locale: these runs take English unless
+// a test says otherwise, whatever the machine's LANG.
+struct EnglishReports : testing::Environment {
+    void SetUp() override {
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+        ::setenv("LANG", "C", 1);
+    }
+};
+[[maybe_unused]] testing::Environment* const english =
+    testing::AddGlobalTestEnvironment(new EnglishReports);
 
 Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
     return griv_e2e::run_griv(dir, std::nullopt, nullptr, args);
@@ -141,10 +157,48 @@ TEST(FitCommand, ConvertWithTheFitAgreesWithCctOnItsPipeline) {
         for (std::string x; std::getline(t, x, ',');) f.push_back(x);
         worst = std::max({worst, std::fabs(e - std::stod(f[1])), std::fabs(n - std::stod(f[2])),
                           std::fabs(h - std::stod(f[3]))});
-        // The other systems are not touched.
-        EXPECT_EQ(b[i + 1].substr(b[i + 1].find(",", b[i + 1].find(",1.") + 1)),
-                  a[i + 1].substr(a[i + 1].find(",", a[i + 1].find(",1.") + 1)));
     }
+    // Every column of the fit's frame follows the corrected point: WGS84 (the
+    // same frame as RDN2008 here) as griv converts the corrected E, N, h, and
+    // the convergence and scale factor at the corrected position.
+    std::string corrected;
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        std::size_t cut = 0;
+        for (int k = 0; k < 4; ++k) cut = b[i].find(',', cut + 1);
+        corrected += b[i].substr(0, cut) + "\n";  // code, E, N, h
+    }
+    griv_e2e::spit(dir.work / "corrected.csv", corrected);
+    const Outcome again = griv(dir, {"convert", "--from", "rdn2008-utm32", "--to",
+                                     "rdn2008-utm32,wgs84", "corrected.csv", "-o", "again.csv"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const auto g = lines(dir.file("again.csv"));
+    ASSERT_EQ(g.size(), 7u);
+    const auto fields = [](const std::string& line) {
+        std::vector<double> f;
+        std::istringstream s(line);
+        std::string x;
+        std::getline(s, x, ',');  // the code
+        while (std::getline(s, x, ',')) f.push_back(std::stod(x));
+        return f;
+    };
+    for (std::size_t i = 1; i < 7; ++i) {
+        const auto fb = fields(b[i]), fg = fields(g[i]), fa = fields(a[i]);
+        ASSERT_EQ(fb.size(), 8u);
+        // e n h conv k lat lon h: the 4 decimals of E, N move lat, lon by 5e-10 degree.
+        EXPECT_NEAR(fb[3], fg[3], 2e-9) << i;  // convergence
+        EXPECT_NEAR(fb[4], fg[4], 2e-9) << i;  // scale factor
+        EXPECT_NEAR(fb[5], fg[5], 2e-9) << i;
+        EXPECT_NEAR(fb[6], fg[6], 2e-9) << i;
+        EXPECT_NEAR(fb[7], fg[7], 1.5e-4) << i;  // heights printed to 0.1 mm
+        EXPECT_GT(std::fabs(fb[5] - fa[5]), 1e-6) << i;  // metres of correction: not the raw
+    }
+    EXPECT_THAT(fixed.err, Not(HasSubstr("not corrected")));
+    // A target of another frame is said to stay uncorrected.
+    const Outcome other = griv(dir, {"convert", "--from", "cat-siena", "--to",
+                                     "rdn2008-utm32,gb-west,etrs89", "--fit", "fit.json", "cad.csv"});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_THAT(other.err, HasSubstr("griv: fit.json corrects rdn2008-utm32 and the systems of its "
+                                     "frame: gb-west is not corrected\n"));
     // griv's CSV has 4 decimals of a metre.
     EXPECT_LE(worst, 0.0001);
     std::printf("griv convert --fit against cct: %.2g m at most\n", worst);
@@ -162,8 +216,13 @@ struct Bad {
 TEST(FitCommand, BadInputGetsOneClearLineAndItsStatus) {
     const std::string cad = CADASTRAL, gnss = GNSS;
     const Bad cases[] = {
-        {"unmatched code", CADASTRAL, gnss + "PF07;690000.0;4798000.0;400.0\n", {}, 1,
-         "gnss.csv:8:1: code PF07 has no point in cad.csv\n"},
+        {"unmatched code, --strict", CADASTRAL, gnss + "PF07;690000.0;4798000.0;400.0\n",
+         {"--strict"}, 1, "gnss.csv:8:1: code PF07 has no point in cad.csv\n"},
+        {"--exclude of no point", CADASTRAL, GNSS, {"--exclude", "PF01,PF99"}, 1,
+         "griv: no control point PF99 to leave out of the fit"},
+        {"bad --sigma", CADASTRAL, GNSS, {"--sigma", "0.01,abc"}, 2, "--sigma takes one or two"},
+        {"too few with check points", CADASTRAL, GNSS, {"--exclude", "PF01,PF02,PF03,PF04,PF05"},
+         1, "too few for the rigid model with a vertical offset: it needs 2 (check points aside)"},
         {"duplicate code", cad + "PF02,-1010.950,402.880,298.75\n", GNSS, {}, 1,
          "cad.csv:8:1: code PF02 already on line 3\n"},
         {"bad number", "PF01,-1204.31,abc,1\nPF02,1,2,3\n", GNSS, {}, 1,
@@ -193,6 +252,84 @@ TEST(FitCommand, BadInputGetsOneClearLineAndItsStatus) {
         EXPECT_FALSE(griv_e2e::fs::exists(dir.work / "fit.json"));
         EXPECT_EQ(r.out, "");
     }
+}
+
+// The workflow of a surveyor: a code in one list only is named and left out,
+// a suspect point kept as a check point, the report in Italian as text and
+// as an HTML page with its tests, residuals and picture.
+TEST(FitCommand, OneListCodesAreLeftOutCheckPointsKeptAndTheReportHandedIn) {
+    TempDir dir;
+    griv_e2e::spit(dir.work / "cad.csv", std::string(CADASTRAL) + "PF09,1500.0,-200.0,300.0\n");
+    griv_e2e::spit(dir.work / "gnss.csv", GNSS);
+    const Outcome r = griv(dir, fit_args({"--exclude", "PF03", "--sigma", "0.01,0.015", "--lang",
+                                          "it", "--report", "fit.html", "-o", "fit.json"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "cad.csv:8:1: code PF09 has no point in gnss.csv: left out\n");
+    EXPECT_THAT(r.out, HasSubstr("modello rigid, quota offset, 5 punti + 1 verifica"));
+    EXPECT_THAT(r.out, HasSubstr("test globale: sigma0^2 r / sigma^2 = "));
+    EXPECT_THAT(r.out, HasSubstr("a priori 0.0100 m: superato"));
+    EXPECT_THAT(r.out, HasSubstr("test w (Baarda): alpha 0.001, |w| > 3.29"));
+    EXPECT_THAT(r.out, HasSubstr("rotazione: antioraria, da est verso nord"));
+    const std::string html = dir.file("fit.html");
+    for (const char* part : {"<html lang=\"it\">", "@media print", "<svg", ">PF03</text>",
+                             "class=\"check\"", "superato", "correlazioni"})
+        EXPECT_THAT(html, HasSubstr(part)) << part;
+    // The JSON: the check point against the fit of the others, its w not made.
+    int status = 0;
+    const std::string out = griv_test::command_output(
+        "cd '" + dir.work.string() +
+            "' && python3 -c \"import json; d = json.load(open('fit.json')); "
+            "p = [x for x in d['points'] if x['check']]; "
+            "print(d['redundancy'], d['global_test']['apriori'], d['w_test']['critical'] > 3.29, "
+            "[x['code'] for x in p], p[0]['w'], p[0]['loo_de'] == p[0]['de'])\"",
+        &status);
+    EXPECT_EQ(out, "7 0.01 True ['PF03'] [None, None, None] True\n");
+    // English from the locale, or asked for.
+    for (const auto& [env, lang, want] :
+         std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"it_IT.UTF-8", "", "modello rigid"}, {"it_IT.UTF-8", "en", "model rigid"},
+             {"C", "", "model rigid"}}) {
+        ::setenv("LANG", env, 1);
+        ::unsetenv("LC_ALL");
+        ::unsetenv("LC_MESSAGES");
+        std::vector<std::string> more;
+        if (*lang) more = {"--lang", lang};
+        const Outcome o = griv(dir, fit_args(more));
+        EXPECT_THAT(o.out, HasSubstr(want)) << env << " " << lang;
+    }
+    ::setenv("LANG", "C", 1);
+}
+
+// A fit file read strictly: numbers in JSON's grammar and finite, the field
+// named; a byte order mark passed over.
+TEST(FitCommand, TheFitFileIsReadStrictly) {
+    TempDir dir;
+    griv_e2e::spit(dir.work / "cad.csv", CADASTRAL);
+    griv_e2e::spit(dir.work / "gnss.csv", GNSS);
+    ASSERT_EQ(griv(dir, fit_args({"-o", "fit.json"})).status, 0);
+    const std::string json = dir.file("fit.json");
+    const std::string te = "\"te\": ";
+    const std::size_t at = json.find(te, json.find("\"correction\"")) + te.size();
+    const std::size_t end = json.find(',', at);
+    const std::vector<std::string> convert = {"convert", "--from", "cat-siena", "--to",
+                                              "rdn2008-utm32", "--fit", "bad.json", "cad.csv"};
+    for (const char* bad : {"nan", "NaN", "inf", "-Infinity", "1e999", "0x10", "+1", "1.", ".5", "01"}) {
+        SCOPED_TRACE(bad);
+        std::string b = json;
+        b.replace(at, end - at, bad);
+        griv_e2e::spit(dir.work / "bad.json", b);
+        const Outcome r = griv(dir, convert);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("bad.json: the fit file is not usable JSON at byte"));
+        EXPECT_THAT(r.err, HasSubstr("in \"correction.te\""));
+        EXPECT_EQ(r.out, "");
+    }
+    griv_e2e::spit(dir.work / "bad.json", "\xEF\xBB\xBF" + json);
+    const Outcome bom = griv(dir, convert);
+    EXPECT_EQ(bom.status, 0) << bom.err;
+    const Outcome plain = griv(dir, {"convert", "--from", "cat-siena", "--to", "rdn2008-utm32",
+                                     "--fit", "fit.json", "cad.csv"});
+    EXPECT_EQ(bom.out, plain.out);
 }
 
 TEST(FitCommand, ConvertRefusesAFitThatDoesNotSuitTheRun) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "fit/statistics.hpp"
 #include "griv/fit.hpp"
 #include "griv/griv.hpp"
 #include "test_files.hpp"
@@ -231,8 +232,12 @@ TEST(Fit, LeaveOneOutResidualsAreRefitsWithoutThePoint) {
             const Coordinates predicted = g.correction.apply(raw[i]);
             double de = 0, dn = 0;
             en_difference(f.correction, tgt[i].coord, predicted, de, dn);
-            EXPECT_NEAR(f.points[i].loo_de, de, 1e-8) << i;
-            EXPECT_NEAR(f.points[i].loo_dn, dn, 1e-8) << i;
+            // The fit's leave-one-out keeps the whole fit's frame; a refit of
+            // its own on a tangent plane moves that plane with its centroid
+            // (7e-8 m measured over these 1.5 km).
+            const double frame = f.correction.frame == Correction::Frame::Tangent ? 1e-6 : 1e-8;
+            EXPECT_NEAR(f.points[i].loo_de, de, frame) << i;
+            EXPECT_NEAR(f.points[i].loo_dn, dn, frame) << i;
             const double dh = tgt[i].coord.h - predicted.h;
             if (k.vertical != VerticalModel::None || k.model == FitModel::Helmert7)
                 EXPECT_NEAR(f.points[i].loo_dh, dh, 1e-8) << i;
@@ -405,6 +410,86 @@ TEST(Fit, TheProjPipelineAppliesTheCorrectionAsCctDoes) {
         }
     }
     std::printf("griv fit: largest difference from cct %.3g m\n", worst);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- survey sizes
+
+// The quantiles of the tests against scipy.stats 1.10 (chi2.ppf, norm.ppf).
+TEST(FitStatistics, QuantilesAreScipysToTwelveDigits) {
+    namespace st = griv::fit_statistics;
+    const struct {
+        double dof, p, want;
+    } chi2[] = {{1, 0.95, 3.841458820694124},      {2, 0.95, 5.991464547107979},
+                {9, 0.95, 16.918977604620448},     {30, 0.95, 43.77297182574219},
+                {1000, 0.95, 1074.679448803441},   {5, 0.001, 0.2102126026292192},
+                {50, 0.999, 86.66081519040317},    {3, 1e-6, 0.00024181048720124264}};
+    for (const auto& c : chi2) {
+        EXPECT_NEAR(st::chi2_quantile(c.p, c.dof), c.want, 1e-12 * c.want) << c.dof << " " << c.p;
+        EXPECT_NEAR(st::chi2_cdf(c.want, c.dof), c.p, 1e-13) << c.dof << " " << c.p;
+    }
+    const struct {
+        double p, want;
+    } normal[] = {{0.975, 1.959963984540054}, {0.9995, 3.2905267314919255},
+                  {0.99999, 4.264890793923841}, {0.5000001, 2.506628273311648e-07},
+                  {1e-6, -4.753424308822899}};
+    for (const auto& c : normal)
+        EXPECT_NEAR(st::normal_quantile(c.p), c.want, 1e-12 * std::fabs(c.want)) << c.p;
+    EXPECT_TRUE(std::isnan(st::chi2_quantile(1.0, 3)));
+    EXPECT_TRUE(std::isnan(st::normal_quantile(0.0)));
+}
+
+// Twenty points over 5, 30 and 100 km in Gauss-Boaga, UTM and geographic
+// targets, moved by 15 ppm, 4" and decimetres with 1 cm of noise: every model
+// converges, sigma0 is the noise's, every point has its leave-one-out.
+TEST(Fit, EveryModelConvergesOverSurveySizedAreas) {
+    const struct {
+        const char *from, *to;
+        FitModel model;
+    } cases[] = {{"gb-west", "rdn2008-utm32", FitModel::Rigid},
+                 {"gb-west", "rdn2008-utm32", FitModel::Similarity},
+                 {"gb-west", "rdn2008-utm32", FitModel::Affine},
+                 {"rdn2008-utm32", "gb-west", FitModel::Similarity},
+                 {"gb-west", "rdn2008", FitModel::Similarity},
+                 {"gb-west", "rdn2008", FitModel::Helmert7}};
+    for (const auto& k : cases)
+        for (const double km : {5.0, 30.0, 100.0}) {
+            SCOPED_TRACE(std::string(griv::model_name(k.model)) + " -> " + k.to + " " +
+                         std::to_string(km) + " km");
+            const SystemId from = sys(k.from), to = sys(k.to), utm = sys("rdn2008-utm32");
+            std::vector<ControlPoint> src, dst;
+            std::mt19937 rng(static_cast<unsigned>(km));
+            std::uniform_real_distribution<double> u(-0.5, 0.5);
+            std::normal_distribution<double> noise(0.0, 0.01);
+            for (int i = 0; i < 20; ++i) {
+                Coordinates gb{1687000.0 + km * 1000 * u(rng), 4797000.0 + km * 1000 * u(rng),
+                               200 + 300 * (u(rng) + 0.5)};
+                const Coordinates s = griv::convert(sys("gb-west"), gb, from);
+                // The known position: griv's in UTM moved by 15 ppm, 4" and
+                // 0.35 / -0.21 m about Siena, with noise, then in the target.
+                const Coordinates raw = griv::convert(from, s, utm);
+                // (The rigid model keeps griv's scale: none for it.)
+                const double th = 4.0 / 206264.806,
+                             m = k.model == FitModel::Rigid ? 1.0 : 1 + 15e-6, e = raw.c1 - 689000,
+                             n = raw.c2 - 4797000;
+                const Coordinates moved{689000 + 0.35 + m * (std::cos(th) * e - std::sin(th) * n) + noise(rng),
+                                        4797000 - 0.21 + m * (std::sin(th) * e + std::cos(th) * n) + noise(rng),
+                                        raw.h + noise(rng)};
+                std::string code = "P";  // (not "P" + ...: GCC 12's -Wrestrict false alarm)
+                code += std::to_string(i + 1);
+                src.push_back({code, s});
+                dst.push_back({code, griv::convert(utm, moved, to)});
+            }
+            const FitResult f = griv::fit(from, to, src, dst, k.model);
+            EXPECT_GT(f.sigma0, 0.005);
+            EXPECT_LT(f.sigma0, 0.02);
+            EXPECT_LE(f.iterations, k.model == FitModel::Rigid || k.model == FitModel::Helmert7 ? 10 : 0);
+            for (const auto& p : f.points) EXPECT_TRUE(std::isfinite(p.loo_de)) << p.code;
+            EXPECT_TRUE(f.global.made);
+        }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <tuple>
 
@@ -200,6 +202,135 @@ TEST(GridHeader, FilesThatAreNoNtv2GridAreRefused) {
     } catch (const griv::GridFileError& e) {
         EXPECT_THAT(e.what(), HasSubstr("cannot open"));
     }
+}
+
+// A header that states both ellipsoids, as real grids do: Hayford on Roma
+// 1940's side, GRS80 on RDN2008's, each record read from its own place.
+TEST(GridHeader, BothEllipsoidsStatedAreReadAndAgreeWithThePair) {
+    GRIV_GRID_OR_SKIP(stated, "stated.gsb");
+    const DatumGrid g(stated.string());
+    EXPECT_EQ(g.overview().major_from, 6378388.0);
+    EXPECT_EQ(g.overview().minor_from, 6356911.946);
+    EXPECT_EQ(g.overview().major_to, 6378137.0);
+    EXPECT_EQ(g.overview().minor_to, 6356752.314);
+    EXPECT_EQ(g.ellipsoid_mismatch(), "");
+    EXPECT_THAT(DatumGrid(stated.string(), "etrs89", "ed50").ellipsoid_mismatch(),
+                HasSubstr("its MAJOR_F, 6378388.000 m, is not the semi-major axis of etrs89's"));
+}
+
+// Bytes of a GDAL-made grid changed in place: the damaged files a download or
+// a hand-made grid leaves. Each is refused before PROJ reads it, with its reason.
+struct Damage {
+    const char* name;
+    const char* grid;
+    std::function<void(std::string&)> change;
+    const char* reason;
+};
+
+// The offset of sub-grid k's header (0 first) in an NTv2 file, little-endian.
+std::size_t subgrid_at(const std::string& f, int k) {
+    std::size_t at = 11 * 16;
+    for (int i = 0; i < k; ++i) {
+        std::int32_t count = 0;
+        std::memcpy(&count, f.data() + at + 10 * 16 + 8, 4);
+        at += 11 * 16 + 16 * static_cast<std::size_t>(count);
+    }
+    return at;
+}
+
+TEST(GridHeader, DamagedGridsAreRefusedWithTheirReasons) {
+    GRIV_GRID_OR_SKIP(constant, "constant.gsb");
+    GRIV_GRID_OR_SKIP(two, "two.gsb");
+    const auto put_float = [](std::string& f, std::size_t at, float v) {
+        std::memcpy(f.data() + at, &v, 4);
+    };
+    const std::vector<Damage> cases = {
+        {"truncated", "constant.gsb", [](std::string& f) { f.resize(subgrid_at(f, 0) + 176 + 200); },
+         "truncated: sub-grid 1 \"\" holds 25 nodes, the file ends 200 bytes short of them"},
+        {"no data", "constant.gsb", [](std::string& f) { f.resize(subgrid_at(f, 0) + 176); },
+         "truncated"},
+        {"header cut", "two.gsb", [](std::string& f) { f.resize(subgrid_at(f, 1) + 40); },
+         "truncated: the header of sub-grid 2 of 2 is missing"},
+        {"nan shift", "constant.gsb",
+         [&](std::string& f) { put_float(f, subgrid_at(f, 0) + 176 + 16 * 7, std::nanf("")); },
+         "sub-grid 1 \"\": the latitude shift of node 8 is not finite"},
+        {"inf shift", "constant.gsb",
+         [&](std::string& f) { put_float(f, subgrid_at(f, 0) + 176 + 4, INFINITY); },
+         "the longitude shift of node 1 is not finite"},
+        {"count", "constant.gsb",
+         [](std::string& f) { f[subgrid_at(f, 0) + 160 + 8] = 24; },
+         "GS_COUNT is 24, its extent has 25 nodes"},
+        {"spacing", "constant.gsb",
+         [](std::string& f) {
+             const double zero = 0;
+             std::memcpy(f.data() + subgrid_at(f, 0) + 8 * 16 + 8, &zero, 8);
+         },
+         "its extent or spacing is empty or negative"},
+        {"duplicate names", "two.gsb",
+         [](std::string& f) { f.replace(subgrid_at(f, 1) + 8, 8, "OUTER   "); },
+         "two sub-grids are named \"OUTER\""},
+        {"no parent", "two.gsb",
+         [](std::string& f) { f.replace(subgrid_at(f, 1) + 16 + 8, 8, "NOWHERE "); },
+         "sub-grid \"INNER\" names a parent \"NOWHERE\" that is no other sub-grid"},
+        {"record name", "two.gsb",
+         [](std::string& f) { f.replace(subgrid_at(f, 1) + 4 * 16, 8, "S_LATX  "); },
+         "sub-grid 2: record 5 is \"S_LATX\", not S_LAT"},
+    };
+    griv_test::TempDir dir;
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = griv_test::slurp(std::string(c.grid) == "two.gsb" ? two : constant);
+        c.change(bytes);
+        const auto path = dir.path / (std::string(c.name) + ".gsb");
+        griv_test::spit(path, bytes);
+        try {
+            DatumGrid g(path.string(), "roma40", "rdn2008");
+            ADD_FAILURE() << "accepted";
+        } catch (const griv::GridFileError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(path.string() + ": a damaged NTv2 grid: "));
+            EXPECT_THAT(e.what(), HasSubstr(c.reason));
+        }
+    }
+}
+
+// The file named is the file read: a relative name is this folder's file,
+// never one of the same name in PROJ's data folder; commas, blanks and "@"
+// are part of the name.
+TEST(GridHeader, TheFileNamedIsTheFileReadWhateverPROJsSearchPathHolds) {
+    GRIV_GRID_OR_SKIP(constant, "constant.gsb");
+    GRIV_GRID_OR_SKIP(one, "one.gsb");
+    griv_test::TempDir here, decoys;
+    // The folder and PROJ_DATA back as they were, whatever happens.
+    struct Restore {
+        std::filesystem::path cwd = std::filesystem::current_path();
+        const char* data = std::getenv("PROJ_DATA");
+        std::string saved = data ? data : "";
+        ~Restore() {
+            std::filesystem::current_path(cwd);
+            if (data) ::setenv("PROJ_DATA", saved.c_str(), 1);
+            else ::unsetenv("PROJ_DATA");
+        }
+    } restore;
+    // PROJ's data folder as it is, and a decoy in it.
+    if (std::filesystem::exists("/usr/share/proj/proj.db"))
+        std::filesystem::copy_file("/usr/share/proj/proj.db", decoys.path / "proj.db");
+    ::setenv("PROJ_DATA", decoys.path.c_str(), 1);
+    std::filesystem::current_path(here.path);
+    // 1" north, 2" west at every node: constant.gsb's shift.
+    for (const char* name : {"constant.gsb", "a,b.gsb", "@opt.gsb", "with blank.gsb", "q\"uote.gsb"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(constant, here.path / name);
+        std::filesystem::copy_file(one, decoys.path / name);  // other shifts, the same name
+        const DatumGrid g(name);
+        const auto p = g.forward({42.0, 12.0, 0});
+        ASSERT_TRUE(p);
+        EXPECT_NEAR(p->c1, 42.0 + 1.0 / 3600, 1e-10);
+        EXPECT_NEAR(p->c2, 12.0 - 2.0 / 3600, 1e-10);
+        EXPECT_EQ(g.path(), name);
+    }
+    // Two grids in one process keep their own files.
+    const DatumGrid a("constant.gsb"), b(one.string());
+    EXPECT_NE(a.forward({41.7, 12.1, 0})->c1, b.forward({41.7, 12.1, 0})->c1);
 }
 
 // The file with every number's bytes reversed: NTv2 as a big-endian machine

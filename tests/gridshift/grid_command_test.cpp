@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "e2e/harness.hpp"
@@ -172,6 +173,42 @@ TEST_F(GridRuns, ErrorsOfGridsAndOptionsEndWithStatusTwoAndKeepTheOutput) {
                                     "synth.gsb", "--grid-datums", "wgs84,rdn2008", "pts.csv"});
     EXPECT_EQ(mgrs.status, 2);
     EXPECT_THAT(mgrs.err, HasSubstr("--grid takes no MGRS source"));
+}
+
+// The grid named on the command line is the one used: a decoy of the same
+// name in PROJ's data folder changes nothing, a comma is part of a name, and
+// a damaged grid is refused with its reason (status 2), never read as
+// "outside the grid".
+TEST_F(GridRuns, TheGridNamedIsTheGridUsedAndADamagedOneIsRefused) {
+    griv_e2e::spit(dir.work / "pts.csv", "A,42.0,12.0,0\n");
+    std::filesystem::copy_file(grids::grid_file("constant.gsb"), dir.work / "BETA2007.gsb");
+    std::filesystem::copy_file(grids::grid_file("constant.gsb"), dir.work / "a,b.gsb");
+    const std::filesystem::path decoys = dir.root / "decoys";
+    std::filesystem::create_directories(decoys);
+    std::filesystem::copy_file(dir.work / "synth.gsb", decoys / "BETA2007.gsb");
+    std::filesystem::copy_file(dir.work / "synth.gsb", decoys / "a,b.gsb");
+    if (std::filesystem::exists("/usr/share/proj/proj.db"))
+        std::filesystem::copy_file("/usr/share/proj/proj.db", decoys / "proj.db");
+    ::setenv("PROJ_DATA", decoys.c_str(), 1);
+    for (const char* name : {"BETA2007.gsb", "a,b.gsb"}) {
+        const Outcome r = griv(dir, {"convert", "--from", "roma40", "--to", "rdn2008", "--grid",
+                                     name, "--grid-datums", "roma40,rdn2008", "pts.csv"});
+        EXPECT_EQ(r.status, 0) << name << r.err;
+        const auto rows = csv(r.out);
+        ASSERT_EQ(rows.size(), 2u) << r.out;
+        // constant.gsb: 1" north, 2" west.
+        EXPECT_NEAR(std::stod(rows[1].at(1)), 42.0 + 1.0 / 3600, 1e-9) << name;
+        EXPECT_NEAR(std::stod(rows[1].at(2)), 12.0 - 2.0 / 3600, 1e-9) << name;
+    }
+    ::unsetenv("PROJ_DATA");
+    std::string cut = griv_e2e::slurp(dir.work / "a,b.gsb");
+    cut.resize(cut.size() - 100);
+    griv_e2e::spit(dir.work / "cut.gsb", cut);
+    const Outcome r = griv(dir, {"convert", "--from", "roma40", "--to", "rdn2008", "--grid",
+                                 "cut.gsb", "--grid-fallback", "pts.csv"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("cut.gsb: a damaged NTv2 grid: truncated"));
+    EXPECT_THAT(r.err, Not(HasSubstr("outside")));
 }
 
 TEST_F(GridRuns, AFitOfAConversionTheGridReplacesIsRefused) {

@@ -4,6 +4,7 @@
 #   tests/gridshift/make_grids.sh DIR
 #
 # constant.gsb  1" north, 2" west over 11..13 E, 41..43 N; MM1940 -> ETRF2000
+# stated.gsb    the same, its header stating both ellipsoids (Hayford, GRS80)
 # local.gsb     the same, its header naming LOCAL -> NEW
 # ed.gsb        the same, ED50 -> ETRS89
 # one.gsb       shifts varying from node to node over 10.75..13.25 E,
@@ -33,6 +34,8 @@ ntv2() {  # SOURCE OUTPUT SYSTEM_F SYSTEM_T [more options]
     gdal_translate -q -of NTv2 -mo "SYSTEM_F=$f" -mo "SYSTEM_T=$t" "$@" "$src" "$out"
 }
 ntv2 constant.tif constant.gsb MM1940 ETRF2000 -mo MAJOR_F=6378388.0 -mo MINOR_F=6356911.946
+ntv2 constant.tif stated.gsb MM1940 ETRF2000 -mo MAJOR_F=6378388.0 -mo MINOR_F=6356911.946 \
+    -mo MAJOR_T=6378137.0 -mo MINOR_T=6356752.314
 ntv2 constant.tif local.gsb LOCAL NEW
 ntv2 constant.tif ed.gsb ED50 ETRS89
 cp constant.tif grid.tif

@@ -95,8 +95,15 @@ int run(int argc, char** argv) {
                         "a list of header names or 1-based numbers");
     convert->add_flag("--lonlat", o.lonlat, "Geographic columns are longitude, latitude");
     convert
-        ->add_option("--angles", o.angles, "Geographic angles: decimal, dms or packed (GGPPSS.SSS)")
+        ->add_option("--angles", o.angles,
+                     "Geographic angles: decimal, dms or packed (GGPPSS.SSS); default decimal, "
+                     "and DMS where a field holds degree, minute or second marks")
         ->check(CLI::IsMember({"decimal", "dms", "packed"}));
+    convert
+        ->add_option("--axes", o.axes,
+                     "A cadastral source's columns named x and y: cadastral (x is X, north) or "
+                     "gis (x is east); default: gis for x before y, cadastral for Y before X")
+        ->check(CLI::IsMember({"cadastral", "gis"}, CLI::ignore_case));
     convert
         ->add_option("--mgrs-digits", o.mgrs_digits, "Digits per coordinate of MGRS output, 1 to 5")
         ->check(CLI::Range(1, 5));

@@ -27,7 +27,6 @@
 #include "cli/progress.hpp"
 #include "cli/row_converter.hpp"
 #include "cli/row_output.hpp"
-#include "cli/row_reader.hpp"
 #include "cli/signal_cleanup.hpp"
 #include "cli/target_corrections.hpp"
 #include "gis/gis.hpp"
@@ -115,7 +114,7 @@ public:
             ++number_;
             bool has_h = false;
             std::optional<Rejection> bad = error_.empty()
-                ? conv_->convert(rec_.fields, layout_, has_h, out.slot())
+                ? conv_->convert(rec_.fields, rec_.quoted, layout_, has_h, out.slot())
                 : Rejection{std::max(1, static_cast<int>(rec_.fields.size())), error_};
             const std::string_view code = code_of(bad.has_value());
             if (!bad && !conv_->in_area()) bad = outside(progress);
@@ -174,8 +173,16 @@ private:
         return lead_;
     }
 
-    // The next record; the first line read as Windows-1252 is said once.
+    // The next record; the first line read as Windows-1252 is said once, and
+    // the first record read as DMS by its marks.
     bool next_record() {
+        if (!said_dms_ && conv_ && conv_->dms_found()) {
+            said_dms_ = true;
+            std::fprintf(stderr,
+                         "griv: %s: angles with degree, minute or second marks read as degrees, "
+                         "minutes and seconds (--angles to say which)\n",
+                         plan_.label.c_str());
+        }
         const bool have = reader_.next(rec_, error_);
         if (!warned_encoding_ && reader_.first_transcoded_line() != 0) {
             warned_encoding_ = true;
@@ -187,18 +194,18 @@ private:
         return have;
     }
 
-    // A header with more fields than a code and the coordinates: its columns
-    // found by their usual names, said on standard error when they are not
-    // the first ones; a usage error naming --columns when it names no
+    // A header's columns found by their names (griv's own, then the usual
+    // ones), at any width, said on standard error when they are not the
+    // first ones by position; a usage error naming --columns when it names no
     // coordinates and has more fields than the first ones hold.
     void columns_from_header() {
         const bool mgrs = plan_.kind == Kind::Mgrs;
         const int coords = mgrs ? 1 : 2;
         const int n = static_cast<int>(rec_.fields.size());
-        if (n <= coords + 1) return;
         Layout found;
         std::string said;
-        if (!layout_from_names(rec_.fields, plan_.kind, plan_.lonlat, found, said)) {
+        if (!intake::layout_from_names(rec_.fields, plan_.from, plan_.lonlat, plan_.axes, found,
+                                       said)) {
             if (n <= coords + 2) return;  // code, coordinates, height: the first columns
             throw UsageError{plan_.label + ":" + std::to_string(rec_.line) + ": the header has " +
                              std::to_string(n) + " fields and names no " +
@@ -208,12 +215,14 @@ private:
         }
         const bool first_ones = found.code.index == 0 && found.c1.index == 1 &&
                                 (mgrs || found.c2.index == 2) &&
-                                found.h.index == coords + 1;
+                                (found.h.index == coords + 1 ||
+                                 (n == coords + 1 && found.h.index < 0));
+        const bool axes_said = said.find("--axes") != std::string::npos;
         // The first columns by their names: with more fields after them, the
         // rows may have them too.
-        if (first_ones && n == coords + 2) return;
-        layout_ = found;
-        if (first_ones) return;
+        if (first_ones && n <= coords + 2 && !axes_said) return;
+        if (!(first_ones && n <= coords + 2)) layout_ = found;
+        if (first_ones && !axes_said) return;
         std::fprintf(stderr, "griv: %s: columns taken from the header: %s\n", plan_.label.c_str(),
                      said.c_str());
     }
@@ -230,7 +239,11 @@ private:
     // A point outside its system's area: rejected with --strict-area, else a
     // warning.
     std::optional<Rejection> outside(Progress& progress) {
-        const std::string where = "outside the area of " + std::string(info(plan_.from).key);
+        std::string where = "outside the area of " + std::string(info(plan_.from).key);
+        if (plan_.kind != Kind::Mgrs) {
+            const std::string mistake = intake::likely_mistake(plan_.from, conv_->taken());
+            if (!mistake.empty()) where += "; " + mistake;
+        }
         if (plan_.strict_area) return Rejection{layout_.c1.index + 1, where + " (--strict-area)"};
         warn(progress, where);
         return std::nullopt;
@@ -252,6 +265,7 @@ private:
     std::string error_;
     bool have_ = false;
     bool warned_encoding_ = false;
+    bool said_dms_ = false;
     std::vector<std::string> header_;
     KeptColumns kept_;
     std::string lead_;
@@ -369,7 +383,7 @@ gis::GisRequest gis_request_of(const ConvertOptions& o) {
     const std::pair<bool, const char*> row_only[] = {
         {!o.delimiter.empty(), "--delimiter"}, {o.header, "--header"},
         {o.no_header, "--no-header"},          {!o.columns.empty(), "--columns"},
-        {o.lonlat, "--lonlat"},                {o.angles != "decimal", "--angles"},
+        {o.lonlat, "--lonlat"},                {!o.angles.empty(), "--angles"},
         {o.mgrs_digits != 5, "--mgrs-digits"}, {o.decimal_comma, "--decimal-comma"},
         {!o.classic.empty(), "--classic"},     {!o.fit.empty(), "--fit"},
         {!o.grid.empty(), "--grid"}};

@@ -18,7 +18,8 @@ struct ConvertOptions {
     std::string columns;
     std::string keep = "all";  // the input's other columns kept: all, none, or a list
     bool lonlat = false;
-    std::string angles = "decimal";
+    std::string angles;  // decimal, dms or packed; empty: decimal, DMS where a field has its marks
+    std::string axes;    // a cadastral x/y pair: cadastral or gis; empty: by the header's order
     int mgrs_digits = 5;
     bool decimal_comma = false;
     bool strict = false;

@@ -18,7 +18,7 @@
 
 #include "cli/command_errors.hpp"
 #include "cli/fit_pictures.hpp"
-#include "cli/row_reader.hpp"
+#include "cli/convert_plan.hpp"
 #include "griv/fit.hpp"
 #include "griv/griv.hpp"
 

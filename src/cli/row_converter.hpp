@@ -16,11 +16,7 @@
 
 namespace griv::cli {
 
-// A row left out: the 1-based field and why.
-struct Rejection {
-    int column;
-    std::string reason;
-};
+using intake::Rejection;
 
 class Converter {
 public:
@@ -31,8 +27,9 @@ public:
     // system (as convert_all fills them; only the wanted systems are set); a
     // rejection when unusable.
     // Whether the point lies in the source system's area is left in in_area().
-    std::optional<Rejection> convert(const std::vector<std::string>& f, const Layout& l,
-                                     bool& has_h, std::span<Result> out);
+    std::optional<Rejection> convert(const std::vector<std::string>& f,
+                                     const std::vector<bool>& quoted, const Layout& l, bool& has_h,
+                                     std::span<Result> out);
 
     // Whether a first record is a header: each of its coordinate fields is
     // there, reads as no coordinate and looks like a name. A first record
@@ -43,6 +40,11 @@ public:
 
     // Whether the last usable record's point lies in its system's area.
     bool in_area() const { return in_area_; }
+    // The point the last usable record gave, in the source's order.
+    const Coordinates& taken() const { return taken_; }
+    // Whether a record has been read as DMS by its marks alone; once true,
+    // stays true.
+    bool dms_found() const { return dms_found_; }
 
     // The answers the dialogue takes for the point just converted, after its
     // code: the numbers in the order it asks them (an empty height answer when
@@ -50,7 +52,7 @@ public:
     void classic_answers(bool has_h, std::vector<std::string>& answers) const;
 
 private:
-    bool comma_ok() const { return delimiter_ != Delimiter::Comma; }
+    intake::FieldRules rules() const;
     const ConvertPlan& plan_;
     SystemId from_;
     Kind kind_;
@@ -64,6 +66,7 @@ private:
     // What convert() took from the last usable row.
     Coordinates taken_;
     std::string_view lat_text_, lon_text_, ref_text_;
+    bool dms_found_ = false;
 };
 
 }  // namespace griv::cli

@@ -28,7 +28,7 @@
 
 #include "gis/gis.hpp"
 #include "griv/griv.hpp"
-#include "text/column_names.hpp"
+#include "intake/column_names.hpp"
 
 namespace griv::gis {
 namespace {

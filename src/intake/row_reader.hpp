@@ -1,6 +1,8 @@
-// Delimited text rows for the command line: delimiter detection, RFC 4180
-// quoting, byte-order mark, CRLF, blank and comment lines; numbers and angles
-// of one field. No conversion and no output here.
+// Delimited text rows of a point table: delimiter detection, RFC 4180
+// quoting, byte-order mark (at the start of the source only), CRLF, blank and
+// comment lines; numbers and angles of one field. Every front end (griv
+// convert, griv fit, Python) reads text tables through this one reader; no
+// conversion and no output here.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace griv::cli {
+namespace griv::intake {
 
 // The field separator; Blanks means runs of spaces and tabs.
 enum class Delimiter : char { Unknown = 0, Comma = ',', Semicolon = ';', Tab = '\t', Blanks = ' ' };
@@ -18,10 +20,12 @@ enum class Delimiter : char { Unknown = 0, Comma = ',', Semicolon = ';', Tab = '
 // quotes, else runs of blanks.
 Delimiter detect_delimiter(std::string_view line);
 
-// One record: its fields (unquoted, unquoted fields trimmed of blanks) and
-// the physical line it starts on (1-based).
+// One record: its fields (unquoted, unquoted fields trimmed of blanks),
+// whether each was quoted (a quoted number may hold a decimal comma where the
+// delimiter is a comma), and the physical line it starts on (1-based).
 struct Record {
     std::vector<std::string> fields;
+    std::vector<bool> quoted;
     long line = 0;
 };
 
@@ -67,13 +71,23 @@ private:
 };
 
 // Splits one record's text (line ends included when quoted). Returns false
-// when a quote is left open.
-bool split_fields(std::string_view text, Delimiter delimiter, std::vector<std::string>& out);
+// when a quote is left open. `quoted`, when given, says which fields were.
+bool split_fields(std::string_view text, Delimiter delimiter, std::vector<std::string>& out,
+                  std::vector<bool>* quoted = nullptr);
 
 // A decimal number: optional sign, digits, point (or comma when
 // `decimal_comma`), exponent. Whole field, finite values only.
 enum class NumberStatus { Ok, NotANumber, NotFinite };
 NumberStatus parse_number(std::string_view field, bool decimal_comma, double& value);
+
+// Why a field is no number, for a message: "not a number", "not a finite
+// number", or one naming what the field holds instead (thousands separators
+// "1.667.342,65"; degree, minute and second marks).
+std::string number_problem(std::string_view field, NumberStatus status);
+
+// Whether a field holds degree, minute or second marks (°, º, ′, ″, ', "):
+// an angle in degrees, minutes and seconds.
+bool has_dms_marks(std::string_view field);
 
 // Angles in decimal degrees from the forms the command line accepts.
 enum class AngleForm { Decimal, Dms, Packed };
@@ -82,4 +96,4 @@ enum class AngleForm { Decimal, Dms, Packed };
 std::string parse_angle(std::string_view field, AngleForm form, bool decimal_comma,
                         std::string_view hemispheres, double& degrees);
 
-}  // namespace griv::cli
+}  // namespace griv::intake

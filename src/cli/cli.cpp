@@ -147,6 +147,10 @@ int run(int argc, char** argv) {
     fit->add_option("SOURCE_LIST", fo.source, "Points in --from: code, coordinates[, height]")
         ->required();
     fit->add_option("TARGET_LIST", fo.target, "The same points (by code) in --to")->required();
+    fit->add_option("--axes", fo.axes,
+                    "A cadastral list's columns named x and y: cadastral (x is X, north; "
+                    "default) or gis (x is east)")
+        ->check(CLI::IsMember({"cadastral", "gis"}, CLI::ignore_case));
     fit->add_option("--model", fo.model, "rigid, similarity (default), affine or helmert7")
         ->check(CLI::IsMember({"rigid", "similarity", "affine", "helmert7"}));
     fit->add_option("--vertical", fo.vertical, "Heights: none (default), offset or plane")

@@ -67,36 +67,38 @@ bool two_threads() {
            !(threads && std::string_view(threads) == "1");
 }
 
+// The intake's options of a plan.
+intake::TableOptions table_options(const ConvertPlan& plan) {
+    return {plan.delimiter, plan.encoding, plan.header, plan.layout,
+            plan.lonlat,    plan.angles,   plan.angles_given, plan.axes};
+}
+
 // A run's rows: each record read, its point converted, its row written, or
 // the record rejected with its message.
 class ConvertRun {
 public:
     ConvertRun(const ConvertPlan& plan, std::istream& in)
-        : plan_(plan), in_(in), reader_(in, plan.delimiter, plan.encoding), layout_(plan.layout) {
+        : plan_(plan), in_(in), table_(in, plan.from, table_options(plan)) {
         if (!plan.fit.empty()) corrections_.load_fit(plan.fit, plan.from, plan.targets, plan.profile);
         corrections_.load_grid(plan.grid, plan.grid_datums, plan.grid_fallback, plan.from,
                                plan.targets, plan.profile);
         conv_.emplace(plan, corrections_);
     }
 
-    // Reads the first record and, when it is the header, looks the columns
-    // named by name up in it. Whether it was the header.
+    // Reads the first record and, when it is the header, takes the columns
+    // from it. Whether it was the header.
     bool read_header() {
-        have_ = next_record();
-        if (have_) conv_->set_delimiter(reader_.delimiter());
-        bool header = plan_.header == HeaderRule::Present;
-        if (have_ && plan_.header == HeaderRule::Detect)
-            header = error_.empty() && conv_->looks_like_header(rec_.fields, layout_);
-        const bool header_read = header && have_;
-        if (header_read && !layout_.explicit_columns) columns_from_header();
-        if (header_read) {
-            layout_.resolve(rec_.fields);
-            header_ = rec_.fields;
-            have_ = next_record();
-        } else if (layout_.by_name) {
-            throw UsageError{"--columns by name needs a header row"};
+        bool header_read = false;
+        try {
+            header_read = table_.read_header();
+        } catch (const intake::ColumnsError& e) {
+            if (e.line == 0) throw;
+            throw UsageError{plan_.label + ":" + std::to_string(e.line) + ": " +
+                             std::string(e.reason())};
         }
-        kept_ = kept_columns(plan_, layout_, header_read ? &header_ : nullptr);
+        say_notes();
+        have_ = table_.next(row_);
+        kept_ = kept_columns(plan_, table_.layout(), header_read ? &table_.header() : nullptr);
         if (!kept_.dropped.empty()) {
             std::string names;
             for (const std::string& n : kept_.dropped) names += (names.empty() ? "" : ", ") + n;
@@ -110,12 +112,11 @@ public:
     // False when --strict stopped at a rejected row.
     bool rows(RowOutput& out, ClassicFiles* classic) {
         Progress progress(!plan_.quiet && ::isatty(2), in_, input_size(plan_));
-        for (; have_; have_ = next_record()) {
+        for (; have_; have_ = next_row()) {
             ++number_;
-            bool has_h = false;
-            std::optional<Rejection> bad = error_.empty()
-                ? conv_->convert(rec_.fields, rec_.quoted, layout_, has_h, out.slot())
-                : Rejection{std::max(1, static_cast<int>(rec_.fields.size())), error_};
+            const bool has_h = row_.has_h;
+            std::optional<Rejection> bad =
+                row_.bad ? row_.bad : conv_->convert(row_, table_.layout().c1.index + 1, out.slot());
             const std::string_view code = code_of(bad.has_value());
             if (!bad && !conv_->in_area()) bad = outside(progress);
             if (!bad && !corrections_.warning().empty()) warn(progress, corrections_.warning());
@@ -123,7 +124,7 @@ public:
                 code_line_ = classic_code(code);
                 if (IS_EXIT(code_line_))
                     bad = Rejection{
-                        layout_.code.index + 1,
+                        table_.layout().code.index + 1,
                         "code EXIT: the dialogue reads it as the end of the points (--classic)"};
             }
             progress.tick(number_);
@@ -132,7 +133,7 @@ public:
                 // The rows before it reach the output before its message.
                 progress.clear();
                 out.flush();
-                std::fprintf(stderr, "%s:%ld:%d: %s\n", plan_.label.c_str(), rec_.line, bad->column,
+                std::fprintf(stderr, "%s:%ld:%d: %s\n", plan_.label.c_str(), row_.line, bad->column,
                              bad->reason.c_str());
                 if (plan_.strict) {
                     std::fprintf(stderr,
@@ -167,71 +168,32 @@ private:
         lead_.assign(code);
         for (const int i : kept_.columns) {
             lead_ += LEAD_SEPARATOR;
-            if (i < static_cast<int>(rec_.fields.size()))
-                lead_ += rec_.fields[static_cast<std::size_t>(i)];
+            const std::vector<std::string>& fields = table_.record().fields;
+            if (i < static_cast<int>(fields.size())) lead_ += fields[static_cast<std::size_t>(i)];
         }
         return lead_;
     }
 
-    // The next record; the first line read as Windows-1252 is said once, and
-    // the first record read as DMS by its marks.
-    bool next_record() {
-        if (!said_dms_ && conv_ && conv_->dms_found()) {
-            said_dms_ = true;
-            std::fprintf(stderr,
-                         "griv: %s: angles with degree, minute or second marks read as degrees, "
-                         "minutes and seconds (--angles to say which)\n",
-                         plan_.label.c_str());
-        }
-        const bool have = reader_.next(rec_, error_);
-        if (!warned_encoding_ && reader_.first_transcoded_line() != 0) {
-            warned_encoding_ = true;
-            std::fprintf(stderr,
-                         "griv: %s:%ld: not UTF-8: read as Windows-1252 (--encoding to say "
-                         "which)\n",
-                         plan_.label.c_str(), reader_.first_transcoded_line());
-        }
+    // The next row; what the intake chose on the way is said once.
+    bool next_row() {
+        const bool have = table_.next(row_);
+        say_notes();
         return have;
     }
 
-    // A header's columns found by their names (griv's own, then the usual
-    // ones), at any width, said on standard error when they are not the
-    // first ones by position; a usage error naming --columns when it names no
-    // coordinates and has more fields than the first ones hold.
-    void columns_from_header() {
-        const bool mgrs = plan_.kind == Kind::Mgrs;
-        const int coords = mgrs ? 1 : 2;
-        const int n = static_cast<int>(rec_.fields.size());
-        Layout found;
-        std::string said;
-        if (!intake::layout_from_names(rec_.fields, plan_.from, plan_.lonlat, plan_.axes, found,
-                                       said)) {
-            if (n <= coords + 2) return;  // code, coordinates, height: the first columns
-            throw UsageError{plan_.label + ":" + std::to_string(rec_.line) + ": the header has " +
-                             std::to_string(n) + " fields and names no " +
-                             (mgrs ? "MGRS reference" : "coordinates") +
-                             " by a usual name: say which with --columns " +
-                             (mgrs ? "[code,]reference[,height]" : "[code,]first,second[,height]")};
+    void say_notes() {
+        for (const intake::PointTable::Note& n : table_.take_notes()) {
+            if (n.line > 0)
+                std::fprintf(stderr, "griv: %s:%ld: %s\n", plan_.label.c_str(), n.line,
+                             n.text.c_str());
+            else
+                std::fprintf(stderr, "griv: %s: %s\n", plan_.label.c_str(), n.text.c_str());
         }
-        const bool first_ones = found.code.index == 0 && found.c1.index == 1 &&
-                                (mgrs || found.c2.index == 2) &&
-                                (found.h.index == coords + 1 ||
-                                 (n == coords + 1 && found.h.index < 0));
-        const bool axes_said = said.find("--axes") != std::string::npos;
-        // The first columns by their names: with more fields after them, the
-        // rows may have them too.
-        if (first_ones && n <= coords + 2 && !axes_said) return;
-        if (!(first_ones && n <= coords + 2)) layout_ = found;
-        if (first_ones && !axes_said) return;
-        std::fprintf(stderr, "griv: %s: columns taken from the header: %s\n", plan_.label.c_str(),
-                     said.c_str());
     }
 
     // The row's code: its field, or its number when the rows have no code.
     std::string_view code_of(bool rejected) {
-        if (layout_.code.index >= 0)
-            return rejected ? std::string_view()
-                            : std::string_view(rec_.fields[static_cast<std::size_t>(layout_.code.index)]);
+        if (table_.layout().code.index >= 0) return rejected ? std::string_view() : row_.code;
         const auto r = std::to_chars(numbered_, numbered_ + sizeof numbered_, number_);
         return std::string_view(numbered_, static_cast<std::size_t>(r.ptr - numbered_));
     }
@@ -244,7 +206,8 @@ private:
             const std::string mistake = intake::likely_mistake(plan_.from, conv_->taken());
             if (!mistake.empty()) where += "; " + mistake;
         }
-        if (plan_.strict_area) return Rejection{layout_.c1.index + 1, where + " (--strict-area)"};
+        if (plan_.strict_area)
+            return Rejection{table_.layout().c1.index + 1, where + " (--strict-area)"};
         warn(progress, where);
         return std::nullopt;
     }
@@ -252,21 +215,16 @@ private:
     // A warning about the row just read, which is converted all the same.
     void warn(Progress& progress, const std::string& what) {
         progress.clear();
-        std::fprintf(stderr, "%s:%ld: %s\n", plan_.label.c_str(), rec_.line, what.c_str());
+        std::fprintf(stderr, "%s:%ld: %s\n", plan_.label.c_str(), row_.line, what.c_str());
     }
 
     const ConvertPlan& plan_;
     std::istream& in_;
-    RowReader reader_;
-    Layout layout_;
+    intake::PointTable table_;
     TargetCorrections corrections_;
     std::optional<Converter> conv_;
-    Record rec_;
-    std::string error_;
+    intake::PointTable::Row row_;
     bool have_ = false;
-    bool warned_encoding_ = false;
-    bool said_dms_ = false;
-    std::vector<std::string> header_;
     KeptColumns kept_;
     std::string lead_;
     long number_ = 0, converted_ = 0, rejected_ = 0;

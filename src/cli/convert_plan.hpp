@@ -32,9 +32,7 @@ enum class OutputFormat { Csv, GeoJson };
 // Which of the input's other columns (neither code, coordinates nor height)
 // the output keeps, after the code and before the converted columns.
 enum class KeepRule { All, None, Listed };
-// Whether the first record is the header: --header, --no-header, or
-// detected (it reads as no coordinates and looks like names).
-enum class HeaderRule { Detect, Present, Absent };
+using intake::HeaderRule;
 
 struct ConvertPlan {
     // Input.

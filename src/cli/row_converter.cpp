@@ -25,49 +25,36 @@ Converter::Converter(const ConvertPlan& plan, const TargetCorrections& correctio
                        std::find(wanted_.begin(), wanted_.end(), from_) != wanted_.end();
 }
 
-intake::FieldRules Converter::rules() const {
-    return {kind_, plan_.lonlat, form_, plan_.angles_given, delimiter_};
-}
-
-std::optional<Rejection> Converter::convert(const std::vector<std::string>& f,
-                                            const std::vector<bool>& quoted, const Layout& l,
-                                            bool& has_h, std::span<Result> out) {
-    Coordinates c;
-    std::string_view texts[2];
-    if (auto bad = intake::read_point(f, quoted, l, rules(), c, has_h, texts, dms_found_))
-        return bad;
-    const int i1 = l.c1.index;
+std::optional<Rejection> Converter::convert(const intake::PointTable::Row& row, int c1_column,
+                                            std::span<Result> out) {
+    const Coordinates& c = row.point;
     try {
         if (kind_ == Kind::Mgrs) {
-            const std::string_view ref = texts[0];
+            const std::string_view ref = row.texts[0];
             ref_text_ = ref;
             try {
                 from_mgrs(ref, from_, profile_);
             } catch (const Error&) {
                 const std::string why = mgrs_problem(ref);
-                return Rejection{i1 + 1, "unusable MGRS reference" +
-                                             (why.empty() ? std::string() : ": " + why)};
+                return Rejection{c1_column, "unusable MGRS reference" +
+                                                (why.empty() ? std::string() : ": " + why)};
             }
             // A result that is not finite is rejected by the catch below.
-            convert_all(ref, from_, out, plan_.mgrs_digits, profile_, has_h ? c.h : NO_HEIGHT);
+            convert_all(ref, from_, out, plan_.mgrs_digits, profile_, row.has_h ? c.h : NO_HEIGHT);
             in_area_ = out[mgrs_datum_system(from_).index].in_area;
             return std::nullopt;
         }
         if (kind_ == Kind::Geographic) {
-            lat_text_ = texts[0];
-            lon_text_ = texts[1];
+            lat_text_ = row.texts[0];
+            lon_text_ = row.texts[1];
         }
         taken_ = c;
         corrections_.convert(from_, c, wanted_, out, plan_.mgrs_digits, profile_);
         in_area_ = area_in_results_ ? out[from_.index].in_area : griv::in_area(from_, c);
     } catch (const Error& e) {
-        return Rejection{i1 + 1, std::string(e.reason())};
+        return Rejection{c1_column, std::string(e.reason())};
     }
     return std::nullopt;
-}
-
-bool Converter::looks_like_header(const std::vector<std::string>& f, const Layout& l) const {
-    return intake::looks_like_header(f, l, rules(), from_);
 }
 
 void Converter::classic_answers(bool has_h, std::vector<std::string>& answers) const {

@@ -365,3 +365,93 @@ std::string likely_mistake(SystemId from, const Coordinates& c) {
 }
 
 }  // namespace griv::intake
+
+namespace griv::intake {
+
+PointTable::PointTable(std::istream& in, SystemId from, TableOptions options)
+    : reader_(in, options.delimiter, options.encoding), from_(from), options_(std::move(options)),
+      layout_(options_.layout) {}
+
+bool PointTable::next_record() {
+    const bool have = reader_.next(rec_, error_);
+    if (!said_encoding_ && reader_.first_transcoded_line() != 0) {
+        said_encoding_ = true;
+        notes_.push_back({reader_.first_transcoded_line(),
+                          "not UTF-8: read as Windows-1252 (--encoding to say which)"});
+    }
+    return have;
+}
+
+bool PointTable::read_header() {
+    have_ = next_record();
+    const Kind kind = info(from_).kind;
+    const FieldRules rules{kind, options_.lonlat, options_.angles, options_.angles_given,
+                           reader_.delimiter()};
+    bool header = options_.header == HeaderRule::Present;
+    if (have_ && options_.header == HeaderRule::Detect)
+        header = error_.empty() && looks_like_header(rec_.fields, layout_, rules, from_);
+    const bool header_read = header && have_;
+    if (header_read && !layout_.explicit_columns) {
+        const bool mgrs = kind == Kind::Mgrs;
+        const int coords = mgrs ? 1 : 2;
+        const int n = static_cast<int>(rec_.fields.size());
+        Layout found;
+        std::string said;
+        if (layout_from_names(rec_.fields, from_, options_.lonlat, options_.axes, found, said)) {
+            const bool first_ones = found.code.index == 0 && found.c1.index == 1 &&
+                                    (mgrs || found.c2.index == 2) &&
+                                    (found.h.index == coords + 1 ||
+                                     (n == coords + 1 && found.h.index < 0));
+            const bool axes_said = said.find("--axes") != std::string::npos;
+            if (!(first_ones && n <= coords + 2)) layout_ = found;
+            if (!first_ones || axes_said) notes_.push_back({0, "columns taken from the header: " + said});
+        } else if (n > coords + 2) {
+            throw ColumnsError{"the header has " + std::to_string(n) +
+                               " fields and names no " +
+                               (mgrs ? "MGRS reference" : "coordinates") +
+                               " by a usual name: say which with --columns " +
+                                   (mgrs ? "[code,]reference[,height]"
+                                         : "[code,]first,second[,height]"),
+                               rec_.line};
+        }
+    }
+    if (header_read) {
+        layout_.resolve(rec_.fields);
+        header_ = rec_.fields;
+    } else if (layout_.by_name) {
+        throw ColumnsError{"--columns by name needs a header row"};
+    }
+    first_pending_ = have_ && !header_read;
+    return header_read;
+}
+
+bool PointTable::next(Row& row) {
+    if (first_pending_) {
+        first_pending_ = false;
+    } else if (!next_record()) {
+        return false;
+    }
+    row = Row{};
+    row.line = rec_.line;
+    if (!error_.empty()) {
+        row.bad = Rejection{std::max(1, static_cast<int>(rec_.fields.size())), error_};
+        return true;
+    }
+    const FieldRules rules{info(from_).kind, options_.lonlat, options_.angles,
+                           options_.angles_given, reader_.delimiter()};
+    row.bad = read_point(rec_.fields, rec_.quoted, layout_, rules, row.point, row.has_h, row.texts,
+                         dms_found_);
+    if (dms_found_ && !said_dms_) {
+        said_dms_ = true;
+        notes_.push_back(
+            {0, "angles with degree, minute or second marks read as degrees, minutes and seconds "
+                "(--angles to say which)"});
+    }
+    if (layout_.code.index >= 0 && layout_.code.index < static_cast<int>(rec_.fields.size()))
+        row.code = rec_.fields[static_cast<std::size_t>(layout_.code.index)];
+    return true;
+}
+
+std::vector<PointTable::Note> PointTable::take_notes() { return std::exchange(notes_, {}); }
+
+}  // namespace griv::intake

@@ -24,8 +24,11 @@ namespace griv::intake {
 
 // A mistake in the columns asked for (--columns, --keep, a header that names
 // no coordinates): the command line words it as a usage error.
+// `line`: the header's line, 0 when the mistake is in the options alone.
 struct ColumnsError : Error {
-    explicit ColumnsError(const std::string& reason) : Error("griv: " + reason) {}
+    explicit ColumnsError(const std::string& reason, long line_ = 0)
+        : Error("griv: " + reason), line(line_) {}
+    long line;
 };
 
 // Where an input field comes from: a 0-based position, or a header name
@@ -121,5 +124,79 @@ bool looks_like_header(const std::vector<std::string>& f, const Layout& l,
 // for a warning ("read with latitude and longitude swapped it lies inside:
 // swapped columns?"), empty when no other reading fits.
 std::string likely_mistake(SystemId from, const Coordinates& c);
+
+}  // namespace griv::intake
+
+namespace griv::intake {
+
+// Whether the first record is the header: given, absent, or detected (it
+// reads as no coordinates and looks like names).
+enum class HeaderRule { Detect, Present, Absent };
+
+// How a point table is read: its text, its header, its columns, its fields.
+struct TableOptions {
+    Delimiter delimiter = Delimiter::Unknown;  // Unknown: detected
+    Encoding encoding = Encoding::Detect;
+    HeaderRule header = HeaderRule::Detect;
+    Layout layout;  // by position unless explicit (--columns)
+    bool lonlat = false;
+    AngleForm angles = AngleForm::Decimal;
+    bool angles_given = false;
+    Axes axes = Axes::Unset;
+};
+
+// A point table read record by record by the rules above: the header
+// detected and its columns found by name, each record read as a point of
+// `from` or rejected with its field and reason. What the reading chose is
+// left in notes() to be said once (the columns a header gave, the first line
+// read as Windows-1252, angles read as DMS by their marks).
+class PointTable {
+public:
+    PointTable(std::istream& in, SystemId from, TableOptions options);
+
+    // Reads the first record and takes it as the header where it is one;
+    // throws ColumnsError for a header that names no coordinates while
+    // having more fields than the first ones hold, or names asked for that
+    // it lacks. Whether there was a header.
+    bool read_header();
+    const std::vector<std::string>& header() const { return header_; }
+    const Layout& layout() const { return layout_; }
+
+    // One record after the header: its point, or why not.
+    struct Row {
+        long line = 0;
+        std::string_view code;  // empty when the table has no code column
+        Coordinates point;
+        bool has_h = false;
+        std::string_view texts[2];  // the coordinates' fields (MGRS: the reference)
+        std::optional<Rejection> bad;
+    };
+    // False at the end of the table.
+    bool next(Row& row);
+    const Record& record() const { return rec_; }
+
+    // What the reading chose, each said once; taken (cleared) by the caller.
+    // `line` 0 for a note about the whole table.
+    struct Note {
+        long line;
+        std::string text;
+    };
+    std::vector<Note> take_notes();
+    Delimiter delimiter() const { return reader_.delimiter(); }
+
+private:
+    bool next_record();
+    RowReader reader_;
+    SystemId from_;
+    TableOptions options_;
+    Layout layout_;
+    Record rec_;
+    std::string error_;
+    bool have_ = false;
+    bool first_pending_ = false;  // the first record, read by read_header, not yet taken
+    bool said_encoding_ = false, said_dms_ = false, dms_found_ = false;
+    std::vector<std::string> header_;
+    std::vector<Note> notes_;
+};
 
 }  // namespace griv::intake

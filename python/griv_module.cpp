@@ -772,4 +772,5 @@ the system's area of use (System.area): a bool for scalars, else a bool array
 of the broadcast shape. Bad values raise ValueError naming the index.)");
     bind_datum_grid(m);
     bind_fit(m);
+    bind_intake(m);
 }

@@ -331,7 +331,7 @@ std::string parse_angle(std::string_view field, AngleForm form, bool decimal_com
     case AngleForm::Decimal: break;
     }
     const NumberStatus st = parse_number(field, decimal_comma, degrees);
-    return st == NumberStatus::Ok ? std::string() : number_reason(st);
+    return st == NumberStatus::Ok ? std::string() : number_problem(field, st);
 }
 
 }  // namespace griv::intake

@@ -47,7 +47,8 @@ TEST(ConvertText, EveryRowReadIsCountedOnce) {
               "-:4:1: a quoted field is left open\n"
               "-:6:2: latitude beyond 90 degrees\n"
               "-:8:3: wrong number of fields: 2, expected 3 or 4\n"
-              "-:11:2: latitude: not a number\n"
+              "-:11:2: latitude: not a number: thousands separators ('.' in 1.681.932): write it "
+              "without them\n"
               "-:13:3: a quoted field is left open\n"
               "-:15:2: latitude: not a number\n"
               "griv: 9 rows converted, 6 rejected\n");

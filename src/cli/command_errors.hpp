@@ -7,6 +7,7 @@
 
 #include "griv/griv.hpp"
 #include "intake/table.hpp"
+#include "output/output_file.hpp"
 
 namespace griv::cli {
 
@@ -42,6 +43,8 @@ int run_reporting_errors(const char* command, Body body) {
         std::fprintf(stderr, "griv: %s; try 'griv %s --help'\n", std::string(e.reason()).c_str(),
                      command);
     } catch (const FileError& e) {
+        std::fprintf(stderr, "griv: %s\n", e.message.c_str());
+    } catch (const output::WriteError& e) {
         std::fprintf(stderr, "griv: %s\n", e.message.c_str());
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());

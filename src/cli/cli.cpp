@@ -133,6 +133,8 @@ int run(int argc, char** argv) {
         ->add_option("--grid-datums", o.grid_datums,
                      "The grid's datums when its header names none griv knows")
         ->type_name("FROM,TO");
+    convert->add_flag("--types", o.types,
+                      "A GIS CSV source's attributes typed by GDAL (default: kept as text)");
     convert->add_flag("--grid-fallback", o.grid_fallback,
                       "Outside the grid: the seven-parameter shift, with a warning");
     convert->footer(CONVERT_FOOTER);

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -78,8 +80,14 @@ intake::TableOptions table_options(const ConvertPlan& plan) {
 // the record rejected with its message.
 class ConvertRun {
 public:
-    ConvertRun(const ConvertPlan& plan, std::istream& in)
-        : plan_(plan), in_(in), table_(in, plan.from, table_options(plan)) {
+    // `sheet`: the rows of a spreadsheet, read in place of `in`.
+    ConvertRun(const ConvertPlan& plan, std::istream& in,
+               std::unique_ptr<intake::RecordSource> sheet)
+        : plan_(plan), in_(in) {
+        if (sheet)
+            table_.emplace(std::move(sheet), plan.from, table_options(plan));
+        else
+            table_.emplace(in, plan.from, table_options(plan));
         if (!plan.fit.empty()) corrections_.load_fit(plan.fit, plan.from, plan.targets, plan.profile);
         corrections_.load_grid(plan.grid, plan.grid_datums, plan.grid_fallback, plan.from,
                                plan.targets, plan.profile);
@@ -91,15 +99,15 @@ public:
     bool read_header() {
         bool header_read = false;
         try {
-            header_read = table_.read_header();
+            header_read = table_->read_header();
         } catch (const intake::ColumnsError& e) {
             if (e.line == 0) throw;
             throw UsageError{plan_.label + ":" + std::to_string(e.line) + ": " +
                              std::string(e.reason())};
         }
         say_notes();
-        have_ = table_.next(row_);
-        kept_ = kept_columns(plan_, table_.layout(), header_read ? &table_.header() : nullptr);
+        have_ = table_->next(row_);
+        kept_ = kept_columns(plan_, table_->layout(), header_read ? &table_->header() : nullptr);
         if (!kept_.dropped.empty()) {
             std::string names;
             for (const std::string& n : kept_.dropped) names += (names.empty() ? "" : ", ") + n;
@@ -117,7 +125,7 @@ public:
             ++number_;
             const bool has_h = row_.has_h;
             std::optional<Rejection> bad =
-                row_.bad ? row_.bad : conv_->convert(row_, table_.layout().c1.index + 1, out.slot());
+                row_.bad ? row_.bad : conv_->convert(row_, table_->layout().c1.index + 1, out.slot());
             const std::string_view code = code_of(bad.has_value());
             if (!bad && !conv_->in_area()) bad = outside(progress);
             if (!bad && !corrections_.warning().empty()) warn(progress, corrections_.warning());
@@ -125,7 +133,7 @@ public:
                 code_line_ = classic_code(code);
                 if (IS_EXIT(code_line_))
                     bad = Rejection{
-                        table_.layout().code.index + 1,
+                        table_->layout().code.index + 1,
                         "code EXIT: the dialogue reads it as the end of the points (--classic)"};
             }
             progress.tick(number_);
@@ -169,7 +177,7 @@ private:
         lead_.assign(code);
         for (const int i : kept_.columns) {
             lead_ += LEAD_SEPARATOR;
-            const std::vector<std::string>& fields = table_.record().fields;
+            const std::vector<std::string>& fields = table_->record().fields;
             if (i < static_cast<int>(fields.size())) lead_ += fields[static_cast<std::size_t>(i)];
         }
         return lead_;
@@ -177,13 +185,13 @@ private:
 
     // The next row; what the intake chose on the way is said once.
     bool next_row() {
-        const bool have = table_.next(row_);
+        const bool have = table_->next(row_);
         say_notes();
         return have;
     }
 
     void say_notes() {
-        for (const intake::PointTable::Note& n : table_.take_notes()) {
+        for (const intake::PointTable::Note& n : table_->take_notes()) {
             if (n.line > 0)
                 std::fprintf(stderr, "griv: %s:%ld: %s\n", plan_.label.c_str(), n.line,
                              n.text.c_str());
@@ -194,7 +202,7 @@ private:
 
     // The row's code: its field, or its number when the rows have no code.
     std::string_view code_of(bool rejected) {
-        if (table_.layout().code.index >= 0) return rejected ? std::string_view() : row_.code;
+        if (table_->layout().code.index >= 0) return rejected ? std::string_view() : row_.code;
         const auto r = std::to_chars(numbered_, numbered_ + sizeof numbered_, number_);
         return std::string_view(numbered_, static_cast<std::size_t>(r.ptr - numbered_));
     }
@@ -208,7 +216,7 @@ private:
             if (!mistake.empty()) where += "; " + mistake;
         }
         if (plan_.strict_area)
-            return Rejection{table_.layout().c1.index + 1, where + " (--strict-area)"};
+            return Rejection{table_->layout().c1.index + 1, where + " (--strict-area)"};
         warn(progress, where);
         return std::nullopt;
     }
@@ -221,7 +229,7 @@ private:
 
     const ConvertPlan& plan_;
     std::istream& in_;
-    intake::PointTable table_;
+    std::optional<intake::PointTable> table_;
     TargetCorrections corrections_;
     std::optional<Converter> conv_;
     intake::PointTable::Row row_;
@@ -292,8 +300,15 @@ void print_counts(long converted, long rejected, long outside) {
 int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     const ConvertPlan plan = plan_of(o);
     std::ifstream file;
-    std::istream& in = open_input(plan, file);
-    ConvertRun run(plan, in);
+    std::istringstream none;
+    std::unique_ptr<intake::RecordSource> sheet;
+    if (!plan.input.empty() && gis::is_sheet(plan.input)) {
+        std::string why;
+        sheet = gis::open_sheet(plan.input, why);
+        if (!sheet) throw FileError{why};
+    }
+    std::istream& in = sheet ? none : open_input(plan, file);
+    ConvertRun run(plan, in, std::move(sheet));
     const bool header_read = run.read_header();
 
     ClassicFiles classic;  // removes its private folder on every early return
@@ -333,21 +348,46 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     return run.rejected() > 0 ? 1 : 0;
 }
 
-// A GIS run's request; the first point-list option given is named in it.
-// The default format, csv, leaves the choice to -o's extension.
+// A GIS run's request: the options that no GIS run takes (the first given
+// is a usage error there), those a GIS layer has no use for (a point table
+// takes them), and the point table's options.
 gis::GisRequest gis_request_of(const ConvertOptions& o) {
-    gis::GisRequest r{o.input,  o.from,   o.to,          o.profile,
-                      o.output, o.format == "csv" ? std::string() : o.format,
-                      o.strict, o.strict_area, {},         {}};
-    const std::pair<bool, const char*> row_only[] = {
+    gis::GisRequest r;
+    r.source = o.input;
+    r.from = o.from;
+    r.to = o.to;
+    r.profile = o.profile;
+    r.output = o.output;
+    r.format = o.format == "csv" ? std::string() : o.format;
+    r.strict = o.strict;
+    r.strict_area = o.strict_area;
+    const std::pair<bool, const char*> no_gis[] = {
+        {o.mgrs_digits != 5, "--mgrs-digits"}, {o.decimal_comma, "--decimal-comma"},
+        {!o.classic.empty(), "--classic"},     {!o.fit.empty(), "--fit"},
+        {!o.grid.empty(), "--grid"},           {!o.grid_datums.empty(), "--grid-datums"},
+        {o.grid_fallback, "--grid-fallback"}};
+    const std::pair<bool, const char*> table_only[] = {
         {!o.delimiter.empty(), "--delimiter"}, {o.header, "--header"},
         {o.no_header, "--no-header"},          {!o.columns.empty(), "--columns"},
         {o.lonlat, "--lonlat"},                {!o.angles.empty(), "--angles"},
-        {o.mgrs_digits != 5, "--mgrs-digits"}, {o.decimal_comma, "--decimal-comma"},
-        {!o.classic.empty(), "--classic"},     {!o.fit.empty(), "--fit"},
-        {!o.grid.empty(), "--grid"}};
-    for (const auto& [given, name] : row_only)
+        {!o.axes.empty(), "--axes"},           {!o.encoding.empty(), "--encoding"},
+        {o.keep != "all", "--keep"}};
+    for (const auto& [given, name] : no_gis)
+        if (given && r.unsupported_option.empty()) r.unsupported_option = name;
+    for (const auto& [given, name] : table_only)
         if (given && r.misplaced_option.empty()) r.misplaced_option = name;
+    // A point table (a spreadsheet, a CSV without a WKT column): its
+    // options by the plan's rules, as a point list's.
+    r.point_table = gis::is_sheet(o.input) || !gis::is_gis_run(o.input, "", "");
+    r.types = o.types;
+    if (r.point_table && !o.from.empty() && r.unsupported_option.empty()) {
+        ConvertOptions plain = o;
+        plain.output.clear();
+        plain.format.clear();
+        const ConvertPlan p = plan_of(plain);
+        r.table = table_options(p);
+        r.keep = o.keep;
+    }
     return r;
 }
 
@@ -355,9 +395,18 @@ gis::GisRequest gis_request_of(const ConvertOptions& o) {
 
 int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
     if (gis::is_gis_run(options.input, options.output, options.format)) {
-        gis::GisRequest request = gis_request_of(options);
+        gis::GisRequest request;
+        const int usage = run_reporting_errors("convert", [&] {
+            request = gis_request_of(options);
+            return 0;
+        });
+        if (usage != 0) return usage;
         // The module writes in the program's own OutputFile (one table of
         // files to remove on a signal for the whole process).
+        if (request.point_table && request.from.empty())
+            return run_reporting_errors("convert", []() -> int {
+                throw UsageError{"a point table needs --from"};
+            });
         request.stage = [](const std::string& path, std::string& why) {
             auto staging = std::make_unique<OutputFile>();
             try {

@@ -31,6 +31,7 @@ struct ConvertOptions {
     std::string grid;         // NTv2 file: the shift between its datums; empty: none
     std::string grid_datums;  // "FROM,TO" in place of the grid's header; empty: the header's
     bool grid_fallback = false;  // outside the grid: the seven parameters, warned
+    bool types = false;          // a GIS CSV layer's attributes typed by GDAL (else text)
 };
 
 // What a run that read its input to the end did: every record read was the

@@ -38,12 +38,27 @@ inline constexpr std::size_t MAX_LINE_BYTES = std::size_t{1} << 20;
 // it); Utf8: such a line is a bad record.
 enum class Encoding { Detect, Utf8, Windows1252, Latin1 };
 
+// Where records come from: a text table (RowReader), or the rows of a
+// spreadsheet's sheet, each cell's text a field (the GIS module reads XLSX
+// and ODS through GDAL and hands their rows over here).
+class RecordSource {
+public:
+    virtual ~RecordSource() = default;
+    // False at the end; `error` set for a record that cannot be read.
+    virtual bool next(Record& record, std::string& error) = 0;
+    // The field separator a text source found; Unknown for a sheet (a comma
+    // in a cell is a decimal comma there).
+    virtual Delimiter delimiter() const = 0;
+    // The first line read as Windows-1252 (text sources); 0 while none.
+    virtual long first_transcoded_line() const { return 0; }
+};
+
 // Reads records from a stream one at a time, one record a line: skips a
 // UTF-8 byte-order mark, blank lines and lines whose first non-blank
 // character is '#'; accepts LF and CRLF; a quoted field may hold delimiters
 // and doubled quotes, and closes on its own line. The delimiter is detected
 // from the first record unless given.
-class RowReader {
+class RowReader final : public RecordSource {
 public:
     explicit RowReader(std::istream& in, Delimiter delimiter = Delimiter::Unknown,
                        Encoding encoding = Encoding::Detect);
@@ -52,11 +67,11 @@ public:
     // line, the line is longer than MAX_LINE_BYTES (no fields then), or it
     // is not UTF-8 where the encoding says UTF-8 (no fields either);
     // reading goes on at the next line either way.
-    bool next(Record& record, std::string& error);
-    Delimiter delimiter() const { return delimiter_; }
+    bool next(Record& record, std::string& error) override;
+    Delimiter delimiter() const override { return delimiter_; }
     // The first line read as Windows-1252 because it was not UTF-8 (Detect
     // only); 0 while there is none.
-    long first_transcoded_line() const { return first_transcoded_; }
+    long first_transcoded_line() const override { return first_transcoded_; }
 
 private:
     // False at the end of the input; `overlong` when the line was cut.

@@ -369,7 +369,11 @@ std::string likely_mistake(SystemId from, const Coordinates& c) {
 namespace griv::intake {
 
 PointTable::PointTable(std::istream& in, SystemId from, TableOptions options)
-    : reader_(in, options.delimiter, options.encoding), from_(from), options_(std::move(options)),
+    : PointTable(std::make_unique<RowReader>(in, options.delimiter, options.encoding), from,
+                 options) {}
+
+PointTable::PointTable(std::unique_ptr<RecordSource> source, SystemId from, TableOptions options)
+    : owned_(std::move(source)), reader_(*owned_), from_(from), options_(std::move(options)),
       layout_(options_.layout) {}
 
 bool PointTable::next_record() {

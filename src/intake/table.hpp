@@ -12,6 +12,8 @@
 // nowhere else.
 #pragma once
 
+#include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -153,6 +155,8 @@ struct TableOptions {
 class PointTable {
 public:
     PointTable(std::istream& in, SystemId from, TableOptions options);
+    // The records of another source (a spreadsheet's rows).
+    PointTable(std::unique_ptr<RecordSource> source, SystemId from, TableOptions options);
 
     // Reads the first record and takes it as the header where it is one;
     // throws ColumnsError for a header that names no coordinates while
@@ -186,7 +190,8 @@ public:
 
 private:
     bool next_record();
-    RowReader reader_;
+    std::unique_ptr<RecordSource> owned_;
+    RecordSource& reader_;
     SystemId from_;
     TableOptions options_;
     Layout layout_;

@@ -13,12 +13,14 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/command_errors.hpp"
 #include "cli/fit_pictures.hpp"
+#include "gis/gis.hpp"
 #include "intake/table.hpp"
 #include "text/ascii.hpp"
 #include "griv/fit.hpp"
@@ -44,14 +46,27 @@ std::vector<Listed> read_list(const std::string& path, SystemId system, const st
                               int& bad) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) throw FileError{"cannot read " + path + ": is a directory"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError{"cannot open " + path + ": " + std::strerror(errno)};
+    std::ifstream in;
+    std::unique_ptr<intake::RecordSource> sheet;
+    if (gis::is_sheet(path)) {
+        std::string why;
+        sheet = gis::open_sheet(path, why);
+        if (!sheet) throw FileError{why};
+    } else {
+        in.open(path, std::ios::binary);
+        if (!in) throw FileError{"cannot open " + path + ": " + std::strerror(errno)};
+    }
     intake::TableOptions options;
     options.layout = intake::layout_of("", false);
     const std::string a = ascii::lower(axes);
     options.axes = a == "gis" ? intake::Axes::Gis : a == "cadastral" ? intake::Axes::Cadastral
                                                                      : intake::Axes::Unset;
-    intake::PointTable table(in, system, options);
+    std::optional<intake::PointTable> table_of;
+    if (sheet)
+        table_of.emplace(std::move(sheet), system, options);
+    else
+        table_of.emplace(in, system, options);
+    intake::PointTable& table = *table_of;
     const auto say = [&] {
         for (const intake::PointTable::Note& n : table.take_notes()) {
             if (n.line > 0)

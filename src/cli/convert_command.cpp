@@ -370,8 +370,7 @@ gis::GisRequest gis_request_of(const ConvertOptions& o) {
         {!o.delimiter.empty(), "--delimiter"}, {o.header, "--header"},
         {o.no_header, "--no-header"},          {!o.columns.empty(), "--columns"},
         {o.lonlat, "--lonlat"},                {!o.angles.empty(), "--angles"},
-        {!o.axes.empty(), "--axes"},           {!o.encoding.empty(), "--encoding"},
-        {o.keep != "all", "--keep"}};
+        {!o.axes.empty(), "--axes"},           {o.keep != "all", "--keep"}};
     for (const auto& [given, name] : no_gis)
         if (given && r.unsupported_option.empty()) r.unsupported_option = name;
     for (const auto& [given, name] : table_only)
@@ -380,6 +379,7 @@ gis::GisRequest gis_request_of(const ConvertOptions& o) {
     // options by the plan's rules, as a point list's.
     r.point_table = gis::is_sheet(o.input) || !gis::is_gis_run(o.input, "", "");
     r.types = o.types;
+    r.table.encoding = encoding_named(o.encoding);
     if (r.point_table && !o.from.empty() && r.unsupported_option.empty()) {
         ConvertOptions plain = o;
         plain.output.clear();

@@ -42,14 +42,6 @@ OutputFormat format_of(const std::string& format, const std::string& output) {
     throw UsageError{"unknown format \"" + format + "\" (csv or geojson)"};
 }
 
-Encoding encoding_named(const std::string& name) {
-    const std::string n = lower(name);
-    if (n.empty()) return Encoding::Detect;
-    if (n == "utf-8" || n == "utf8") return Encoding::Utf8;
-    if (n == "windows-1252" || n == "cp1252") return Encoding::Windows1252;
-    if (n == "latin-1" || n == "latin1" || n == "iso-8859-1") return Encoding::Latin1;
-    throw UsageError{"unknown encoding \"" + name + "\" (utf-8, windows-1252 or latin-1)"};
-}
 
 using intake::layout_of;
 using intake::slot_of;
@@ -85,6 +77,15 @@ std::vector<SystemId> targets_of(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+Encoding encoding_named(const std::string& name) {
+    const std::string n = lower(name);
+    if (n.empty()) return Encoding::Detect;
+    if (n == "utf-8" || n == "utf8") return Encoding::Utf8;
+    if (n == "windows-1252" || n == "cp1252") return Encoding::Windows1252;
+    if (n == "latin-1" || n == "latin1" || n == "iso-8859-1") return Encoding::Latin1;
+    throw UsageError{"unknown encoding \"" + name + "\" (utf-8, windows-1252 or latin-1)"};
+}
 
 std::vector<SystemId> ConvertPlan::wanted() const {
     std::vector<SystemId> w = targets;

@@ -86,6 +86,10 @@ struct KeptColumns {
 KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
                          const std::vector<std::string>* header);
 
+// --encoding's text (utf-8, windows-1252, latin-1, any case; empty: detected);
+// throws UsageError.
+Encoding encoding_named(const std::string& name);
+
 // The plan of the options; throws UsageError for options that cannot go
 // together or name nothing.
 ConvertPlan plan_of(const ConvertOptions& o);

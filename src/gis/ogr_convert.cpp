@@ -33,6 +33,7 @@
 #include "griv/griv.hpp"
 #include "intake/row_reader.hpp"
 #include "intake/table.hpp"
+#include "text/utf8.hpp"
 
 namespace griv::gis {
 namespace {
@@ -218,6 +219,39 @@ std::unique_ptr<intake::RecordSource> open_sheet_rows(const std::string& path, s
     }
     OGRLayer* layer = ds->GetLayer(0);
     return std::make_unique<SheetRows>(std::move(ds), layer);
+}
+
+// The string fields of a feature made UTF-8: Windows-1252 (or Latin-1) where
+// the encoding says so, or where a field is not UTF-8 and the encoding is
+// detected; said once.
+void recode_text_fields(OGRFeature& f, long long fid, intake::Encoding encoding,
+                        const std::string& source, bool& said) {
+    for (int i = 0; i < f.GetFieldCount(); ++i) {
+        if (!f.IsFieldSetAndNotNull(i) || f.GetFieldDefnRef(i)->GetType() != OFTString) continue;
+        const std::string text = f.GetFieldAsString(i);
+        std::string made;
+        switch (encoding) {
+        case intake::Encoding::Utf8: continue;
+        case intake::Encoding::Latin1:
+            made = utf8::from_code_page(text, utf8::CodePage::Latin1);
+            break;
+        case intake::Encoding::Windows1252:
+            made = utf8::from_code_page(text, utf8::CodePage::Windows1252);
+            break;
+        case intake::Encoding::Detect:
+            if (utf8::valid(text)) continue;
+            made = utf8::from_code_page(text, utf8::CodePage::Windows1252);
+            if (!said) {
+                said = true;
+                std::fprintf(stderr,
+                             "griv: %s: feature %lld: not UTF-8: read as Windows-1252 (--encoding "
+                             "to say which)\n",
+                             source.c_str(), fid);
+            }
+            break;
+        }
+        f.SetField(i, made.c_str());
+    }
 }
 
 bool is_sheet_path(const std::string& path) {
@@ -449,6 +483,9 @@ int run(const GisRequest& r, GdalMessages& messages) {
     if (!src) file_error("cannot read " + r.source + " as a GIS file" + gdal_reason());
     if (src->GetLayerCount() == 0) file_error("cannot read " + r.source + ": it holds no layer");
 
+    if (!csv_layer && r.table.encoding != intake::Encoding::Detect)
+        usage_error("--encoding applies to point lists and CSV files, not to " +
+                    std::string(src->GetDriver()->GetDescription()) + " sources");
     for (int i = 0; i < src->GetLayerCount(); ++i) {
         OGRLayer* layer = src->GetLayer(i);
         const std::optional<SystemId> declared = system_of_crs(layer->GetSpatialRef());
@@ -497,6 +534,7 @@ int run(const GisRequest& r, GdalMessages& messages) {
     GisOutput output(r, writer, in_place && writer_name == "GPKG");
 
     long converted = 0, outside = 0;
+    bool said_recoded = false;
     for (const SourceLayer& s : sources) {
         for (SystemId to : targets) {
             const std::string name = targets.size() == 1 ? std::string(s.layer->GetName())
@@ -511,6 +549,11 @@ int run(const GisRequest& r, GdalMessages& messages) {
                 messages.feature = static_cast<long long>(feature->GetFID());
                 if (!messages.failure.empty()) break;
                 std::unique_ptr<OGRFeature> made = output.feature_from(out, feature.get());
+                // A CSV layer's text is bytes as saved: what is not UTF-8 is
+                // read as Windows-1252 (as a point list's line is), so that
+                // every output holds UTF-8.
+                if (csv_layer) recode_text_fields(*made, static_cast<long long>(feature->GetFID()), r.table.encoding,
+                                   r.source, said_recoded);
                 transform.reset();
                 bool ok = true;
                 // A CSV row whose WKT GDAL could not read has no geometry: a

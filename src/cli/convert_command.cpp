@@ -70,12 +70,6 @@ bool two_threads() {
            !(threads && std::string_view(threads) == "1");
 }
 
-// The intake's options of a plan.
-intake::TableOptions table_options(const ConvertPlan& plan) {
-    return {plan.delimiter, plan.encoding, plan.header, plan.layout,
-            plan.lonlat,    plan.angles,   plan.angles_given, plan.axes};
-}
-
 // A run's rows: each record read, its point converted, its row written, or
 // the record rejected with its message.
 class ConvertRun {
@@ -85,9 +79,9 @@ public:
                std::unique_ptr<intake::RecordSource> sheet)
         : plan_(plan), in_(in) {
         if (sheet)
-            table_.emplace(std::move(sheet), plan.from, table_options(plan));
+            table_.emplace(std::move(sheet), plan.from, plan.table);
         else
-            table_.emplace(in, plan.from, table_options(plan));
+            table_.emplace(in, plan.from, plan.table);
         if (!plan.fit.empty()) corrections_.load_fit(plan.fit, plan.from, plan.targets, plan.profile);
         corrections_.load_grid(plan.grid, plan.grid_datums, plan.grid_fallback, plan.from,
                                plan.targets, plan.profile);
@@ -379,14 +373,12 @@ gis::GisRequest gis_request_of(const ConvertOptions& o) {
     // options by the plan's rules, as a point list's.
     r.point_table = gis::is_sheet(o.input) || !gis::is_gis_run(o.input, "", "");
     r.types = o.types;
-    r.table.encoding = encoding_named(o.encoding);
-    if (r.point_table && !o.from.empty() && r.unsupported_option.empty()) {
-        ConvertOptions plain = o;
-        plain.output.clear();
-        plain.format.clear();
-        const ConvertPlan p = plan_of(plain);
-        r.table = table_options(p);
-        r.keep = o.keep;
+    const std::optional<SystemId> from = find_system(o.from);
+    try {
+        r.table = intake::table_options_of(table_text_of(o),
+                                           from ? info(*from).kind : Kind::Geographic);
+    } catch (const intake::ColumnsError& e) {
+        throw UsageError{std::string(e.reason())};
     }
     return r;
 }

@@ -47,7 +47,6 @@ struct GisRequest {
     // reads a point list (its columns, axes, angles, encoding).
     bool point_table = false;  // the source is one (the command line decides)
     intake::TableOptions table;
-    std::string keep = "all";  // the table's other columns kept: all, none, or a list
     bool types = false;        // a CSV layer's attributes typed by GDAL (else text)
     // Makes the OutputFile (output/output_file.hpp, open_staged) the output
     // is written through, for request.output; null with the reason in `why`

@@ -291,8 +291,7 @@ void print_counts(long converted, long rejected, long outside) {
         std::fprintf(stderr, "griv: %ld rows converted, %ld rejected\n", converted, rejected);
 }
 
-int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
-    const ConvertPlan plan = plan_of(o);
+int convert_stream(const ConvertPlan& plan, ConvertCounts* counts) {
     std::ifstream file;
     std::istringstream none;
     std::unique_ptr<intake::RecordSource> sheet;
@@ -345,7 +344,7 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
 // A GIS run's request: the options that no GIS run takes (the first given
 // is a usage error there), those a GIS layer has no use for (a point table
 // takes them), and the point table's options.
-gis::GisRequest gis_request_of(const ConvertOptions& o) {
+gis::GisRequest gis_request_of(const ConvertOptions& o, const ConvertPlan& plan) {
     gis::GisRequest r;
     r.source = o.input;
     r.from = o.from;
@@ -373,45 +372,34 @@ gis::GisRequest gis_request_of(const ConvertOptions& o) {
     // options by the plan's rules, as a point list's.
     r.point_table = gis::is_sheet(o.input) || !gis::is_gis_run(o.input, "", "");
     r.types = o.types;
-    const std::optional<SystemId> from = find_system(o.from);
-    try {
-        r.table = intake::table_options_of(table_text_of(o),
-                                           from ? info(*from).kind : Kind::Geographic);
-    } catch (const intake::ColumnsError& e) {
-        throw UsageError{std::string(e.reason())};
-    }
+    r.table = plan.table;
+    if (r.point_table && o.from.empty()) throw UsageError{"a point table needs --from"};
+    // The module writes in the program's own OutputFile (one table of files
+    // to remove on a signal for the whole process).
+    r.stage = [](const std::string& path, std::string& why) {
+        auto staging = std::make_unique<OutputFile>();
+        try {
+            staging->open_staged(path);
+        } catch (const output::WriteError& e) {
+            why = e.message;
+            return std::unique_ptr<output::Staging>();
+        }
+        return std::unique_ptr<output::Staging>(std::move(staging));
+    };
     return r;
 }
 
 }  // namespace
 
 int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
-    if (gis::is_gis_run(options.input, options.output, options.format)) {
-        gis::GisRequest request;
-        const int usage = run_reporting_errors("convert", [&] {
-            request = gis_request_of(options);
-            return 0;
-        });
-        if (usage != 0) return usage;
-        // The module writes in the program's own OutputFile (one table of
-        // files to remove on a signal for the whole process).
-        if (request.point_table && request.from.empty())
-            return run_reporting_errors("convert", []() -> int {
-                throw UsageError{"a point table needs --from"};
-            });
-        request.stage = [](const std::string& path, std::string& why) {
-            auto staging = std::make_unique<OutputFile>();
-            try {
-                staging->open_staged(path);
-            } catch (const output::WriteError& e) {
-                why = e.message;
-                return std::unique_ptr<output::Staging>();
-            }
-            return std::unique_ptr<output::Staging>(std::move(staging));
-        };
-        return gis::convert_gis(request);
-    }
-    return run_reporting_errors("convert", [&] { return convert_stream(options, counts); });
+    // One road for both kinds of run: the plan, the intake's options in it,
+    // then the rows here or the GIS module.
+    return run_reporting_errors("convert", [&] {
+        const bool gis_run = gis::is_gis_run(options.input, options.output, options.format);
+        const ConvertPlan plan = plan_of(options, gis_run);
+        if (gis_run) return gis::convert_gis(gis_request_of(options, plan));
+        return convert_stream(plan, counts);
+    });
 }
 
 }  // namespace griv::cli

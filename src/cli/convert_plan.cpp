@@ -90,15 +90,21 @@ intake::TableText table_text_of(const ConvertOptions& o) {
             o.lonlat,    o.angles,   o.axes,   o.keep};
 }
 
-ConvertPlan plan_of(const ConvertOptions& o) {
+ConvertPlan plan_of(const ConvertOptions& o, bool gis) {
     ConvertPlan p;
-    if (o.from.empty()) throw UsageError{"--from is required"};
-    p.from = system_named(o.from);
-    p.kind = info(p.from).kind;
-    p.targets = targets_of(o.to);
-    p.format = format_of(o.format, o.output);
-    if (o.decimal_comma && p.format != OutputFormat::Csv)
-        throw UsageError{"--decimal-comma applies to CSV output only"};
+    p.gis = gis;
+    if (o.from.empty() && !gis) throw UsageError{"--from is required"};
+    if (!o.from.empty()) {
+        p.from = system_named(o.from);
+        p.kind = info(p.from).kind;
+    }
+    // A GIS run's targets, format and writers' options are the module's.
+    if (!gis) {
+        p.targets = targets_of(o.to);
+        p.format = format_of(o.format, o.output);
+        if (o.decimal_comma && p.format != OutputFormat::Csv)
+            throw UsageError{"--decimal-comma applies to CSV output only"};
+    }
     p.decimal_comma = o.decimal_comma;
     try {
         p.table = intake::table_options_of(table_text_of(o), p.kind);
@@ -111,7 +117,7 @@ ConvertPlan plan_of(const ConvertOptions& o) {
     if (classic_on && profile_name == "exact")
         throw UsageError{"--classic writes the dialogue's files: it takes the classic profile"};
     p.profile = classic_on || profile_name == "classic" ? Profile::Classic : Profile::Exact;
-    if (classic_on && info(p.from).letter == '\0')
+    if (classic_on && !gis && info(p.from).letter == '\0')
         throw UsageError{"--classic needs a source the dialogue's menu offers; " +
                          std::string(info(p.from).key) + " has no menu letter (griv systems)"};
     if (classic_on && !o.output.empty() && classic_names_its_file(o.classic, o.output))

@@ -33,6 +33,7 @@ using intake::HeaderRule;
 using intake::KeepRule;
 
 struct ConvertPlan {
+    bool gis = false;  // a GIS run: from, targets and format are the GIS module's
     // Input.
     std::string input;  // a path; empty: standard input
     std::string label;  // the input in messages: the path, or "-"
@@ -70,6 +71,8 @@ intake::TableText table_text_of(const ConvertOptions& o);
 
 // The plan of the options; throws UsageError for options that cannot go
 // together or name nothing.
-ConvertPlan plan_of(const ConvertOptions& o);
+// `gis`: a GIS run (gis/gis.hpp), whose --from may be left to the layers'
+// CRS and whose targets and format the GIS module checks.
+ConvertPlan plan_of(const ConvertOptions& o, bool gis = false);
 
 }  // namespace griv::cli

@@ -7,7 +7,8 @@
 // the program runs where GDAL is not installed. Built without GDAL
 // (GRIV_GDAL=OFF), a GIS run stops with a usage message and status 2.
 //
-// Geometries: x is the eastward coordinate, y the northward, as GIS programs
+// Geometries (see "Axis orders at the edges" in griv/griv.hpp): x is the
+// eastward coordinate, y the northward, as GIS programs
 // draw them: geographic x = longitude, y = latitude (decimal degrees, the
 // system's own prime meridian); grid x = easting, y = northing; cadastral
 // x = Y, y = X of the report (Y eastward, X northward of the origin). z, when

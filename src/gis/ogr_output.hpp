@@ -28,8 +28,8 @@ bool wgs84_only(GDALDriver* d);
 // Whether the writer holds more than one layer in a file.
 bool holds_layers(GDALDriver* d);
 
-// Whether the writer's files can name the CRS of `to` (GeoJSON names EPSG
-// codes only; GeoJSONSeq holds WGS84 only).
+// Whether the writer's files can name the CRS of `to` (GeoJSON and GML name
+// EPSG codes only; GeoJSONSeq holds WGS84 only).
 bool declares_crs(GDALDriver* d, SystemId to);
 
 // The CRS an output layer in `to` declares: its EPSG code; else the exact
@@ -37,6 +37,10 @@ bool declares_crs(GDALDriver* d, SystemId to);
 // bound system's CRS without its datum shift); else, in a build without
 // PROJ, the PROJ string. Null when none can be made. `writer` may be null.
 std::unique_ptr<OGRSpatialReference> crs_of(SystemId to, GDALDriver* writer);
+
+// GDAL's SQLite settings for a run (GeoPackage sources and outputs): a page
+// cache, no fsync of its own. Called before the source is opened.
+void tune_sqlite();
 
 // One layer of the output, in the system `to`.
 struct OutputLayer {

@@ -86,6 +86,18 @@ class FieldError(ValueError):
 FieldError.__module__ = "griv"
 
 
+class UnknownSystemError(ValueError):
+    """A name no system has: `name` as given, `nearest` the keys it may mean."""
+
+    def __init__(self, message, name=None, nearest=()):
+        super().__init__(message)
+        self.name = name
+        self.nearest = list(nearest)
+
+
+UnknownSystemError.__module__ = "griv"
+
+
 def _layout(frame_columns, columns, mgrs, source_key=None, axes=None):
     """code, c1, c2, h labels by griv convert's rules."""
     coords = 1 if mgrs else 2

@@ -182,8 +182,13 @@ TEST(Intake, EveryDoorGivesTheSamePoints) {
     TempDir dir;
     std::vector<Case> all = cases();
     for (const Case& c : all) spit(dir.work / c.file, text_of(c));
+#ifdef GRIV_HAVE_GDAL
+    const bool gdal = have("ogr2ogr");
+#else
+    const bool gdal = false;  // no GeoPackage door, no spreadsheets
+#endif
     // XLSX and ODS saved by LibreOffice from the dialogue-order table.
-    const bool office = have("soffice");
+    const bool office = gdal && have("soffice");
     if (office) {
         Case sheet = all.front();
         spit(dir.work / "sheet.csv", text_of(sheet));
@@ -201,9 +206,8 @@ TEST(Intake, EveryDoorGivesTheSamePoints) {
             all.push_back(s);
         }
     } else {
-        std::printf("[ skipped  ] XLSX and ODS: soffice is not on PATH\n");
+        std::printf("[ skipped  ] XLSX and ODS: soffice (or GDAL) is missing\n");
     }
-    const bool gdal = have("ogr2ogr");
     const fs::path python_dir = fs::path(GRIV_EXE).parent_path() / "python";
     const bool python = fs::exists(python_dir / "griv") && have("/usr/bin/python3");
     std::string script =

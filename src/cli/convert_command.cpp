@@ -1,6 +1,8 @@
-// griv convert: options -> plan (convert_plan) -> records (row_reader) ->
-// points converted (row_converter) -> rows written (row_output, and the
-// dialogue's files with --classic), in the loop below.
+// griv convert: options -> plan (convert_plan, the intake's options in it) ->
+// either the GIS module (gis/gis.hpp) or: records read as points by the
+// intake (intake/table.hpp) -> points converted (row_converter) -> rows
+// written (row_output, and the dialogue's files with --classic), in the loop
+// below.
 #include "cli/convert_command.hpp"
 
 #include <unistd.h>

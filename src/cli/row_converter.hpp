@@ -1,7 +1,6 @@
-// The conversion of griv convert's rows: the fields of a record read as a
-// point of the source system, checked, and converted to the wanted systems;
-// whether a first record is a header; the answers the dialogue would take for
-// a point (--classic).
+// The conversion of griv convert's rows: a point the intake read from a
+// record (intake/table.hpp) converted to the wanted systems; the answers the
+// dialogue would take for a point (--classic).
 #pragma once
 
 #include <optional>
@@ -23,12 +22,11 @@ public:
     // Converts the plan's wanted() systems only.
     Converter(const ConvertPlan& plan, const TargetCorrections& corrections);
 
-    // Reads the point of a record and converts it into `out`, one result a
-    // system (as convert_all fills them; only the wanted systems are set); a
-    // rejection when unusable.
-    // Whether the point lies in the source system's area is left in in_area().
-    // `row` is a record the intake read as a point; `c1_column` the 1-based
-    // field a conversion failure is laid on.
+    // Converts the point of `row` (a record the intake read) into `out`, one
+    // result a system (as convert_all fills them; only the wanted systems are
+    // set); a rejection, laid on the 1-based field `c1_column`, when it cannot
+    // be converted. Whether the point lies in the source system's area is
+    // left in in_area().
     std::optional<Rejection> convert(const intake::PointTable::Row& row, int c1_column,
                                      std::span<Result> out);
 

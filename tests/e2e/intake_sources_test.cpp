@@ -127,6 +127,25 @@ TEST(IntakeSources, CsvLayersRejectUnreadableGeometryAndKeepTheirText) {
     EXPECT_TRUE(has(sh(dir, "ogrinfo -q -al plain.gpkg"), "POINT (1681932.71"));
 }
 
+// A Windows-1252 CSV layer (as Excel saves it) gives UTF-8 in every output:
+// GeoPackage, GeoJSON and a Shapefile whose .cpg says UTF-8.
+TEST(IntakeSources, AWindows1252CsvLayerGivesUtf8Everywhere) {
+    NEED_GDAL();
+    TempDir dir;
+    spit(dir.work / "win.csv", "id,WKT,nome\n1,\"POINT (11.25 43.5)\",Citt\xE0 di Cort\xF2na\n");
+    for (const char* out : {"win.gpkg", "win.geojson", "win.shp"}) {
+        SCOPED_TRACE(out);
+        const Outcome r =
+            griv(dir, {"convert", "--from", "wgs84", "--to", "wgs84", "win.csv", "-o", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(has(r.err, "win.csv: feature 1: not UTF-8: read as Windows-1252")) << r.err;
+        const std::string text =
+            sh(dir, std::string("ogr2ogr -f CSV /vsistdout/ ") + out + " -select nome");
+        EXPECT_TRUE(has(text, "Citt\xC3\xA0 di Cort\xC3\xB2na")) << text;
+    }
+    EXPECT_EQ(dir.file("win.cpg"), "UTF-8");
+}
+
 // GDAL's warnings during a run are said with the source and the feature (a
 // Shapefile field cut to 254 characters).
 TEST(IntakeSources, GdalWarningsAreSaidWithSourceAndFeature) {

@@ -6,3 +6,4 @@
 
 void bind_datum_grid(pybind11::module_& m);
 void bind_fit(pybind11::module_& m);
+void bind_intake(pybind11::module_& m);  // the table rules of the intake

@@ -56,13 +56,19 @@ for target in build/fuzz/fuzz_*; do
   name=$(basename "$target"); name=${name#fuzz_}
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$name/." "$work/"
-  # The last line on success; on a finding, the target's reason and the input.
-  if ! "$target" -runs=20000 -max_len=4096 -seed=1 -close_fd_mask=2 \
-      -artifact_prefix="$PWD/build/fuzz/" "$work" >"$work.log" 2>&1; then
-    grep -v '^#[0-9]' "$work.log" | tail -n 40
-    exit 77
-  fi
-  tail -n 1 "$work.log"
+  # The intake's targets (the table reader, the whole convert run) at two
+  # seeds, the others at one.
+  seeds=1
+  case $name in row_reader | convert) seeds="1 2" ;; esac
+  for seed in $seeds; do
+    # The last line on success; on a finding, the target's reason and the input.
+    if ! "$target" -runs=20000 -max_len=4096 -seed="$seed" -close_fd_mask=2 \
+        -artifact_prefix="$PWD/build/fuzz/" "$work" >"$work.log" 2>&1; then
+      grep -v '^#[0-9]' "$work.log" | tail -n 40
+      exit 77
+    fi
+    tail -n 1 "$work.log"
+  done
   rm -rf "$work" "$work.log"
 done
 echo "all tests passed"

@@ -20,7 +20,7 @@ def _dask_dataframe():
 
 
 def convert_frame(ddf, from_, to=None, columns=None, profile="exact", keep=True, *,
-                  errors="raise", mgrs_digits=5, threads=1):
+                  errors="raise", mgrs_digits=5, threads=1, axes=None):
     """griv.convert_frame on every partition of a Dask DataFrame: a lazy Dask
     DataFrame with the input's index, divisions and columns followed by the
     converted ones. The arguments are griv.convert_frame's; they are checked
@@ -52,10 +52,10 @@ def convert_frame(ddf, from_, to=None, columns=None, profile="exact", keep=True,
         raise ValueError(f"MGRS digits must be 1 to 5, not {mgrs_digits}")
     if profile not in ("exact", "classic"):
         raise ValueError(f'profile must be "exact" or "classic", not "{profile}"')
-    p = _frames.plan(ddf.columns, from_, to, columns)
+    p = _frames.plan(ddf.columns, from_, to, columns, axes)
     meta = _frames.empty_result(ddf._meta, p, keep)
     return ddf.map_partitions(
         _frames.convert_frame, from_, to, columns, profile, keep,
-        errors=errors, mgrs_digits=mgrs_digits, threads=threads,
+        errors=errors, mgrs_digits=mgrs_digits, threads=threads, axes=axes,
         meta=meta, enforce_metadata=False, transform_divisions=False,
         align_dataframes=False)

@@ -166,11 +166,11 @@ def test_layouts(columns, labels, expected):
 
 
 @pytest.mark.parametrize("columns, labels, message", [
-    (None, ["lat", "lon"], "2 columns: without columns="),
+    (None, ["a", "b"], "2 columns and names no coordinates"),
     (None, ["a", "b", "c", "d", "e"], "5 columns"),
     ("lat", ["lat", "lon"], "columns takes"),
     ("a,b,c,d,e", ["a", "b", "c", "d", "e"], "columns takes"),
-    ("id,lat,lon", ["id", "lat", "longitude"], "no column named 'lon' for the second coordinate"),
+    ("id,lat,lon", ["id", "lat", "longitude"], "no column named .lon. in the header"),
     ("1,2,7", ["a", "b", "c"], "column number 7"),
     (["id", None, "lon"], ["id", "lat", "lon"], "must name the coordinates"),
 ])
@@ -227,7 +227,7 @@ BAD = [
     ({"lat": np.nan}, "finite"),
     ({"lat": 95.0}, "latitude beyond 90"),
     ({"lon": np.inf}, "finite"),
-    ({"lat": "abc"}, "column 'lat': not a number"),
+    ({"lat": "abc"}, "column 'lat': latitude: not a number"),
     ({"h": "high"}, "column 'h': height: not a number"),
     ({"h": np.inf}, "finite"),
 ]

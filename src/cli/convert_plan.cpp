@@ -11,7 +11,6 @@
 #include "cli/command_errors.hpp"
 #include "output/output_file.hpp"
 #include "text/ascii.hpp"
-#include "text/column_names.hpp"
 
 namespace griv::cli {
 namespace {
@@ -20,15 +19,6 @@ namespace fs = std::filesystem;
 using ascii::lower;
 using ascii::trim;
 
-Delimiter delimiter_named(const std::string& name) {
-    const std::string n = lower(name);
-    if (n.empty()) return Delimiter::Unknown;
-    if (n == "," || n == "comma") return Delimiter::Comma;
-    if (n == ";" || n == "semicolon") return Delimiter::Semicolon;
-    if (n == "\t" || n == "\\t" || n == "tab") return Delimiter::Tab;
-    if (n == " " || n == "blank" || n == "blanks" || n == "space") return Delimiter::Blanks;
-    throw UsageError{"unknown delimiter \"" + name + "\" (comma, semicolon, tab or blanks)"};
-}
 
 // The output format --format names (any case), else the one -o's extension
 // names (.geojson, .json), else CSV.
@@ -43,75 +33,7 @@ OutputFormat format_of(const std::string& format, const std::string& output) {
     throw UsageError{"unknown format \"" + format + "\" (csv or geojson)"};
 }
 
-Encoding encoding_named(const std::string& name) {
-    const std::string n = lower(name);
-    if (n.empty()) return Encoding::Detect;
-    if (n == "utf-8" || n == "utf8") return Encoding::Utf8;
-    if (n == "windows-1252" || n == "cp1252") return Encoding::Windows1252;
-    if (n == "latin-1" || n == "latin1" || n == "iso-8859-1") return Encoding::Latin1;
-    throw UsageError{"unknown encoding \"" + name + "\" (utf-8, windows-1252 or latin-1)"};
-}
 
-Slot slot_of(std::string_view item) {
-    item = trim(item);
-    Slot s;
-    if (item.empty() || item == "-") return s;
-    int n = 0;
-    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), n);
-    if (ec == std::errc() && end == item.data() + item.size()) {
-        if (n < 1) throw UsageError{"column numbers start at 1"};
-        s.index = n - 1;
-    } else {
-        s.index = Slot::BY_NAME;
-        s.name = std::string(item);
-    }
-    return s;
-}
-
-Layout layout_of(const std::string& columns, bool mgrs) {
-    Layout l;
-    const int coords = mgrs ? 1 : 2;
-    if (columns.empty()) {
-        l.code.index = 0;
-        l.c1.index = 1;
-        if (!mgrs) l.c2.index = 2;
-        l.h.index = coords + 1;  // optional
-        return l;
-    }
-    l.explicit_columns = true;
-    std::vector<Slot> items;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = columns.find(',', start);
-        items.push_back(slot_of(std::string_view(columns).substr(start, comma - start)));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    const int n = static_cast<int>(items.size());
-    if (n < coords || n > coords + 2)
-        throw UsageError{"--columns takes " + std::string(mgrs ? "[code,]reference[,height]"
-                                                               : "[code,]first,second[,height]")};
-    std::size_t k = 0;
-    if (n > coords) l.code = items[k++];
-    l.c1 = items[k++];
-    if (!mgrs) l.c2 = items[k++];
-    if (k < items.size()) l.h = items[k++];
-    if (l.c1.index == Slot::ABSENT || (!mgrs && l.c2.index == Slot::ABSENT))
-        throw UsageError{"--columns must name the coordinates"};
-    for (const Slot* s : {&l.code, &l.c1, &l.c2, &l.h})
-        if (s->index == Slot::BY_NAME) l.by_name = true;
-    return l;
-}
-
-void resolve_slot(Slot& s, const std::vector<std::string>& header) {
-    if (s.index != Slot::BY_NAME) return;
-    for (std::size_t i = 0; i < header.size(); ++i)
-        if (lower(trim(header[i])) == lower(trim(s.name))) {
-            s.index = static_cast<int>(i);
-            return;
-        }
-    throw UsageError{"no column named \"" + s.name + "\" in the header"};
-}
 
 // Whether `output` (links followed) is one of the four files --classic DIR
 // writes, or the same file under another name.
@@ -143,89 +65,8 @@ std::vector<SystemId> targets_of(const std::vector<std::string>& names) {
     return distinct_systems(targets);
 }
 
-using column_names::Names;
-
-// The first column whose name is among `names` (preferring the earlier
-// names); ABSENT when none, `ambiguous` set when two columns take one name.
-int column_named(const std::vector<std::string>& header, Names names, bool& ambiguous) {
-    for (std::string_view name : names) {
-        int found = Slot::ABSENT;
-        for (std::size_t i = 0; i < header.size(); ++i) {
-            if (lower(trim(header[i])) != name) continue;
-            if (found != Slot::ABSENT) {
-                ambiguous = true;
-                break;
-            }
-            found = static_cast<int>(i);
-        }
-        if (found != Slot::ABSENT) return found;
-    }
-    return Slot::ABSENT;
-}
-
 }  // namespace
 
-CoordinateRoles coordinate_roles(Kind kind) {
-    switch (kind) {
-    case Kind::Geographic: return {"latitude", "longitude"};
-    case Kind::Grid: return {"east", "north"};
-    case Kind::Cadastral: return {"X", "Y"};
-    case Kind::Mgrs: break;
-    }
-    return {"reference", ""};
-}
-
-bool layout_from_names(const std::vector<std::string>& header, Kind kind, bool lonlat,
-                       Layout& layout, std::string& said) {
-    bool ambiguous = false;
-    Layout l;
-    l.explicit_columns = true;
-    const bool mgrs = kind == Kind::Mgrs;
-    Names first = column_names::MGRS, second;
-    switch (kind) {
-    case Kind::Geographic: first = column_names::LATITUDE, second = column_names::LONGITUDE; break;
-    case Kind::Grid: first = column_names::EAST, second = column_names::NORTH; break;
-    case Kind::Cadastral: first = column_names::CADASTRAL_X, second = column_names::CADASTRAL_Y; break;
-    case Kind::Mgrs: break;
-    }
-    l.c1.index = column_named(header, first, ambiguous);
-    l.c2.index = mgrs ? Slot::ABSENT : column_named(header, second, ambiguous);
-    const CoordinateRoles roles = coordinate_roles(kind);
-    const char *role1 = roles.first, *role2 = roles.second;
-    if (lonlat) {
-        std::swap(l.c1.index, l.c2.index);
-        std::swap(role1, role2);
-    }
-    if (ambiguous || l.c1.index == Slot::ABSENT || (!mgrs && l.c2.index == Slot::ABSENT) ||
-        l.c1.index == l.c2.index)
-        return false;
-    l.h.index = column_named(header, column_names::HEIGHT, ambiguous);
-    l.code.index = column_named(header, column_names::CODE, ambiguous);
-    for (Slot* s : {&l.h, &l.code})
-        if (s->index == l.c1.index || s->index == l.c2.index) s->index = Slot::ABSENT;
-    if (l.code.index == l.h.index) l.code.index = Slot::ABSENT;
-    // No code by name: the first column, as without a header, when it is free.
-    if (l.code.index == Slot::ABSENT && l.c1.index != 0 && l.c2.index != 0 && l.h.index != 0)
-        l.code.index = 0;
-    auto tell = [&](const char* role, const Slot& s) {
-        if (s.index < 0) return;
-        if (!said.empty()) said += ", ";
-        said += std::string(role) + " " + header[static_cast<std::size_t>(s.index)] + " (" +
-                std::to_string(s.index + 1) + ")";
-    };
-    said.clear();
-    tell(role1, l.c1);
-    if (!mgrs) tell(role2, l.c2);
-    tell("height", l.h);
-    tell("code", l.code);
-    if (l.code.index < 0) said += "; no code column: the rows are numbered";
-    layout = l;
-    return true;
-}
-
-void Layout::resolve(const std::vector<std::string>& header) {
-    for (Slot* s : {&code, &c1, &c2, &h}) resolve_slot(*s, header);
-}
 
 std::vector<SystemId> ConvertPlan::wanted() const {
     std::vector<SystemId> w = targets;
@@ -235,95 +76,48 @@ std::vector<SystemId> ConvertPlan::wanted() const {
 
 KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
                          const std::vector<std::string>* header) {
-    KeptColumns k;
-    const int code = layout.code.index;
-    const bool named_code = plan.keep != KeepRule::None && header && code >= 0 &&
-                            code < static_cast<int>(header->size()) &&
-                            !trim((*header)[static_cast<std::size_t>(code)]).empty();
-    k.names.push_back(named_code ? (*header)[static_cast<std::size_t>(code)] : "code");
-    std::vector<std::string> taken = {k.names.front()};
+    std::vector<std::string> taken;
     for (const Column& c : columns_of(plan.targets)) taken.push_back(c.name);
-    auto keep = [&](int i, std::string name) {
-        if (std::find(taken.begin(), taken.end(), name) != taken.end()) {
-            k.dropped.push_back(std::move(name));
-            return;
-        }
-        taken.push_back(name);
-        k.columns.push_back(i);
-        k.names.push_back(std::move(name));
-    };
-    switch (plan.keep) {
-    case KeepRule::None: break;
-    case KeepRule::All:
-        if (!header) break;
-        for (int i = 0; i < static_cast<int>(header->size()); ++i) {
-            if (i == code || i == layout.c1.index || i == layout.c2.index || i == layout.h.index)
-                continue;
-            keep(i, (*header)[static_cast<std::size_t>(i)]);
-        }
-        break;
-    case KeepRule::Listed:
-        for (Slot s : plan.kept) {
-            if (s.index == Slot::BY_NAME && !header)
-                throw UsageError{"--keep by name needs a header row"};
-            if (s.index == Slot::BY_NAME) resolve_slot(s, *header);
-            if (header && s.index >= static_cast<int>(header->size()))
-                throw UsageError{"--keep: no column " + std::to_string(s.index + 1) +
-                                 " in the header"};
-            keep(s.index, header ? (*header)[static_cast<std::size_t>(s.index)]
-                                 : "field" + std::to_string(s.index + 1));
-        }
-        break;
+    try {
+        return intake::kept_columns(plan.table, layout, header, taken);
+    } catch (const intake::ColumnsError& e) {
+        throw UsageError{std::string(e.reason())};
     }
-    return k;
 }
 
-ConvertPlan plan_of(const ConvertOptions& o) {
+intake::TableText table_text_of(const ConvertOptions& o) {
+    return {o.delimiter, o.encoding, o.header, o.no_header, o.columns,
+            o.lonlat,    o.angles,   o.axes,   o.keep};
+}
+
+ConvertPlan plan_of(const ConvertOptions& o, bool gis) {
     ConvertPlan p;
-    if (o.from.empty()) throw UsageError{"--from is required"};
-    p.from = system_named(o.from);
-    p.kind = info(p.from).kind;
-    p.targets = targets_of(o.to);
-    p.format = format_of(o.format, o.output);
-    p.encoding = encoding_named(o.encoding);
-    if (o.decimal_comma && p.format != OutputFormat::Csv)
-        throw UsageError{"--decimal-comma applies to CSV output only"};
-    p.decimal_comma = o.decimal_comma;
-    if (o.header && o.no_header) throw UsageError{"--header and --no-header exclude each other"};
-    if (o.lonlat && p.kind != Kind::Geographic)
-        throw UsageError{"--lonlat applies to geographic systems only"};
-    if (o.angles != "decimal" && p.kind != Kind::Geographic)
-        throw UsageError{"--angles applies to geographic systems only"};
-    p.lonlat = o.lonlat;
-    p.angles = o.angles == "dms"      ? AngleForm::Dms
-               : o.angles == "packed" ? AngleForm::Packed
-                                      : AngleForm::Decimal;
-    p.layout = layout_of(o.columns, p.kind == Kind::Mgrs);
-    const std::string keep = lower(trim(o.keep));
-    p.keep = keep == "all" ? KeepRule::All : keep == "none" ? KeepRule::None : KeepRule::Listed;
-    if (p.keep == KeepRule::Listed) {
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t comma = o.keep.find(',', start);
-            const Slot s = slot_of(std::string_view(o.keep).substr(start, comma - start));
-            if (s.index == Slot::ABSENT) throw UsageError{"--keep: an empty column name"};
-            p.kept.push_back(s);
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
+    p.gis = gis;
+    if (o.from.empty() && !gis) throw UsageError{"--from is required"};
+    if (!o.from.empty()) {
+        p.from = system_named(o.from);
+        p.kind = info(p.from).kind;
     }
-    if (p.layout.by_name && o.no_header) throw UsageError{"--columns by name needs a header row"};
-    p.header = o.header || p.layout.by_name ? HeaderRule::Present
-               : o.no_header                ? HeaderRule::Absent
-                                            : HeaderRule::Detect;
-    p.delimiter = delimiter_named(o.delimiter);
+    // A GIS run's targets, format and writers' options are the module's.
+    if (!gis) {
+        p.targets = targets_of(o.to);
+        p.format = format_of(o.format, o.output);
+        if (o.decimal_comma && p.format != OutputFormat::Csv)
+            throw UsageError{"--decimal-comma applies to CSV output only"};
+    }
+    p.decimal_comma = o.decimal_comma;
+    try {
+        p.table = intake::table_options_of(table_text_of(o), p.kind);
+    } catch (const intake::ColumnsError& e) {
+        throw UsageError{std::string(e.reason())};
+    }
     p.classic = o.classic;
     const bool classic_on = !o.classic.empty();
     const std::string profile_name = lower(o.profile);
     if (classic_on && profile_name == "exact")
         throw UsageError{"--classic writes the dialogue's files: it takes the classic profile"};
     p.profile = classic_on || profile_name == "classic" ? Profile::Classic : Profile::Exact;
-    if (classic_on && info(p.from).letter == '\0')
+    if (classic_on && !gis && info(p.from).letter == '\0')
         throw UsageError{"--classic needs a source the dialogue's menu offers; " +
                          std::string(info(p.from).key) + " has no menu letter (griv systems)"};
     if (classic_on && !o.output.empty() && classic_names_its_file(o.classic, o.output))

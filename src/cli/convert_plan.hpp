@@ -7,66 +7,37 @@
 #include <vector>
 
 #include "cli/convert_command.hpp"
-#include "cli/row_reader.hpp"
+#include "intake/row_reader.hpp"
+#include "intake/table.hpp"
 #include "griv/griv.hpp"
 
 namespace griv::cli {
 
-// Where an input field comes from: a 0-based position, or a header name
-// still to be looked up (index BY_NAME).
-struct Slot {
-    static constexpr int ABSENT = -1, BY_NAME = -2;
-    int index = ABSENT;
-    std::string name;
-};
-
-// The input fields of a row.
-struct Layout {
-    Slot code, c1, c2, h;  // c2 unused for MGRS
-    bool explicit_columns = false;
-    bool by_name = false;
-    // Looks the fields named by name up in the header; throws UsageError.
-    void resolve(const std::vector<std::string>& header);
-};
-
-// The names of a source's coordinates in messages, in the system's own order:
-// latitude, longitude; east, north; X, Y; an MGRS reference alone.
-struct CoordinateRoles {
-    const char* first;
-    const char* second;
-};
-CoordinateRoles coordinate_roles(Kind kind);
-
-// The layout a header's usual names give a source of `kind` (x, y, lon, lat,
-// est, nord, easting, northing, quota, h, code, id, name ...; case ignored):
-// set and true when it names every coordinate once, with `said` telling which
-// columns it took ("east X (1), north Y (2), code fid (3)"); without a code
-// by name, the first column is the code when it is no coordinate or height.
-// With `lonlat`
-// the first coordinate is the longitude, as --lonlat reads it.
-bool layout_from_names(const std::vector<std::string>& header, Kind kind, bool lonlat,
-                       Layout& layout, std::string& said);
+// The table rules live in the intake; the plan names them as its own.
+using intake::AngleForm;
+using intake::Axes;
+using intake::CoordinateRoles;
+using intake::Delimiter;
+using intake::Encoding;
+using intake::Layout;
+using intake::NumberStatus;
+using intake::Record;
+using intake::RowReader;
+using intake::parse_angle;
+using intake::parse_number;
+using intake::Slot;
+using intake::coordinate_roles;
 
 enum class OutputFormat { Csv, GeoJson };
-// Which of the input's other columns (neither code, coordinates nor height)
-// the output keeps, after the code and before the converted columns.
-enum class KeepRule { All, None, Listed };
-// Whether the first record is the header: --header, --no-header, or
-// detected (it reads as no coordinates and looks like names).
-enum class HeaderRule { Detect, Present, Absent };
+using intake::HeaderRule;
+using intake::KeepRule;
 
 struct ConvertPlan {
+    bool gis = false;  // a GIS run: from, targets and format are the GIS module's
     // Input.
     std::string input;  // a path; empty: standard input
     std::string label;  // the input in messages: the path, or "-"
-    Delimiter delimiter = Delimiter::Unknown;  // Unknown: detected
-    Encoding encoding = Encoding::Detect;
-    HeaderRule header = HeaderRule::Detect;
-    Layout layout;
-    bool lonlat = false;
-    KeepRule keep = KeepRule::All;
-    std::vector<Slot> kept;  // Listed: by header name or position
-    AngleForm angles = AngleForm::Decimal;
+    intake::TableOptions table;  // how its records are read, by the intake's rules
     // Conversion.
     SystemId from{};
     Kind kind = Kind::Geographic;  // the source's
@@ -89,24 +60,19 @@ struct ConvertPlan {
     std::vector<SystemId> wanted() const;
 };
 
-// The input columns a run's output keeps: `names` the code's name (its header
-// name, "code" without one or with --keep none), then the kept columns'
-// names; `columns` the kept columns' positions. --keep all keeps every
-// header column that is neither code, coordinate nor height (none without a
-// header); a listed name must be in the header, a number needs none.
-// A column whose name the output already has (a converted column's, as in
-// griv's own output read again, or an earlier kept column's) is not kept: it
-// is in `dropped`. Throws UsageError for a listed column that is not there.
-struct KeptColumns {
-    std::vector<int> columns;
-    std::vector<std::string> names;
-    std::vector<std::string> dropped;
-};
+// The input columns a run's output keeps (intake::kept_columns), the
+// converted columns' names taken; throws UsageError.
+using intake::KeptColumns;
 KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
                          const std::vector<std::string>* header);
 
+// The table options' texts of the command line.
+intake::TableText table_text_of(const ConvertOptions& o);
+
 // The plan of the options; throws UsageError for options that cannot go
 // together or name nothing.
-ConvertPlan plan_of(const ConvertOptions& o);
+// `gis`: a GIS run (gis/gis.hpp), whose --from may be left to the layers'
+// CRS and whose targets and format the GIS module checks.
+ConvertPlan plan_of(const ConvertOptions& o, bool gis = false);
 
 }  // namespace griv::cli

@@ -41,21 +41,18 @@ bool one_of(std::string_view x, const std::string_view (&list)[N]) {
     return false;
 }
 
-// A CSV header naming a WKT column ("WKT", quoted or not): a table of geometries.
+// A CSV header naming a WKT column ("WKT", quoted or not): a table of
+// geometries. The header is read by the point tables' own reader.
 bool csv_has_wkt_column(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) return false;
-    if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = line.find_first_of(",;\t", start);
-        std::string field = lower(line.substr(start, end == std::string::npos ? end : end - start));
-        while (!field.empty() && (field.back() == '\r' || field.back() == ' ')) field.pop_back();
-        if (field == "wkt" || field == "\"wkt\"") return true;
-        if (end == std::string::npos) return false;
-        start = end + 1;
-    }
+    if (!in) return false;
+    intake::RowReader reader(in);
+    intake::Record header;
+    std::string error;
+    if (!reader.next(header, error)) return false;
+    for (std::size_t i = 0; i < header.fields.size(); ++i)
+        if (lower(header.fields[i]) == "wkt") return true;
+    return false;
 }
 
 #ifdef GRIV_HAVE_GDAL
@@ -80,13 +77,22 @@ bool is_gis_run(const std::string& input, const std::string& output, const std::
     if (input.empty() || input == "-") return false;
     const std::string in_ext = extension_of(input);
     if (one_of(in_ext, GIS_EXTENSIONS)) return true;
-    return in_ext == "csv" && csv_has_wkt_column(input);
+    // A named pipe is not looked into: its first bytes are the reader's.
+    std::error_code ec;
+    return in_ext == "csv" && fs::is_regular_file(input, ec) && csv_has_wkt_column(input);
 }
 
-int convert_gis(const GisRequest& request) {
+bool is_sheet(const std::string& path) {
+    const std::string e = extension_of(path);
+    return e == "xlsx" || e == "ods";
+}
+
 #ifdef GRIV_HAVE_GDAL
-    using Entry = int (*)(const GisRequest*);
-    std::string why;
+namespace {
+
+// The module's entry point `name`, the module loaded once; null with the
+// reason in `why`.
+void* module_entry(const char* name, std::string& why) {
     // Next to the program (the build folder), in the library folder of the
     // prefix it is installed in, in the one it was configured for.
     const std::string self = self_folder();
@@ -101,12 +107,24 @@ int convert_gis(const GisRequest& request) {
             why = e ? e : path;
             continue;
         }
-        const auto entry = reinterpret_cast<Entry>(::dlsym(module, "griv_gis_ogr_convert"));
-        if (entry) return entry(&request);  // the module stays loaded until exit
-        why = path + " has no entry point";
+        if (void* entry = ::dlsym(module, name)) return entry;  // stays loaded until exit
+        why = path + " has no entry point " + name;
     }
-    std::fprintf(stderr, "griv: GIS files need the module %s, which cannot be loaded%s%s\n",
-                 MODULE_NAME, why.empty() ? " (not installed)" : ": ", why.c_str());
+    why = std::string("GIS files need the module ") + MODULE_NAME + ", which cannot be loaded" +
+          (why.empty() ? " (not installed)" : ": " + why);
+    return nullptr;
+}
+
+}  // namespace
+#endif
+
+int convert_gis(const GisRequest& request) {
+#ifdef GRIV_HAVE_GDAL
+    using Entry = int (*)(const GisRequest*);
+    std::string why;
+    if (void* entry = module_entry("griv_gis_ogr_convert", why))
+        return reinterpret_cast<Entry>(entry)(&request);
+    std::fprintf(stderr, "griv: %s\n", why.c_str());
 #else
     const std::string what = !request.format.empty() ? "--format " + request.format
                              : is_gis_run("", request.output, "") ? request.output
@@ -116,6 +134,19 @@ int convert_gis(const GisRequest& request) {
                  what.c_str());
 #endif
     return 2;
+}
+
+std::unique_ptr<intake::RecordSource> open_sheet(const std::string& path, std::string& why) {
+#ifdef GRIV_HAVE_GDAL
+    using Entry = intake::RecordSource* (*)(const std::string*, std::string*);
+    if (void* entry = module_entry("griv_gis_ogr_sheet", why))
+        return std::unique_ptr<intake::RecordSource>(reinterpret_cast<Entry>(entry)(&path, &why));
+    return nullptr;
+#else
+    why = path + ": spreadsheets are read through GDAL, and griv was built without it "
+                 "(GRIV_GDAL=OFF)";
+    return nullptr;
+#endif
 }
 
 }  // namespace griv::gis

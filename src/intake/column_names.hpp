@@ -1,6 +1,6 @@
 // The usual header names of a point list's columns, lower case: what a GIS
 // export, a spreadsheet or a surveyor's list calls a coordinate, a height or
-// a point's code. Read by griv convert's point lists and by its GIS sources.
+// a point's code, as the intake's rules (intake/table.hpp) find columns by name.
 #pragma once
 
 #include <span>
@@ -26,18 +26,5 @@ inline constexpr std::string_view MGRS[] = {"mgrs", "ref", "reference", "riferim
 // In order of preference, not of the columns.
 inline constexpr std::string_view CODE[] = {"code", "codice", "cod", "punto", "point",
                                             "name", "nome",   "id",  "fid"};
-
-// The names of the lists, each once, in their order, between commas.
-inline std::string joined(std::initializer_list<Names> lists) {
-    std::string out;
-    for (Names list : lists)
-        for (std::string_view name : list) {
-            const std::string n(name);
-            if (("," + out + ",").find("," + n + ",") != std::string::npos) continue;
-            if (!out.empty()) out += ',';
-            out += n;
-        }
-    return out;
-}
 
 }  // namespace griv::column_names

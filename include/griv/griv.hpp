@@ -98,6 +98,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -198,6 +199,10 @@ struct Result {
     std::string mgrs;    // MGRS systems: the reference, empty outside the
                          // encoder's domain; empty for other systems
     bool in_area;        // the point lies in the system's area (SystemInfo::area)
+    // The height above a geoid model (m, griv/geoid.hpp): set only by a
+    // caller that has one (griv convert --geoid, Python's geoid=); the
+    // library's conversions leave it as it was. NaN: none.
+    double orthometric = std::numeric_limits<double>::quiet_NaN();
 };
 
 // MGRS references carry `digits` digits per coordinate (1 to 5: 10 km to 1 m)
@@ -258,7 +263,7 @@ SystemId mgrs_datum_system(SystemId mgrs_system);
 // 9 for degrees and the scale factor (about 0.1 mm on the ground), 4 for
 // metres, 0 for text.
 struct Column {
-    enum class Value : std::uint8_t { C1, C2, H, Convergence, Scale, Mgrs };
+    enum class Value : std::uint8_t { C1, C2, H, Convergence, Scale, Mgrs, Orthometric };
     std::string name;
     SystemId system;
     Value value;
@@ -266,8 +271,11 @@ struct Column {
     int decimals;
 };
 
-// The columns of these systems, each system once (distinct_systems).
+// The columns of these systems, each system once (distinct_systems). With
+// `orthometric`, each system but MGRS has "<key>_H" (Value::Orthometric, the
+// height above a geoid, m, 4 decimals) right after its "<key>_h".
 std::vector<Column> columns_of(std::span<const SystemId> ids);
+std::vector<Column> columns_of(std::span<const SystemId> ids, bool orthometric);
 
 // A column's number in a Result; NaN for the MGRS text.
 double value_of(const Result& r, Column::Value value);

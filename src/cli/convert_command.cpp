@@ -77,6 +77,8 @@ public:
         if (!plan.fit.empty()) corrections_.load_fit(plan.fit, plan.from, plan.targets, plan.profile);
         corrections_.load_grid(plan.grid, plan.grid_datums, plan.grid_fallback, plan.from,
                                plan.targets, plan.profile);
+        corrections_.load_geoid(plan.geoid, plan.geoid_frame, plan.geoid_fallback,
+                                plan.height_orthometric, plan.from, plan.profile);
         conv_.emplace(plan, corrections_);
     }
 
@@ -157,6 +159,9 @@ public:
 
     // The names of a row's leading texts: the code's, then the kept columns'.
     const std::vector<std::string>& lead_names() const { return kept_.names; }
+
+    // The heights of the output, for the last line; empty without a geoid.
+    std::string heights_said() const { return corrections_.heights_said(); }
 
     long converted() const { return converted_; }
     long rejected() const { return rejected_; }
@@ -265,7 +270,7 @@ private:
 // code and the kept columns.
 const RowFormat& format_of(const ConvertPlan& plan, const std::vector<std::string>& lead,
                            std::optional<CsvFormat>& csv, std::optional<GeoJsonFormat>& json) {
-    std::vector<Column> cols = columns_of(plan.targets);
+    std::vector<Column> cols = columns_of(plan.targets, !plan.geoid.empty());
     if (plan.format == OutputFormat::Csv)
         return csv.emplace(std::move(cols), plan.decimal_comma, lead);
     return json.emplace(std::move(cols), find_system("wgs84")->index, lead);
@@ -305,15 +310,18 @@ void complete_outputs(const ConvertPlan& plan, std::istream& in, const RowOutput
     }
 }
 
-// The last line of a run on standard error.
-void print_counts(long converted, long rejected, long outside) {
+// The last line of a run on standard error; `heights` (with a geoid) says
+// which kind each output height is.
+void print_counts(long converted, long rejected, long outside, const std::string& heights) {
+    const std::string tail = heights.empty() ? std::string() : "; " + heights;
     if (outside > 0)
         std::fprintf(stderr,
                      "griv: %ld rows converted, %ld rejected; %ld target values outside their "
-                     "system's area\n",
-                     converted, rejected, outside);
+                     "system's area%s\n",
+                     converted, rejected, outside, tail.c_str());
     else
-        std::fprintf(stderr, "griv: %ld rows converted, %ld rejected\n", converted, rejected);
+        std::fprintf(stderr, "griv: %ld rows converted, %ld rejected%s\n", converted, rejected,
+                     tail.c_str());
 }
 
 int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
@@ -355,7 +363,7 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
     }
     out.end();
     complete_outputs(plan, in, out, sink, out_file, classic);
-    print_counts(run.converted(), run.rejected(), out.outside());
+    print_counts(run.converted(), run.rejected(), out.outside(), run.heights_said());
     if (counts) *counts = {header_read, run.converted(), run.rejected()};
     return run.rejected() > 0 ? 1 : 0;
 }

@@ -185,10 +185,15 @@ TextGrid read_esri_ascii(std::istream& in, const std::string& path) {
         }
         double probe = 0;
         if (number_of(key, probe)) break;
+        const std::string k = lower(key);
+        static constexpr std::string_view KEYS[] = {"ncols",     "nrows",     "xllcorner",
+                                                    "xllcenter", "yllcorner", "yllcenter",
+                                                    "cellsize",  "nodata_value"};
+        if (std::find(std::begin(KEYS), std::end(KEYS), k) == std::end(KEYS))
+            damaged(path, "unknown header key \"" + key + "\"");
         if (!(l >> value)) damaged(path, "header line \"" + line + "\" has no value");
         double v = 0;
         if (!number_of(value, v)) damaged(path, "header value \"" + value + "\" is not a number");
-        const std::string k = lower(key);
         if (k == "ncols") ncols = v;
         else if (k == "nrows") nrows = v;
         else if (k == "xllcorner") x = v;
@@ -196,8 +201,7 @@ TextGrid read_esri_ascii(std::istream& in, const std::string& path) {
         else if (k == "yllcorner") y = v;
         else if (k == "yllcenter") y = v, y_center = true;
         else if (k == "cellsize") cell = v;
-        else if (k == "nodata_value") nodata = v;
-        else damaged(path, "unknown header key \"" + key + "\"");
+        else nodata = v;
         data_start = in.tellg();
     }
     if (!ncols || !nrows || !x || !y || !cell)

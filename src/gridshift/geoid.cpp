@@ -301,8 +301,8 @@ TextGrid read_isg(std::istream& in, const std::string& path) {
 
 // A GTX file's header (40 bytes, big-endian: south, west, step of latitude
 // and of longitude in degrees, rows, columns) and size, checked.
-void check_gtx(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+void check_gtx(const std::string& file, const std::string& path) {
+    std::ifstream in(file, std::ios::binary);
     if (!in) throw GeoidFileError("griv: cannot open " + path + ": " + std::strerror(errno));
     unsigned char h[40];
     in.read(reinterpret_cast<char*>(h), sizeof h);
@@ -329,7 +329,7 @@ void check_gtx(const std::string& path) {
         damaged(path, "its GTX header gives " + std::to_string(rows) + " rows and " +
                           std::to_string(cols) + " columns");
     std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
+    const std::uintmax_t size = fs::file_size(file, ec);
     const std::uintmax_t want =
         40 + 4 * static_cast<std::uintmax_t>(rows) * static_cast<std::uintmax_t>(cols);
     if (!ec && size != want)
@@ -434,7 +434,7 @@ Geoid::Geoid(const std::string& path, std::string_view frame) : state_(std::make
         s.format = "GeoTIFF";
     } else {
         s.format = "GTX";
-        check_gtx(s.absolute);
+        check_gtx(s.absolute, path);
     }
     s.open_proj();
 }

@@ -121,8 +121,10 @@ def _layout(frame_columns, columns, mgrs):
             picked.get("height")]
 
 
-def plan(frame_columns, from_, to=None, columns=None):
-    """The plan of convert_frame on a frame with these column labels."""
+def plan(frame_columns, from_, to=None, columns=None, orthometric=False):
+    """The plan of convert_frame on a frame with these column labels; with
+    `orthometric` (a geoid given) each system but MGRS has <key>_H after
+    <key>_h."""
     source = _system(from_)
     mgrs = source.kind == "mgrs"
     code, c1, c2, h = _layout(frame_columns, columns, mgrs)
@@ -131,7 +133,10 @@ def plan(frame_columns, from_, to=None, columns=None):
     by_key = {s.key: s for s in _griv.systems()}
     for key in keys:
         s = by_key[key]
-        added.extend(s.columns)
+        for name in s.columns:
+            added.append(name)
+            if orthometric and name == f"{key}_h":
+                added.append(f"{key}_H")
         if s.kind == "mgrs":
             text.add(s.columns[0])
     return Plan(source, code, c1, c2, h, tuple(keys), tuple(added), frozenset(text))
@@ -175,7 +180,8 @@ def _refs(series):
 
 
 def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, *,
-                  errors="raise", mgrs_digits=5, threads=None):
+                  errors="raise", mgrs_digits=5, threads=None, geoid=None,
+                  height="ellipsoidal"):
     """Converts the points of a pandas DataFrame and returns a new DataFrame
     with the input's index and columns followed by the converted columns, named
     as griv convert names them (<key>_lat/_lon/_h, <key>_e/_n/_h/_conv/_k,
@@ -202,6 +208,11 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
     for MGRS text) with "nan", the other rows converted.
     mgrs_digits: digits per coordinate of MGRS references, 1 to 5.
     threads: as in convert (None: every processor).
+    geoid: a griv.Geoid, a model's path or "egm96": each system but MGRS also
+    gets <key>_H, the height above the geoid, after <key>_h (as griv convert
+    --geoid); a row outside the model is a bad row.
+    height: "ellipsoidal" (default) or "orthometric": the height column is
+    above the geoid (as --height orthometric; needs geoid).
     A converted column with the name of an input column replaces it.
 
     The input is read without copying its float64 columns; the result is built
@@ -224,7 +235,7 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
         raise TypeError(f"convert_frame takes a pandas DataFrame, not {type(df).__name__}")
     if errors not in ("raise", "nan"):
         raise ValueError(f'errors must be "raise" or "nan", not "{errors}"')
-    p = plan(df.columns, from_, to, columns)
+    p = plan(df.columns, from_, to, columns, orthometric=geoid is not None)
     mgrs = p.source.kind == "mgrs"
     n = len(df)
 
@@ -261,7 +272,7 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
     try:
         out = _griv.convert_all(p.source.key, c1, c2, h, targets=list(p.targets),
                                 mgrs_digits=mgrs_digits, errors=errors, profile=profile,
-                                threads=threads)
+                                threads=threads, geoid=geoid, height=height)
     except ValueError as e:
         m = _AT_INDEX.match(str(e))
         if m is None:

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -32,6 +33,11 @@
 #include "cli/target_corrections.hpp"
 #include "gis/gis.hpp"
 #include "griv/griv.hpp"
+#include "text/ascii.hpp"
+
+#ifdef GRIV_HAVE_PROJ
+#include "griv/geoid.hpp"
+#endif
 
 namespace griv::cli {
 namespace {
@@ -373,17 +379,57 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
 gis::GisRequest gis_request_of(const ConvertOptions& o) {
     gis::GisRequest r{o.input,  o.from,   o.to,          o.profile,
                       o.output, o.format == "csv" ? std::string() : o.format,
-                      o.strict, o.strict_area, {},         {}, {}};
+                      o.strict, o.strict_area, {},         {}, {}, {}, {}};
     const std::pair<bool, const char*> row_only[] = {
         {!o.delimiter.empty(), "--delimiter"}, {o.header, "--header"},
         {o.no_header, "--no-header"},          {!o.columns.empty(), "--columns"},
         {o.lonlat, "--lonlat"},                {o.angles != "decimal", "--angles"},
         {o.mgrs_digits != 5, "--mgrs-digits"}, {o.decimal_comma, "--decimal-comma"},
         {!o.classic.empty(), "--classic"},     {!o.fit.empty(), "--fit"},
-        {!o.grid.empty(), "--grid"}};
+        {!o.grid.empty(), "--grid"},           {o.geoid_fallback, "--geoid-fallback"}};
     for (const auto& [given, name] : row_only)
         if (given && r.misplaced_option.empty()) r.misplaced_option = name;
+    r.height_orthometric = ascii::lower(o.height) == "orthometric";
+    r.z_orthometric = ascii::lower(o.z) == "orthometric";
     return r;
+}
+
+// A GIS run's geoid (--geoid, for --height orthometric and --z orthometric):
+// opened here, the module given a call on it. Throws UsageError, FileError.
+void add_geoid(const ConvertOptions& o, gis::GisRequest& r,
+               std::shared_ptr<const void>& keep) {
+    if (o.geoid.empty()) {
+        if (!o.geoid_frame.empty()) throw UsageError{"--geoid-frame needs --geoid"};
+        if (r.height_orthometric) throw UsageError{"--height orthometric needs --geoid"};
+        if (r.z_orthometric) throw UsageError{"--z orthometric needs --geoid"};
+        return;
+    }
+    if (!r.height_orthometric && !r.z_orthometric)
+        throw UsageError{"--geoid in a GIS run takes --z orthometric or --height orthometric"};
+#ifndef GRIV_HAVE_PROJ
+    (void)keep;
+    throw FileError{"--geoid " + o.geoid + ": this griv was built without geoid support (PROJ)"};
+#else
+    if (ascii::lower(o.profile) == "classic")
+        throw UsageError{"--geoid works on the exact profile, not the classic one"};
+    std::shared_ptr<const Geoid> g;
+    try {
+        g = std::make_shared<const Geoid>(geoid_path(o.geoid), o.geoid_frame);
+    } catch (const GeoidFileError& e) {
+        throw FileError{std::string(e.reason())};
+    } catch (const GeoidFrameError& e) {
+        throw UsageError{std::string(e.reason())};
+    }
+    r.geoid_name = g->path();
+    r.geoid = [g](int system, double c1, double c2, double& h, bool to_ellipsoidal) {
+        const SystemId id{static_cast<std::uint8_t>(system)};
+        const Coordinates p{c1, c2, h};
+        const std::optional<double> v = to_ellipsoidal ? g->ellipsoidal(id, p) : g->orthometric(id, p);
+        if (v) h = *v;
+        return v.has_value();
+    };
+    keep = g;
+#endif
 }
 
 }  // namespace
@@ -391,6 +437,11 @@ gis::GisRequest gis_request_of(const ConvertOptions& o) {
 int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
     if (gis::is_gis_run(options.input, options.output, options.format)) {
         gis::GisRequest request = gis_request_of(options);
+        std::shared_ptr<const void> geoid;
+        if (const int status = run_reporting_errors(
+                "convert", [&] { return add_geoid(options, request, geoid), 0; });
+            status != 0)
+            return status;
         RemovedOnSignal staged;  // the folder the output is written in
         request.make_staging = [&staged](std::string pattern) -> std::string {
             const SignalsDeferred deferred;  // made and held for removal at once

@@ -109,8 +109,9 @@ void to_gis(Kind kind, const Coordinates& c, double& x, double& y) {
 class GrivTransform final : public OGRCoordinateTransformation {
 public:
     GrivTransform(SystemId from, SystemId to, Profile profile, bool strict_area,
-                  OGRSpatialReference* target)
-        : from_(from), to_(to), profile_(profile), strict_area_(strict_area), target_(target) {}
+                  OGRSpatialReference* target, const GisRequest& heights)
+        : from_(from), to_(to), profile_(profile), strict_area_(strict_area), target_(target),
+          heights_(&heights) {}
 
     OGRSpatialReference* GetSourceCS() override { return nullptr; }
     OGRSpatialReference* GetTargetCS() override { return target_; }
@@ -123,9 +124,19 @@ public:
             try {
                 // A geometry without heights comes with z = 0: the horizontal
                 // result is the one of a point without height.
-                const Coordinates in =
-                    from_gis(info(from_).kind, x[i], y[i],
-                             z ? z[i] : std::numeric_limits<double>::quiet_NaN());
+                Coordinates in = from_gis(info(from_).kind, x[i], y[i],
+                                          z ? z[i] : std::numeric_limits<double>::quiet_NaN());
+                // With a geoid: the Z read above it made ellipsoidal, or the
+                // height above it of the Z read.
+                double above = std::numeric_limits<double>::quiet_NaN();
+                if (heights_->geoid && !std::isnan(in.h)) {
+                    double h = in.h;
+                    if (!heights_->geoid(from_.index, in.c1, in.c2, h,
+                                         heights_->height_orthometric))
+                        throw Error("outside the geoid " + heights_->geoid_name);
+                    above = heights_->height_orthometric ? in.h : h;
+                    if (heights_->height_orthometric) in.h = h;
+                }
                 if (!in_area(from_, in)) {
                     if (strict_area_)
                         throw Error("a vertex outside the area of " + std::string(info(from_).key) +
@@ -134,7 +145,7 @@ public:
                 }
                 const Coordinates out = convert(from_, in, to_, profile_);
                 to_gis(info(to_).kind, out, x[i], y[i]);
-                if (z) z[i] = out.h;
+                if (z) z[i] = heights_->z_orthometric ? above : out.h;
             } catch (const Error& e) {
                 ok = false;
                 if (reason_.empty()) reason_ = e.reason();
@@ -161,6 +172,7 @@ private:
     Profile profile_;
     bool strict_area_;
     OGRSpatialReference* target_;
+    const GisRequest* heights_;
     std::string reason_;
     bool outside_ = false;
 };
@@ -447,7 +459,7 @@ int run(const GisRequest& r) {
                                  writer_name.c_str());
                 out.field_map.push_back(after - 1);
             }
-            GrivTransform transform(s.from, to, profile, r.strict_area, out.crs.get());
+            GrivTransform transform(s.from, to, profile, r.strict_area, out.crs.get(), r);
             s.layer->ResetReading();
             for (std::unique_ptr<OGRFeature> feature(s.layer->GetNextFeature()); feature;
                  feature.reset(s.layer->GetNextFeature())) {
@@ -492,10 +504,14 @@ int run(const GisRequest& r) {
     if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal)
         file_error("cannot write " + r.output + gdal_reason());
     staged.commit(shapefile);
-    const std::string note =
+    std::string note =
         outside > 0 ? "; " + std::to_string(outside) +
                           " with vertices outside their source system's area"
                     : std::string();
+    if (r.geoid)  // which heights the Z are
+        note += std::string("; Z read ") + (r.height_orthometric ? "above the geoid" : "ellipsoidal") +
+                ", written " + (r.z_orthometric ? "above the geoid" : "ellipsoidal") + " (" +
+                r.geoid_name + ")";
     std::fprintf(stderr, "griv: %ld features converted, %ld rejected%s\n", converted, rejected,
                  note.c_str());
     return rejected > 0 ? 1 : 0;

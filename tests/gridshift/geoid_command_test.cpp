@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <sstream>
 
 #include "e2e/harness.hpp"
@@ -119,6 +120,47 @@ TEST_F(GeoidRuns, HeightsAgreeWithVgridshiftBothWays) {
         }
     }
     std::printf("griv convert --geoid against cct: %.3g m at most (4 decimals printed)\n", worst);
+}
+
+// A GIS source's Z above the geoid (--z orthometric) and read above it
+// (--height orthometric), against cct on the same model; a feature outside
+// the model is rejected with its message.
+TEST_F(GeoidRuns, GisZAgreesWithVgridshiftBothWays) {
+    int status = 0;
+    griv_test::command_output("ogrinfo --version >/dev/null 2>&1", &status);
+    if (status != 0) GTEST_SKIP() << "no GDAL tools";
+    const std::vector<LatLonH> pts = {{42.0, 12.0, 100.0}, {43.3175, 11.3323, 350.25},
+                                      {41.73, 12.11, 12.5}, {42.4321, 12.777, 1200.0}};
+    std::ostringstream src;
+    src.precision(12);
+    src << "{\"type\":\"FeatureCollection\",\"features\":[";
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        src << (i ? "," : "") << "{\"type\":\"Feature\",\"properties\":{\"code\":\"P" << i
+            << "\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":[" << pts[i].lon << ","
+            << pts[i].lat << "," << pts[i].h << "]}}";
+    src << ",{\"type\":\"Feature\",\"properties\":{\"code\":\"OUT\"},\"geometry\":{\"type\":"
+           "\"Point\",\"coordinates\":[12.0,45.5,10.0]}}]}";
+    griv_test::spit(dir.work / "pts.geojson", src.str());
+    for (const bool orthometric_in : {false, true}) {
+        SCOPED_TRACE(orthometric_in ? "--height orthometric" : "--z orthometric");
+        std::filesystem::remove(dir.work / "out.geojson");
+        const Outcome r = griv(dir, {"convert", "--from", "rdn2008", "--to", "rdn2008", "--geoid",
+                                     "smooth.gtx", orthometric_in ? "--height" : "--z",
+                                     "orthometric", "pts.geojson", "-o", "out.geojson"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("outside the geoid smooth.gtx"));
+        EXPECT_THAT(r.err, HasSubstr(orthometric_in ? "Z read above the geoid, written ellipsoidal"
+                                                    : "Z read ellipsoidal, written above the geoid"));
+        const std::string out = griv_test::slurp(dir.work / "out.geojson");
+        const std::regex point(R"("coordinates":\s*\[\s*([-0-9.eE]+),\s*([-0-9.eE]+),\s*([-0-9.eE]+)\s*\])");
+        std::vector<double> z;
+        for (auto m = std::sregex_iterator(out.begin(), out.end(), point); m != std::sregex_iterator(); ++m)
+            z.push_back(std::stod((*m)[3]));
+        ASSERT_EQ(z.size(), pts.size()) << out;
+        const auto want = geoids::cct(dir.work / "smooth.gtx", pts,
+                                      orthometric_in ? Vgrid::Inverse : Vgrid::Forward);
+        for (std::size_t i = 0; i < pts.size(); ++i) EXPECT_NEAR(z[i], *want[i], 1e-3) << i;
+    }
 }
 
 TEST_F(GeoidRuns, RowsOutsideAreRejectedOrWithFallbackConvertedWithAWarning) {

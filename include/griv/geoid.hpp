@@ -117,7 +117,9 @@ public:
 
     // The ellipsoidal height (m) on `system`'s datum of a point of `system`
     // whose h is its height above the geoid: the inverse of orthometric(),
-    // to 1e-7 m; nullopt outside the model. A NaN h gives NaN.
+    // to 1e-7 m (H + N on the model's own datum; on another, two passes
+    // through the shift and their secant); nullopt outside the model. A NaN
+    // h gives NaN.
     std::optional<double> ellipsoidal(SystemId system, const Coordinates& p) const;
 
 private:

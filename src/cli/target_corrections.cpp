@@ -1,5 +1,6 @@
 #include "cli/target_corrections.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
@@ -32,6 +33,11 @@ struct TargetCorrections::State {
     std::optional<Geoid> geoid;
     bool geoid_fallback = false, orthometric_in = false;
     std::string outside_geoid;  // "outside the geoid FILE"
+    // The wanted systems and the model's frame, for the wanted systems
+    // last given (the converting loop gives the same every row).
+    std::vector<SystemId> with_frame;
+    const SystemId* with_frame_of = nullptr;
+    bool frame_added = false;
 #endif
     std::string warning;
 
@@ -193,31 +199,52 @@ void TargetCorrections::convert(SystemId from, const Coordinates& in,
     // every system.
     Coordinates p = in;
     double above = std::numeric_limits<double>::quiet_NaN();
-    if (state_->geoid) {
-        const Geoid& g = *state_->geoid;
-        const std::optional<double> h =
-            state_->orthometric_in ? g.ellipsoidal(from, in) : g.orthometric(from, in);
-        if (!h && !state_->geoid_fallback) throw Error("griv: " + state_->outside_geoid);
-        if (!h) {
-            state_->warning = state_->outside_geoid +
-                              (state_->orthometric_in
-                                   ? ": converted without its height (--geoid-fallback)"
-                                   : ": no height above the geoid (--geoid-fallback)");
-            if (state_->orthometric_in) p.h = std::numeric_limits<double>::quiet_NaN();
-        } else if (state_->orthometric_in) {
+    bool outside = false;
+    std::span<const SystemId> systems = wanted;
+    if (state_->geoid && state_->orthometric_in) {
+        const std::optional<double> h = state_->geoid->ellipsoidal(from, in);
+        if (h) {
             p.h = *h;
             above = in.h;
         } else {
-            above = *h;
+            outside = true;
+            p.h = std::numeric_limits<double>::quiet_NaN();
         }
+    } else if (state_->geoid) {
+        // The model's frame converted in the same pass as the targets: its
+        // latitude, longitude and height give the height above the geoid.
+        State& s = *state_;
+        if (s.with_frame_of != wanted.data() || s.with_frame.size() < wanted.size()) {
+            s.with_frame.assign(wanted.begin(), wanted.end());
+            s.frame_added = std::find(wanted.begin(), wanted.end(), s.geoid->frame_system()) ==
+                            wanted.end();
+            if (s.frame_added) s.with_frame.push_back(s.geoid->frame_system());
+            s.with_frame_of = wanted.data();
+        }
+        systems = s.with_frame;
     }
     if (state_->grid) {
-        if (state_->grid->convert_some(from, p, wanted, out, mgrs_digits, state_->fallback))
-            state_->warning += std::string(state_->warning.empty() ? "" : "; ") + "outside the grid " +
-                               state_->grid->path() +
-                               ": converted with the seven-parameter shift (--grid-fallback)";
+        if (state_->grid->convert_some(from, p, systems, out, mgrs_digits, state_->fallback))
+            state_->warning = "outside the grid " + state_->grid->path() +
+                              ": converted with the seven-parameter shift (--grid-fallback)";
     } else {
-        convert_some(from, p, wanted, out, mgrs_digits, profile);
+        convert_some(from, p, systems, out, mgrs_digits, profile);
+    }
+    if (state_->geoid && !state_->orthometric_in) {
+        const Coordinates& f = out[state_->geoid->frame_system().index].coord;
+        const std::optional<double> n = state_->geoid->undulation(f.c1, f.c2);
+        if (n)
+            above = f.h - *n;
+        else
+            outside = true;
+    }
+    if (outside) {
+        if (!state_->geoid_fallback) throw Error("griv: " + state_->outside_geoid);
+        state_->warning = state_->outside_geoid +
+                          (state_->orthometric_in
+                               ? ": converted without its height (--geoid-fallback)"
+                               : ": no height above the geoid (--geoid-fallback)") +
+                          (state_->warning.empty() ? "" : "; " + state_->warning);
     }
     if (state_->geoid)
         for (SystemId id : wanted) out[id.index].orthometric = above;

@@ -467,17 +467,28 @@ std::optional<double> Geoid::ellipsoidal(SystemId system, const Coordinates& p) 
         if (!orthometric(system, {p.c1, p.c2, 0.0})) return std::nullopt;
         return p.h;
     }
-    // h on the system's datum such that its height above the geoid is p.h:
-    // the frame's height moves with h at a rate within ppm of 1, so each
-    // pass takes the residual off; two passes leave nanometres.
-    double h = p.h;
-    for (int pass = 0; pass < 6; ++pass) {
-        const std::optional<double> H = orthometric(system, {p.c1, p.c2, h});
-        if (!H) return std::nullopt;
-        const double d = p.h - *H;
-        h += d;
-        if (std::fabs(d) < 1e-9) break;
+    // h on the system's datum such that its height above the geoid is p.h.
+    // The point's position on its datum once; on the model's datum h - N.
+    // On another, the height above the geoid grows with h at a rate within
+    // 1e-4 of 1 (the shift's scale, the model's slope times the shift's
+    // tilt) and straight to 1e-12 over the 100 m between the two: one pass
+    // at h = H, one at the first estimate, and the secant through them.
+    const SystemId own = *find_system(info(system).datum);
+    const Coordinates g = convert(system, {p.c1, p.c2, 0.0}, own);
+    if (own == state_->frame_system) {
+        const std::optional<double> n = state_->undulation(g.c1, g.c2);
+        if (!n) return std::nullopt;
+        return p.h + *n;
     }
+    const auto above = [&](double h) { return orthometric(own, {g.c1, g.c2, h}); };
+    const double h0 = p.h;
+    const std::optional<double> a = above(h0);
+    if (!a) return std::nullopt;
+    const double h1 = h0 + (p.h - *a);
+    const std::optional<double> b = above(h1);
+    if (!b) return std::nullopt;
+    double h = h1;
+    if (*b != p.h && *b != *a) h = h1 + (p.h - *b) * (h1 - h0) / (*b - *a);
     return h;
 }
 

@@ -52,8 +52,8 @@
 // +proj=vgridshift` on the same GTX or GeoTIFF file within 1e-6 m (PROJ keeps
 // the values as single precision floats). The model's own accuracy is the
 // user's figure: EGM96 (15' grid) is good to about a metre in Italy (its
-// undulations over the peninsula are 37 to 53 m), ITALGEO2005 to about 10 cm
-// and ITALGEO2018 to a few centimetres; see README.md, "Heights".
+// undulations over central Italy are 41 to 50 m), IGM's national models
+// ITALGEO2005 and ITALGEO2018 to centimetres; see README.md, "Heights".
 //
 // Threads
 //   A Geoid holding a PROJ grid holds one PROJ context and one

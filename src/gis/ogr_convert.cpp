@@ -129,7 +129,7 @@ public:
                 // With a geoid: the Z read above it made ellipsoidal, or the
                 // height above it of the Z read.
                 double above = std::numeric_limits<double>::quiet_NaN();
-                if (heights_->geoid && !std::isnan(in.h)) {
+                if (heights_->geoid && has_z_ && !std::isnan(in.h)) {
                     double h = in.h;
                     if (!heights_->geoid(from_.index, in.c1, in.c2, h,
                                          heights_->height_orthometric))
@@ -145,7 +145,7 @@ public:
                 }
                 const Coordinates out = convert(from_, in, to_, profile_);
                 to_gis(info(to_).kind, out, x[i], y[i]);
-                if (z) z[i] = heights_->z_orthometric ? above : out.h;
+                if (z) z[i] = heights_->z_orthometric && has_z_ ? above : out.h;
             } catch (const Error& e) {
                 ok = false;
                 if (reason_.empty()) reason_ = e.reason();
@@ -158,6 +158,10 @@ public:
 
     OGRCoordinateTransformation* Clone() const override { return new GrivTransform(*this); }
     OGRCoordinateTransformation* GetInverse() const override { return nullptr; }
+
+    // Before each geometry: whether it has heights (a 2D one comes with z = 0,
+    // which is no height above the geoid).
+    void heights_in(bool has_z) { has_z_ = has_z; }
 
     // Before each feature.
     void reset() {
@@ -173,6 +177,7 @@ private:
     bool strict_area_;
     OGRSpatialReference* target_;
     const GisRequest* heights_;
+    bool has_z_ = true;
     std::string reason_;
     bool outside_ = false;
 };
@@ -470,6 +475,7 @@ int run(const GisRequest& r) {
                 for (int g = 0; g < made->GetGeomFieldCount() && ok; ++g) {
                     OGRGeometry* geom = made->GetGeomFieldRef(g);
                     if (!geom || geom->IsEmpty()) continue;  // nothing to convert: kept
+                    transform.heights_in(geom->Is3D());
                     ok = geom->transform(&transform) == OGRERR_NONE;
                     if (ok && !out.crs) geom->assignSpatialReference(nullptr);
                 }

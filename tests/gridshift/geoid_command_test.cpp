@@ -161,6 +161,21 @@ TEST_F(GeoidRuns, GisZAgreesWithVgridshiftBothWays) {
                                       orthometric_in ? Vgrid::Inverse : Vgrid::Forward);
         for (std::size_t i = 0; i < pts.size(); ++i) EXPECT_NEAR(z[i], *want[i], 1e-3) << i;
     }
+    // A geometry without heights is converted as without a geoid: its z of 0
+    // is no height above the geoid.
+    griv_test::spit(dir.work / "flat.geojson",
+                    "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\","
+                    "\"properties\":{\"code\":\"A\"},\"geometry\":{\"type\":\"Point\","
+                    "\"coordinates\":[11.3,43.3]}}]}");
+    const Outcome plain = griv(dir, {"convert", "--from", "rdn2008", "--to", "gb-west",
+                                     "flat.geojson", "-o", "plain.geojson"});
+    const Outcome quota = griv(dir, {"convert", "--from", "rdn2008", "--to", "gb-west", "--geoid",
+                                     "smooth.gtx", "--height", "orthometric", "flat.geojson", "-o",
+                                     "quota.geojson"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(quota.status, 0) << quota.err;
+    EXPECT_EQ(griv_test::slurp(dir.work / "plain.geojson"),
+              griv_test::slurp(dir.work / "quota.geojson"));
 }
 
 TEST_F(GeoidRuns, RowsOutsideAreRejectedOrWithFallbackConvertedWithAWarning) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "griv/griv.hpp"
+#include "output/output_file.hpp"
 
 namespace griv::cli {
 
@@ -36,6 +37,8 @@ int run_reporting_errors(const char* command, Body body) {
     } catch (const UsageError& e) {
         std::fprintf(stderr, "griv: %s; try 'griv %s --help'\n", e.message.c_str(), command);
     } catch (const FileError& e) {
+        std::fprintf(stderr, "griv: %s\n", e.message.c_str());
+    } catch (const output::WriteError& e) {
         std::fprintf(stderr, "griv: %s\n", e.message.c_str());
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -24,12 +24,12 @@
 #include "cli/classic_files.hpp"
 #include "cli/command_errors.hpp"
 #include "cli/convert_plan.hpp"
-#include "cli/output_file.hpp"
+#include "output/output_file.hpp"
 #include "cli/progress.hpp"
 #include "cli/row_converter.hpp"
 #include "cli/row_output.hpp"
 #include "cli/row_reader.hpp"
-#include "cli/signal_cleanup.hpp"
+#include "output/signal_cleanup.hpp"
 #include "cli/target_corrections.hpp"
 #include "gis/gis.hpp"
 #include "griv/griv.hpp"
@@ -43,6 +43,7 @@ namespace griv::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using output::OutputFile;
 
 // The input of the plan: its file opened, or standard input.
 std::istream& open_input(const ConvertPlan& plan, std::ifstream& file) {
@@ -379,7 +380,7 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
 gis::GisRequest gis_request_of(const ConvertOptions& o) {
     gis::GisRequest r{o.input,  o.from,   o.to,          o.profile,
                       o.output, o.format == "csv" ? std::string() : o.format,
-                      o.strict, o.strict_area, {},         {}, {}, {}, {}};
+                      o.strict, o.strict_area, {},         {}, {}, {}};
     const std::pair<bool, const char*> row_only[] = {
         {!o.delimiter.empty(), "--delimiter"}, {o.header, "--header"},
         {o.no_header, "--no-header"},          {!o.columns.empty(), "--columns"},
@@ -442,14 +443,18 @@ int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
                 "convert", [&] { return add_geoid(options, request, geoid), 0; });
             status != 0)
             return status;
-        RemovedOnSignal staged;  // the folder the output is written in
-        request.make_staging = [&staged](std::string pattern) -> std::string {
-            const SignalsDeferred deferred;  // made and held for removal at once
-            if (::mkdtemp(pattern.data()) == nullptr) return {};
-            staged.hold(pattern, RemovedOnSignal::Kind::Tree);
-            return pattern;
+        // The module writes in the program's own OutputFile (one table of
+        // files to remove on a signal for the whole process).
+        request.stage = [](const std::string& path, std::string& why) {
+            auto staging = std::make_unique<OutputFile>();
+            try {
+                staging->open_staged(path);
+            } catch (const output::WriteError& e) {
+                why = e.message;
+                return std::unique_ptr<output::Staging>();
+            }
+            return std::unique_ptr<output::Staging>(std::move(staging));
         };
-        request.staging_gone = [&staged] { staged.forget(); };
         return gis::convert_gis(request);
     }
     return run_reporting_errors("convert", [&] { return convert_stream(options, counts); });

@@ -9,7 +9,7 @@
 
 #include "cli/classic_files.hpp"
 #include "cli/command_errors.hpp"
-#include "cli/output_file.hpp"
+#include "output/output_file.hpp"
 #include "text/ascii.hpp"
 #include "text/column_names.hpp"
 
@@ -117,7 +117,7 @@ void resolve_slot(Slot& s, const std::vector<std::string>& header) {
 // writes, or the same file under another name.
 bool classic_names_its_file(const std::string& dir, const std::string& output) {
     std::error_code ec;
-    const fs::path out = resolved_path(output);
+    const fs::path out = output::resolved_path(output);
     const fs::path out_dir = fs::weakly_canonical(out.has_parent_path() ? out.parent_path() : ".", ec);
     const fs::path classic_dir = fs::weakly_canonical(dir, ec);
     for (const char* name : CLASSIC_OUTPUT_FILES) {

@@ -154,28 +154,17 @@ void join(const FitOptions& o, const std::vector<Listed>& src, const std::vector
         }
 }
 
-// Written whole or not at all: a temporary file beside it, renamed.
+// Written whole or not at all (output/output_file.hpp).
 void write_atomically(const std::string& path, const std::string& text) {
-    const fs::path p(path);
-    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    std::string name = ".";
-    name += p.filename().string();
-    name += ".griv-XXXXXX";
-    std::string tmpl = (dir / name).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) throw FileError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE* f = ::fdopen(fd, "wb");
-    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = f != nullptr && std::fflush(f) == 0 && ok && ::fsync(fd) == 0;
-    if (f != nullptr) ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmpl.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
+    output::OutputFile out;
+    out.open(path);
+    if (std::fwrite(text.data(), 1, text.size(), out.f) != text.size()) {
+        const int err = errno != 0 ? errno : EIO;
+        out.discard();
         throw FileError{"cannot write " + path + ": " + std::strerror(err)};
     }
+    const std::string why = out.commit();
+    if (!why.empty()) throw FileError{why};
 }
 
 std::string fixed(double v, int decimals, int width) {

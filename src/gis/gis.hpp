@@ -16,8 +16,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "output/staging.hpp"
 
 namespace griv::gis {
 
@@ -32,13 +35,11 @@ struct GisRequest {
     bool strict = false;           // first rejected feature: nothing written, status 1
     bool strict_area = false;      // reject a feature with a vertex outside its area
     std::string misplaced_option;  // a point-list option given: a usage error naming it
-    // The caller's part in the private folder the output is staged in, so
-    // that a signal ending the run removes it: make_staging makes it from a
-    // mkdtemp(3) pattern and returns its path ("" with errno set when it
-    // cannot); staging_gone is called once it is removed. Empty: the module
-    // makes the folder itself.
-    std::function<std::string(std::string pattern)> make_staging;
-    std::function<void()> staging_gone;
+    // Makes the OutputFile (output/output_file.hpp, open_staged) the output
+    // is written through, for request.output; null with the reason in `why`
+    // when it cannot be made.
+    std::function<std::unique_ptr<output::Staging>(const std::string& output, std::string& why)>
+        stage;
     // Heights above a geoid (--geoid with --height orthometric or --z
     // orthometric), the model the caller's: `geoid` takes a vertex of a
     // source system (its catalogue position; c1, c2, h in the system's own

@@ -1,8 +1,10 @@
 // The GIS run on GDAL's OGR: a module (griv_gis_ogr.so) that the program loads
-// only for GIS files (gis_entry.cpp). Every vertex goes through griv::convert
+// only for GIS files (gis_entry.cpp). This half reads the source and converts
+// its features; ogr_output.cpp writes them. Every vertex goes through griv::convert
 // by way of an OGRCoordinateTransformation, so points, lines, polygons, their
 // multi- and curve forms are all handled by OGRGeometry::transform.
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,11 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +27,8 @@
 #include <ogrsf_frmts.h>
 
 #include "gis/gis.hpp"
+#include "gis/ogr_common.hpp"
+#include "gis/ogr_output.hpp"
 #include "griv/griv.hpp"
 #include "text/column_names.hpp"
 
@@ -34,28 +36,6 @@ namespace griv::gis {
 namespace {
 
 namespace fs = std::filesystem;
-
-// How a run ends early: status 2, a usage mistake (with the --help hint) or a
-// file that cannot be read or written.
-struct Stop {
-    std::string message;
-    bool usage;
-};
-[[noreturn]] void usage_error(const std::string& m) { throw Stop{m, true}; }
-[[noreturn]] void file_error(const std::string& m) { throw Stop{m, false}; }
-
-std::string lower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
-// GDAL's last error message, for the reason of a failure.
-std::string gdal_reason() {
-    const char* m = CPLGetLastErrorMsg();
-    return m && *m ? std::string(": ") + m : std::string();
-}
 
 // The system a layer's CRS names by its EPSG code, when the catalogue has it.
 std::optional<SystemId> system_of_crs(const OGRSpatialReference* srs) {
@@ -80,17 +60,6 @@ std::optional<SystemId> system_of_crs(const OGRSpatialReference* srs) {
     OSRFreeSRSArray(matches);
     CPLFree(confidence);
     return found;
-}
-
-// The CRS an output layer in `to` declares: its EPSG code, or else its PROJ
-// definition bound to WGS84 by one +towgs84 set (the form every format can
-// store; griv systems --proj states its centimetre limit).
-std::unique_ptr<OGRSpatialReference> crs_of(SystemId to) {
-    auto srs = std::make_unique<OGRSpatialReference>();
-    srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
-    if (info(to).epsg != 0 && srs->importFromEPSG(info(to).epsg) == OGRERR_NONE) return srs;
-    if (srs->importFromProj4(proj_string(to).c_str()) == OGRERR_NONE) return srs;
-    return nullptr;
 }
 
 // A vertex as the library takes it, from GIS order (x east, y north):
@@ -182,131 +151,6 @@ private:
     bool outside_ = false;
 };
 
-bool is_vector_writer(GDALDriver* d) {
-    return d->GetMetadataItem(GDAL_DCAP_VECTOR) && d->GetMetadataItem(GDAL_DCAP_CREATE);
-}
-
-// The writer --format names (a driver name or one of its extensions, any
-// case), or the one output's extension names.
-GDALDriver* writer_for(const std::string& format, const std::string& output) {
-    GDALDriverManager* dm = GetGDALDriverManager();
-    const std::string wanted = lower(format);
-    std::string ext = fs::path(output).extension().string();
-    if (!ext.empty()) ext = lower(ext.substr(1));
-    const std::string key = wanted.empty() ? ext : wanted;
-    // By name first, then by extension: the writer whose own extension it is
-    // (KML's before LIBKML's, which reorders rings and drops dates), then the
-    // first writer listing it.
-    for (int pass = wanted.empty() ? 1 : 0; pass < 3; ++pass) {
-        for (int i = 0; i < dm->GetDriverCount(); ++i) {
-            GDALDriver* d = dm->GetDriver(i);
-            if (!d->GetMetadataItem(GDAL_DCAP_VECTOR)) continue;
-            bool match = false;
-            if (pass == 0) {
-                match = lower(d->GetDescription()) == key;
-            } else if (pass == 1) {
-                const char* own = d->GetMetadataItem(GDAL_DMD_EXTENSION);
-                match = own && lower(own) == key && is_vector_writer(d);
-            } else {
-                const char* exts = d->GetMetadataItem(GDAL_DMD_EXTENSIONS);
-                const CPLStringList list(CSLTokenizeString(exts ? exts : ""));
-                for (int k = 0; k < list.size() && !match; ++k) match = lower(list[k]) == key;
-                match = match && is_vector_writer(d);
-            }
-            if (!match) continue;
-            if (!is_vector_writer(d))
-                usage_error("GDAL reads format " + std::string(d->GetDescription()) +
-                            " but cannot write it");
-            return d;
-        }
-    }
-    if (!wanted.empty())
-        usage_error("unknown format \"" + format +
-                    "\": csv, geojson or a vector format of GDAL (ogrinfo --formats), e.g. GPKG, "
-                    "\"ESRI Shapefile\", KML, DXF");
-    usage_error("cannot tell the format of " + output +
-                " from its name: give --format (a vector format of GDAL, e.g. GPKG)");
-}
-
-// Formats that hold longitudes and latitudes on WGS84 only (their writers
-// reproject anything else on their own).
-bool wgs84_only(GDALDriver* d) {
-    const std::string n = d->GetDescription();
-    return n == "KML" || n == "LIBKML" || n == "GPX";
-}
-
-bool holds_layers(GDALDriver* d) {
-    // GDAL's DXF writer lists the capability for reading but writes one layer.
-    return d->GetMetadataItem(GDAL_DCAP_MULTIPLE_VECTOR_LAYERS) &&
-           std::string_view(d->GetDescription()) != "DXF";
-}
-
-// The output written in a private folder next to it, then renamed into place
-// (every file of it: a Shapefile's .shp, .shx, .dbf, .prj, .cpg); the folder
-// is removed whatever happens.
-class StagedOutput {
-public:
-    explicit StagedOutput(const GisRequest& r) : output_(r.output), gone_(r.staging_gone) {
-        const std::string& output = r.output;
-        const fs::path out(output);
-        std::error_code ec;
-        if (fs::is_directory(out, ec)) file_error("cannot write " + output + ": is a directory");
-        const fs::path dir = out.has_parent_path() ? out.parent_path() : fs::path(".");
-        std::string hidden = ".";
-        hidden += out.filename().string();
-        hidden += ".griv-XXXXXX";
-        std::string pattern = (dir / hidden).string();
-        folder_ = r.make_staging ? r.make_staging(pattern)
-                  : ::mkdtemp(pattern.data()) ? pattern
-                                              : std::string();
-        if (folder_.empty()) file_error("cannot write " + output + ": " + std::strerror(errno));
-        staged_ = (fs::path(folder_) / out.filename()).string();
-    }
-    ~StagedOutput() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-        if (gone_) gone_();
-    }
-    StagedOutput(const StagedOutput&) = delete;
-    StagedOutput& operator=(const StagedOutput&) = delete;
-
-    const std::string& path() const { return staged_; }
-
-    // Moves every staged file into place. The sibling files an earlier
-    // Shapefile of the same name left and this one does not have (an old .prj
-    // or .cpg) are removed, so that they do not describe the new file.
-    void commit(bool shapefile) {
-        const fs::path out(output_);
-        const fs::path dir = out.has_parent_path() ? out.parent_path() : fs::path(".");
-        std::set<std::string> written;
-        for (const fs::directory_entry& e : fs::directory_iterator(folder_)) {
-            const std::string name = e.path().filename().string();
-            std::error_code ec;
-            fs::rename(e.path(), dir / name, ec);
-            if (ec) file_error("cannot write " + (dir / name).string() + ": " + ec.message());
-            written.insert(name);
-        }
-        if (!shapefile) return;
-        const std::string stem = out.stem().string();
-        for (const char* ext : {".shp", ".shx", ".dbf", ".prj", ".cpg", ".qix", ".sbn", ".sbx"}) {
-            const std::string name = stem + ext;
-            std::error_code ec;
-            if (!written.count(name)) fs::remove(dir / name, ec);
-        }
-    }
-
-private:
-    std::string output_;
-    std::function<void()> gone_;
-    std::string folder_, staged_;
-};
-
-struct OutputLayer {
-    OGRLayer* layer;
-    SystemId to;
-    std::vector<int> field_map;  // source field -> output field, -1: dropped
-    std::unique_ptr<OGRSpatialReference> crs;
-};
 
 struct SourceLayer {
     OGRLayer* layer;
@@ -317,6 +161,7 @@ int run(const GisRequest& r) {
     if (!r.misplaced_option.empty())
         usage_error(r.misplaced_option + " applies to point lists, not to GIS files");
     GDALAllRegister();
+    tune_sqlite();
     if (r.output.empty() || r.output == "-")
         usage_error(std::string(r.format.empty() ? "a GIS source" : "--format " + r.format) +
                     " is written to a file: give -o FILE");
@@ -410,13 +255,22 @@ int run(const GisRequest& r) {
                 usage_error("format " + writer_name +
                             " holds WGS84 longitudes and latitudes only: --to wgs84");
 
-    StagedOutput staged(r);
-    CPLStringList dataset_options;
-    CPLErrorReset();
-    std::unique_ptr<GDALDataset> dst(writer->Create(staged.path().c_str(), 0, 0, 0, GDT_Unknown,
-                                                    dataset_options.List()));
-    if (!dst) file_error("cannot write " + r.output + gdal_reason());
-    const bool shapefile = writer_name == "ESRI Shapefile";
+    for (SystemId t : targets)
+        if (!declares_crs(writer, t))
+            usage_error("format " + writer_name + " cannot declare the CRS of " +
+                        std::string(info(t).key) +
+                        (writer_name == "GeoJSON" ? " (it has no EPSG code)" : " (WGS84 only)") +
+                        ": write a GeoPackage (-o FILE.gpkg), which holds its exact definition");
+    // The source itself as output: a GeoPackage keeps its other tables and
+    // ids; other formats of several tables are not rewritten.
+    struct stat in_st {}, out_st {};
+    const bool in_place = ::stat(r.source.c_str(), &in_st) == 0 &&
+                          ::stat(r.output.c_str(), &out_st) == 0 && in_st.st_dev == out_st.st_dev &&
+                          in_st.st_ino == out_st.st_ino;
+    if (in_place && writer_name == "SQLite")
+        usage_error("converting " + r.source + " onto itself would lose the tables griv does not " +
+                    "convert: give another -o (a GeoPackage is converted in place)");
+    GisOutput output(r, writer, in_place && writer_name == "GPKG");
 
     long converted = 0, rejected = 0, outside = 0;
     for (const SourceLayer& s : sources) {
@@ -424,52 +278,12 @@ int run(const GisRequest& r) {
             const std::string name = targets.size() == 1 ? std::string(s.layer->GetName())
                                                          : std::string(s.layer->GetName()) + "_" +
                                                                std::string(info(to).key);
-            OutputLayer out{nullptr, to, {}, crs_of(to)};
-            CPLStringList options;
-            if (shapefile) options.SetNameValue("ENCODING", "UTF-8");
-            if (writer_name == "CSV") options.SetNameValue("GEOMETRY", "AS_WKT");
-            OGRFeatureDefn* defn = s.layer->GetLayerDefn();
-            CPLErrorReset();
-            out.layer = dst->CreateLayer(name.c_str(), out.crs.get(), s.layer->GetGeomType(),
-                                         options.List());
-            if (!out.layer) {
-                if (dst->GetLayerCount() > 0)
-                    usage_error("format " + writer_name + " holds one layer; give one target");
-                file_error("cannot write layer " + name + " in " + r.output + gdal_reason());
-            }
-            for (int f = 0; f < defn->GetFieldCount(); ++f) {
-                OGRFieldDefn* field = defn->GetFieldDefn(f);
-                const int before = out.layer->GetLayerDefn()->GetFieldCount();
-                CPLErrorReset();
-                const OGRErr made = out.layer->CreateField(field, TRUE);
-                const int after = out.layer->GetLayerDefn()->GetFieldCount();
-                // A field the format has already (DXF's Layer, Text...).
-                const int own = out.layer->GetLayerDefn()->GetFieldIndex(field->GetNameRef());
-                if (made == OGRERR_NONE && after == before && own >= 0) {
-                    out.field_map.push_back(own);
-                    continue;
-                }
-                if (made != OGRERR_NONE || after == before) {
-                    std::fprintf(stderr, "griv: %s: format %s cannot hold the field \"%s\": left out\n",
-                                 r.output.c_str(), writer_name.c_str(), field->GetNameRef());
-                    out.field_map.push_back(-1);
-                    continue;
-                }
-                const char* written = out.layer->GetLayerDefn()->GetFieldDefn(after - 1)->GetNameRef();
-                if (std::strcmp(written, field->GetNameRef()) != 0)
-                    std::fprintf(stderr,
-                                 "griv: %s: field \"%s\" is named \"%s\" (format %s limits field "
-                                 "names)\n",
-                                 r.output.c_str(), field->GetNameRef(), written,
-                                 writer_name.c_str());
-                out.field_map.push_back(after - 1);
-            }
+            OutputLayer& out = output.add_layer(name, to, s.layer, writer);
             GrivTransform transform(s.from, to, profile, r.strict_area, out.crs.get(), r);
             s.layer->ResetReading();
             for (std::unique_ptr<OGRFeature> feature(s.layer->GetNextFeature()); feature;
                  feature.reset(s.layer->GetNextFeature())) {
-                std::unique_ptr<OGRFeature> made(OGRFeature::CreateFeature(out.layer->GetLayerDefn()));
-                made->SetFrom(feature.get(), out.field_map.data(), TRUE);
+                std::unique_ptr<OGRFeature> made = output.feature_from(out, feature.get());
                 transform.reset();
                 bool ok = true;
                 for (int g = 0; g < made->GetGeomFieldCount() && ok; ++g) {
@@ -479,11 +293,12 @@ int run(const GisRequest& r) {
                     ok = geom->transform(&transform) == OGRERR_NONE;
                     if (ok && !out.crs) geom->assignSpatialReference(nullptr);
                 }
-                if (!ok) {
+                const std::string unheld = ok ? output.cannot_hold(*made) : std::string();
+                if (!ok || !unheld.empty()) {
                     ++rejected;
-                    const std::string reason =
-                        transform.reason().empty() ? "the geometry cannot be converted"
-                                                   : transform.reason();
+                    const std::string reason = !unheld.empty()              ? unheld
+                                               : transform.reason().empty() ? "the geometry cannot be converted"
+                                                                            : transform.reason();
                     std::fprintf(stderr, "%s:%lld: %s%s\n", r.source.c_str(),
                                  static_cast<long long>(feature->GetFID()), reason.c_str(),
                                  targets.size() > 1 ? (" (" + std::string(info(to).key) + ")").c_str()
@@ -497,19 +312,12 @@ int run(const GisRequest& r) {
                     continue;
                 }
                 if (transform.outside()) ++outside;
-                CPLErrorReset();
-                if (out.layer->CreateFeature(made.get()) != OGRERR_NONE)
-                    file_error("cannot write feature " + std::to_string(feature->GetFID()) +
-                               " of " + r.source + " in " + r.output + gdal_reason());
+                output.write(out, *made, static_cast<long long>(feature->GetFID()));
                 ++converted;
             }
         }
     }
-    CPLErrorReset();
-    dst.reset();  // closes and flushes
-    if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal)
-        file_error("cannot write " + r.output + gdal_reason());
-    staged.commit(shapefile);
+    output.finish();
     std::string note =
         outside > 0 ? "; " + std::to_string(outside) +
                           " with vertices outside their source system's area"

@@ -17,3 +17,4 @@ void bind_geoid(pybind11::module_& m);
 // the library was built without PROJ.
 std::shared_ptr<const griv::Geoid> geoid_argument(const pybind11::object& geoid);
 void bind_fit(pybind11::module_& m);
+void bind_intake(pybind11::module_& m);  // the table rules of the intake

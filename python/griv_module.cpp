@@ -814,4 +814,5 @@ of the broadcast shape. Bad values raise ValueError naming the index.)");
     bind_datum_grid(m);
     bind_geoid(m);
     bind_fit(m);
+    bind_intake(m);
 }

@@ -5,7 +5,7 @@ convert_frame (pandas) and griv.dask.convert_frame (Dask) are written in
 Python over them and need pandas, and Dask, only when called.
 """
 from . import _griv
-from ._frames import convert_frame
+from ._frames import FieldError, convert_frame
 from ._griv import (
     System,
     __version__,
@@ -27,6 +27,7 @@ Dask: griv.dask.convert_frame does the same over a Dask DataFrame, partition
 by partition, on whatever scheduler or cluster is active."""
 
 __all__ = [
+    "FieldError",
     "System",
     "convert",
     "convert_all",

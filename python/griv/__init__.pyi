@@ -14,6 +14,12 @@ _ArrayLike = npt.ArrayLike
 _FloatArray = npt.NDArray[np.float64]
 _StrArray = npt.NDArray[np.str_]
 
+class FieldError(ValueError):
+    """A frame's row that does not read as a point."""
+    index: object
+    position: Optional[int]
+    field: object
+
 class System(NamedTuple):
     """A reference system of the catalogue."""
 
@@ -126,12 +132,15 @@ def wkt(system: str) -> str:
 def convert_frame(df: pd.DataFrame, from_: str, to: Union[None, str, Iterable[str]] = None,
                   columns: Union[None, str, Iterable[object]] = None, profile: _Profile = "exact",
                   keep: bool = True, *, errors: _Errors = "raise", mgrs_digits: int = 5,
-                  threads: Optional[int] = None, geoid: Union[None, str, Geoid] = None,
+                  threads: Optional[int] = None,
+                  axes: Optional[Literal["cadastral", "gis"]] = None,
+                  geoid: Union[None, str, Geoid] = None,
                   height: Literal["ellipsoidal", "orthometric"] = "ellipsoidal") -> pd.DataFrame:
     """The frame's points converted: the input's index and columns (all with
     keep=True, the code alone with keep=False) followed by the converted
     columns as griv convert names them (float64; MGRS text object). columns:
-    None (code, first, second[, height] in that order), labels, or griv
+    None (by name as griv convert reads a header, else code, first,
+    second[, height] in that order), labels, or griv
     convert's --columns text ("id,lat,lon,quota" or "1,3,2"). A missing height
     means none. errors="raise": ValueError naming a bad row's index label;
     "nan": NaN ("" for MGRS) there. profile, mgrs_digits, threads as in

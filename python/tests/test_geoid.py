@@ -113,3 +113,18 @@ def test_outside_and_damaged_models(tmp_path):
     with pytest.raises(ValueError, match="no geoid model is on"):
         griv.Geoid(path, frame="bessel-roma")
     assert "rdn2008_H" not in griv.convert_all("rdn2008", 42.0, 12.0, 10.0, targets=["rdn2008"])
+
+
+def test_dask_gives_the_frame_of_convert_frame(tmp_path):
+    pd = pytest.importorskip("pandas")
+    dd = pytest.importorskip("dask.dataframe")
+    import griv.dask
+
+    path = _synthetic(tmp_path / "synth.gtx")
+    df = pd.DataFrame({"code": [f"P{i}" for i in range(len(LAT))], "lat": LAT, "lon": LON, "h": H})
+    for height in ("ellipsoidal", "orthometric"):
+        want = griv.convert_frame(df, "rdn2008", "gb-west", geoid=path, height=height)
+        got = griv.dask.convert_frame(dd.from_pandas(df, npartitions=3), "rdn2008", "gb-west",
+                                      geoid=path, height=height).compute()
+        pd.testing.assert_frame_equal(got, want, check_exact=True)
+        assert "gb-west_H" in got.columns

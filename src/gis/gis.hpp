@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "intake/row_reader.hpp"
+#include "intake/table.hpp"
 #include "output/staging.hpp"
 
 namespace griv::gis {
@@ -34,7 +36,19 @@ struct GisRequest {
                                    // empty: from output's extension
     bool strict = false;           // first rejected feature: nothing written, status 1
     bool strict_area = false;      // reject a feature with a vertex outside its area
-    std::string misplaced_option;  // a point-list option given: a usage error naming it
+    // A point-list option given that a GIS layer has no use for: a usage
+    // error naming it when the source is a layer (a point table, a CSV
+    // without a WKT column or a spreadsheet, takes them all).
+    std::string misplaced_option;
+    // A point-list option no GIS run takes (the dialogue's files, grids, fits,
+    // MGRS digits, decimal-comma CSV): a usage error naming it.
+    std::string unsupported_option;
+    // A point table source: read by the intake's rules, as griv convert
+    // reads a point list (its columns, axes, angles, encoding).
+    bool point_table = false;  // the source is one (the command line decides)
+    intake::TableOptions table;
+    std::string keep = "all";  // the table's other columns kept: all, none, or a list
+    bool types = false;        // a CSV layer's attributes typed by GDAL (else text)
     // Makes the OutputFile (output/output_file.hpp, open_staged) the output
     // is written through, for request.output; null with the reason in `why`
     // when it cannot be made.
@@ -66,5 +80,13 @@ bool is_gis_run(const std::string& input, const std::string& output, const std::
 // line. Exit status: 0 every feature converted, 1 features rejected (the
 // others written), 2 usage or file error (nothing written).
 int convert_gis(const GisRequest& request);
+
+// Whether a path names a spreadsheet (.xlsx, .ods), read as a point table.
+bool is_sheet(const std::string& path);
+
+// The first sheet of a spreadsheet as records, one a row, each cell's text a
+// field (GDAL's XLSX and ODS drivers, in the module); null with the reason in
+// `why` when it cannot be read or GDAL is missing.
+std::unique_ptr<intake::RecordSource> open_sheet(const std::string& path, std::string& why);
 
 }  // namespace griv::gis

@@ -178,6 +178,38 @@ TEST_F(GeoidRuns, GisZAgreesWithVgridshiftBothWays) {
               griv_test::slurp(dir.work / "quota.geojson"));
 }
 
+// README.md's worked example, "Heights": GNSS heights to quotas and back,
+// Gauss-Boaga quotas to RDN2008 ellipsoidal heights, with EGM96.
+TEST_F(GeoidRuns, TheReadmeExample) {
+    if (!std::filesystem::exists("/usr/share/proj/egm96_15.gtx"))
+        GTEST_SKIP() << "no egm96_15.gtx (proj-data)";
+    griv_test::spit(dir.work / "gnss.csv",
+                    "code,lat,lon,h\nS1,43.3187,11.3306,372.40\nS2,43.7731,11.2560,94.15\n");
+    griv_test::spit(dir.work / "quota.csv", "code,lat,lon,quota\nS1,43.318700000,11.330600000,324.2947\n");
+    griv_test::spit(dir.work / "gb.csv", "code,E,N,quota\nV1,1681010.12,4797991.07,322.00\n"
+                                         "V2,1681740.55,4848812.34,51.30\n");
+    const Outcome a = griv(dir, {"convert", "--from", "rdn2008", "--to", "rdn2008", "--geoid",
+                                 "egm96", "gnss.csv"});
+    EXPECT_EQ(a.out, "code,rdn2008_lat,rdn2008_lon,rdn2008_h,rdn2008_H\r\n"
+                     "S1,43.318700000,11.330600000,372.4000,324.2947\r\n"
+                     "S2,43.773100000,11.256000000,94.1500,48.2456\r\n");
+    EXPECT_EQ(a.err,
+              "griv: --geoid egm96: /usr/share/proj/egm96_15.gtx, GTX model on wgs84 (taken from its "
+              "name: --geoid-frame to say); EGM96 is good to about a metre in Italy, a national "
+              "model to centimetres\n"
+              "griv: 2 rows converted, 0 rejected; <key>_h ellipsoidal on each system's datum, "
+              "<key>_H above the geoid /usr/share/proj/egm96_15.gtx\n");
+    const Outcome b = griv(dir, {"convert", "--from", "rdn2008", "--to", "rdn2008", "--geoid",
+                                 "egm96", "--height", "orthometric", "quota.csv"});
+    EXPECT_EQ(b.out, "code,rdn2008_lat,rdn2008_lon,rdn2008_h,rdn2008_H\r\n"
+                     "S1,43.318700000,11.330600000,372.4000,324.2947\r\n");
+    const Outcome c = griv(dir, {"convert", "--from", "gb-west", "--to", "rdn2008", "--geoid",
+                                 "egm96", "--height", "orthometric", "gb.csv"});
+    EXPECT_EQ(c.out, "code,rdn2008_lat,rdn2008_lon,rdn2008_h,rdn2008_H\r\n"
+                     "V1,43.312847510,11.231705892,370.1729,322.0000\r\n"
+                     "V2,43.769911907,11.257708540,97.2275,51.3000\r\n");
+}
+
 TEST_F(GeoidRuns, RowsOutsideAreRejectedOrWithFallbackConvertedWithAWarning) {
     griv_test::spit(dir.work / "pts.csv", "A,42.0,12.0,100\nB,45.5,12.0,100\nC,43.0,13.02,5\n");
     const Outcome r =

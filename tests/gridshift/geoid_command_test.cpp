@@ -13,6 +13,7 @@
 
 #include "e2e/harness.hpp"
 #include "gridshift/geoids.hpp"
+#include "griv/geoid.hpp"
 
 namespace {
 
@@ -176,6 +177,49 @@ TEST_F(GeoidRuns, GisZAgreesWithVgridshiftBothWays) {
     ASSERT_EQ(quota.status, 0) << quota.err;
     EXPECT_EQ(griv_test::slurp(dir.work / "plain.geojson"),
               griv_test::slurp(dir.work / "quota.geojson"));
+}
+
+// Quotas of Gauss-Boaga points (Roma 1940, some 50 m of ellipsoid away from
+// the models' frames) to ellipsoidal heights and back: the run's heights are
+// the library's (griv::Geoid::ellipsoidal, itself held to cct by the library
+// tests) to the rows' 4 decimals, and the round trip gives the quotas back.
+TEST_F(GeoidRuns, QuotasOfAnotherDatumRoundTrip) {
+    const griv::SystemId gb = *griv::find_system("gb-west");
+    std::ostringstream rows;
+    rows.precision(12);
+    std::vector<griv::Coordinates> pts;
+    for (const LatLonH& p : geoids::INSIDE) {
+        if (!(p.lat > 41.1 && p.lat < 43.9 && p.lon > 10.1 && p.lon < 13.9)) continue;
+        const griv::Coordinates c = griv::convert(*griv::find_system("rdn2008"), {p.lat, p.lon, 0}, gb);
+        char line[128];
+        std::snprintf(line, sizeof line, "Q%zu,%.4f,%.4f,%.4f\n", pts.size(), c.c1, c.c2, p.h);
+        rows << line;
+        pts.push_back({std::round(c.c1 * 1e4) / 1e4, std::round(c.c2 * 1e4) / 1e4, p.h});
+    }
+    griv_test::spit(dir.work / "gb.csv", rows.str());
+    for (const char* model : {"smooth.gtx", "synth.isg"}) {
+        SCOPED_TRACE(model);
+        const griv::Geoid g((dir.work / model).string());
+        const Outcome r = griv(dir, {"convert", "--from", "gb-west", "--to", "gb-west", "--geoid",
+                                     model, "--height", "orthometric", "gb.csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto out = csv(r.out);
+        ASSERT_EQ(out.size(), pts.size() + 1);
+        std::ostringstream back;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const double h = std::stod(out[i + 1][3]);
+            EXPECT_NEAR(h, *g.ellipsoidal(gb, pts[i]), 1e-4) << out[i + 1][0];
+            EXPECT_EQ(std::stod(out[i + 1][4]), pts[i].h);
+            back << out[i + 1][0] << "," << out[i + 1][1] << "," << out[i + 1][2] << "," << out[i + 1][3] << "\n";
+        }
+        griv_test::spit(dir.work / "back.csv", back.str());
+        const Outcome b = griv(dir, {"convert", "--from", "gb-west", "--to", "gb-west", "--geoid",
+                                     model, "back.csv"});
+        ASSERT_EQ(b.status, 0) << b.err;
+        const auto again = csv(b.out);
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            EXPECT_NEAR(std::stod(again[i + 1][4]), pts[i].h, 1e-4) << again[i + 1][0];
+    }
 }
 
 // README.md's worked example, "Heights": GNSS heights to quotas and back,

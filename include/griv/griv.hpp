@@ -29,6 +29,18 @@
 //   mgrs        text, not numbers: see to_mgrs / from_mgrs.
 //   h is always the height on the target system's own datum (the report's Q).
 //
+// Axis orders at the edges
+//   Every order other than the one above is turned into it at one boundary
+//   and nowhere else: a table's columns (griv convert's point lists, griv
+//   fit's lists, spreadsheets, Python frames) by the intake's rules, which
+//   read columns by name (lat/lon, x/y, est/nord, easting/northing, griv's
+//   own <key>_<suffix> columns) or in this order by position; a cadastral
+//   pair named x, y is X north, Y east unless --axes gis (axes="gis") says
+//   x east. GIS geometries are x east, y north (longitude, latitude; easting,
+//   northing; cadastral Y, X), turned into this order by the GIS module as it
+//   reads a vertex and back as it writes one. PROJ strings and WKT (below)
+//   state longitude, latitude and easting, northing (cadastral Y, X).
+//
 // Profiles
 //   Every conversion takes a Profile, last, Exact by default.
 //   Exact: transverse Mercator (Krueger's series to n^6) within 6 nm of the

@@ -93,8 +93,14 @@
 //   5.9 m at the 95th percentile and 7.3 m at most.
 //
 // Heights
-//   A NaN height means "no height": the horizontal conversion uses 0 and
-//   every height of the result is NaN.
+//   Ellipsoidal, on each system's datum; heights above a geoid (orthometric,
+//   "quota") come with a model: griv/geoid.hpp. A NaN height means "no
+//   height": the horizontal conversion uses 0 on the source's datum (as
+//   PROJ takes a 2D point) and every height of the result is NaN. Where the
+//   shift moves a point with its height (6.7 cm per 1000 m between Roma 1940
+//   and WGS84), a round trip without heights through it thus closes only to
+//   millimetres (3.4 mm cat-siena -> rdn2008-utm32 -> cat-siena), one with
+//   its height carried within a micrometre (tests/chains/round_trip_2d_test).
 //
 // Errors
 //   Every function that takes coordinates throws griv::Error (derived from

@@ -49,8 +49,9 @@
 //     the geodesic definition to 1000 km from the origin, both ways;
 //     geographic <-> geocentric within 5 nm; each datum reached from Roma 1940
 //     by its seven-parameter set and back by that set's solved inverse, so
-//     every round trip A -> B -> A closes within a micrometre (measured: see
-//     tests/chains/exact_profile_test.cpp). The ellipsoids are their defining
+//     every round trip A -> B -> A of a point with a height closes within a
+//     micrometre (measured: see tests/chains/exact_profile_test.cpp; without
+//     heights see "Heights"). The ellipsoids are their defining
 //     (a, 1/f). MGRS references are read and written on the exact UTM of
 //     their datum, so that a reference survives any round trip.
 //   Classic: the dialogue's own formulas and shift sets, bit for bit, below.

@@ -45,6 +45,10 @@ py::tuple table_layout(const std::vector<std::string>& names, const std::string&
         l = griv::intake::layout_of(columns, mgrs);
         if (!columns.empty()) {
             l.resolve(names);
+            for (const griv::intake::Slot* s : {&l.code, &l.c1, &l.c2, &l.h})
+                if (s->index >= static_cast<int>(names.size()))
+                    throw py::value_error("column number " + std::to_string(s->index + 1) +
+                                          " outside 1 to " + std::to_string(names.size()));
         } else if (!griv::intake::layout_from_names(names, from, lonlat, axes_named(axes), l,
                                                     said)) {
             const int coords = mgrs ? 1 : 2, n = static_cast<int>(names.size());

@@ -64,8 +64,9 @@ inline std::string at_point(bool scalar, std::size_t i) {
     return scalar ? std::string() : "point " + std::to_string(i) + ": ";
 }
 
-// The system a name gives (key, "EPSG:nnnn" or menu letter); ValueError
-// naming the valid keys otherwise.
+// The system a name gives (key, alias, "EPSG:nnnn" or menu letter); else
+// griv.UnknownSystemError (a ValueError) with the name, the nearest keys
+// (.nearest) and the valid keys in its message.
 inline griv::SystemId system_of(const std::string& name) {
     if (const auto id = griv::find_system(name)) return *id;
     std::string keys;
@@ -73,8 +74,19 @@ inline griv::SystemId system_of(const std::string& name) {
         if (!keys.empty()) keys += ", ";
         keys += i.key;
     }
-    throw py::value_error("unknown system '" + name + "'; valid keys: " + keys +
-                          " (or \"EPSG:nnnn\" where EPSG has the system, or a menu letter)");
+    py::list nearest;
+    std::string near;
+    for (std::string_view k : griv::nearest_systems(name)) {
+        nearest.append(std::string(k));
+        near += (near.empty() ? "" : ", ") + std::string(k);
+    }
+    const std::string message =
+        "unknown system '" + name + "'" + (near.empty() ? "" : " (did you mean " + near + "?)") +
+        "; valid keys: " + keys + " (or \"EPSG:nnnn\" where EPSG has the system, or a menu letter)";
+    const py::object cls = py::module_::import("griv._frames").attr("UnknownSystemError");
+    const py::object e = cls(message, name, nearest);
+    PyErr_SetObject(cls.ptr(), e.ptr());
+    throw py::error_already_set();
 }
 
 // errors="raise" -> false, errors="nan" -> true.

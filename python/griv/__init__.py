@@ -5,7 +5,7 @@ convert_frame (pandas) and griv.dask.convert_frame (Dask) are written in
 Python over them and need pandas, and Dask, only when called.
 """
 from . import _griv
-from ._frames import FieldError, convert_frame
+from ._frames import FieldError, UnknownSystemError, convert_frame
 from ._griv import (
     System,
     __version__,
@@ -29,6 +29,7 @@ by partition, on whatever scheduler or cluster is active."""
 __all__ = [
     "FieldError",
     "System",
+    "UnknownSystemError",
     "convert",
     "convert_all",
     "convert_frame",

@@ -20,6 +20,11 @@ class FieldError(ValueError):
     position: Optional[int]
     field: object
 
+class UnknownSystemError(ValueError):
+    """A name no system has."""
+    name: str
+    nearest: list
+
 class System(NamedTuple):
     """A reference system of the catalogue."""
 

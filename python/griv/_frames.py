@@ -86,6 +86,18 @@ class FieldError(ValueError):
 FieldError.__module__ = "griv"
 
 
+class UnknownSystemError(ValueError):
+    """A name no system has: `name` as given, `nearest` the keys it may mean."""
+
+    def __init__(self, message, name=None, nearest=()):
+        super().__init__(message)
+        self.name = name
+        self.nearest = list(nearest)
+
+
+UnknownSystemError.__module__ = "griv"
+
+
 def _layout(frame_columns, columns, mgrs, source_key=None, axes=None):
     """code, c1, c2, h labels by griv convert's rules."""
     coords = 1 if mgrs else 2
@@ -99,22 +111,13 @@ def _layout(frame_columns, columns, mgrs, source_key=None, axes=None):
         code, c1, c2, h, _said = _griv._table_layout(names, source_key, "", False, axes or "")
         return [None if i is None else frame_columns[i] for i in (code, c1, c2, h)]
     if isinstance(columns, str):
-        # griv convert's --columns text: names, or 1-based numbers; "" or "-"
-        # leaves a place empty.
-        items = []
-        for word in columns.split(","):
-            word = word.strip()
-            if word in ("", "-"):
-                items.append(None)
-            elif word.isdigit():
-                k = int(word)
-                if not 1 <= k <= len(frame_columns):
-                    raise ValueError(f"column number {k} outside 1 to {len(frame_columns)}")
-                items.append(frame_columns[k - 1])
-            else:
-                items.append(word)
-    else:
-        items = list(columns)
+        # griv convert's --columns text, by the intake's own rule: names (case
+        # and blanks around ignored) or 1-based numbers; "" or "-" leaves a
+        # place empty.
+        names = [c if isinstance(c, str) else "" for c in frame_columns]
+        code, c1, c2, h, _said = _griv._table_layout(names, source_key, columns, False, "")
+        return [None if i is None else frame_columns[i] for i in (code, c1, c2, h)]
+    items = list(columns)
     if not coords <= len(items) <= coords + 2:
         raise ValueError(f"columns takes {shape}, not {len(items)} items")
     roles = ["code"] if len(items) > coords else []

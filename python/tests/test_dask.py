@@ -104,7 +104,7 @@ def test_nothing_is_computed_to_build_the_result():
 
 @pytest.mark.parametrize("kwargs, error, message", [
     ({"from_": "nowhere"}, ValueError, "unknown system 'nowhere'"),
-    ({"columns": "lat,longitude"}, ValueError, "no column named 'longitude'"),
+    ({"columns": "lat,longitude"}, ValueError, "no column named .longitude."),
     ({"errors": "skip"}, ValueError, "errors must be"),
     ({"threads": 0}, ValueError, "threads must be"),
     ({"mgrs_digits": 0}, ValueError, "MGRS digits"),

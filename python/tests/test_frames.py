@@ -170,7 +170,7 @@ def test_layouts(columns, labels, expected):
     (None, ["a", "b", "c", "d", "e"], "5 columns"),
     ("lat", ["lat", "lon"], "columns takes"),
     ("a,b,c,d,e", ["a", "b", "c", "d", "e"], "columns takes"),
-    ("id,lat,lon", ["id", "lat", "longitude"], "no column named 'lon' for the second coordinate"),
+    ("id,lat,lon", ["id", "lat", "longitude"], "no column named .lon. in the header"),
     ("1,2,7", ["a", "b", "c"], "column number 7"),
     (["id", None, "lon"], ["id", "lat", "lon"], "must name the coordinates"),
 ])

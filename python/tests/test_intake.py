@@ -83,3 +83,14 @@ def test_array_errors_carry_their_position_and_reason():
     with pytest.raises(griv.FieldError) as e2:
         griv.convert("wgs84", "gb-west", [[43.5, 43.0], [95.0, 43.0]], 11.0)
     assert e2.value.position == (1, 0)
+
+
+def test_an_unknown_system_names_the_nearest_keys():
+    with pytest.raises(griv.UnknownSystemError) as e:
+        griv.convert("gauss-boaga", "wgs84", 1681932.7, 4818816.9)
+    assert isinstance(e.value, ValueError)
+    assert e.value.name == "gauss-boaga" and e.value.nearest == ["gb-west", "gb-east"]
+    # Aliases and bare EPSG numbers name systems.
+    a = griv.convert("gb-ovest", "cat-aquila", 1681932.7, 4818816.9)
+    b = griv.convert("3003", "cat-ocre", 1681932.7, 4818816.9)
+    assert [float(x) for x in a[:2]] == [float(x) for x in b[:2]]

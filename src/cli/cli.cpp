@@ -101,8 +101,8 @@ int run(int argc, char** argv) {
         ->check(CLI::IsMember({"decimal", "dms", "packed"}));
     convert
         ->add_option("--axes", o.axes,
-                     "A cadastral source's columns named x and y: cadastral (x is X, north) or "
-                     "gis (x is east); default: gis for x before y, cadastral for Y before X")
+                     "A cadastral source's columns named x and y: cadastral (x is X, north; "
+                     "the default, said) or gis (x is east, as GIS exports write it)")
         ->check(CLI::IsMember({"cadastral", "gis"}, CLI::ignore_case));
     convert
         ->add_option("--mgrs-digits", o.mgrs_digits, "Digits per coordinate of MGRS output, 1 to 5")

@@ -19,7 +19,7 @@ struct ConvertOptions {
     std::string keep = "all";  // the input's other columns kept: all, none, or a list
     bool lonlat = false;
     std::string angles;  // decimal, dms or packed; empty: decimal, DMS where a field has its marks
-    std::string axes;    // a cadastral x/y pair: cadastral or gis; empty: by the header's order
+    std::string axes;    // a cadastral x/y pair: cadastral or gis; empty: cadastral, said
     int mgrs_digits = 5;
     bool decimal_comma = false;
     bool strict = false;

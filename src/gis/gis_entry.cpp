@@ -50,8 +50,8 @@ bool csv_has_wkt_column(const std::string& path) {
     intake::Record header;
     std::string error;
     if (!reader.next(header, error)) return false;
-    for (const std::string& field : header.fields)
-        if (lower(field) == "wkt") return true;
+    for (std::size_t i = 0; i < header.fields.size(); ++i)
+        if (lower(header.fields[i]) == "wkt") return true;
     return false;
 }
 

@@ -512,7 +512,7 @@ int run(const GisRequest& r, GdalMessages& messages) {
         if (!declares_crs(writer, t))
             usage_error("format " + writer_name + " cannot declare the CRS of " +
                         std::string(info(t).key) +
-                        (writer_name == "GeoJSON" ? " (it has no EPSG code)" : " (WGS84 only)") +
+                        (writer_name == "GeoJSONSeq" ? " (it holds WGS84 only)" : " (it has no EPSG code)") +
                         ": write a GeoPackage (-o FILE.gpkg), which holds its exact definition");
     // The source itself as output: a GeoPackage keeps its other tables and
     // ids; other formats of several tables are not rewritten.

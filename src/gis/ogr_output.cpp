@@ -90,7 +90,8 @@ bool holds_layers(GDALDriver* d) {
 
 bool declares_crs(GDALDriver* d, SystemId to) {
     const std::string n = d->GetDescription();
-    if (n == "GeoJSON") return info(to).epsg != 0;  // a "crs" member names an EPSG code only
+    // A "crs" member, an srsName: an EPSG code only.
+    if (n == "GeoJSON" || n == "GML") return info(to).epsg != 0;
     if (n == "GeoJSONSeq") return info(to).epsg == 4326;
     return true;
 }
@@ -234,6 +235,12 @@ public:
     }
 };
 
+// The reason of a failure: the failed write's own (errno's text) when there
+// was one, else GDAL's message.
+std::string failure_reason() {
+    return !g_write_failure.empty() ? ": " + g_write_failure : gdal_reason();
+}
+
 std::string checked_path(const std::string& path) {
     static const bool installed = [] {
         VSIFileManager::InstallHandler(CHECKED_PREFIX + "/", new CheckedFilesystem);
@@ -283,6 +290,11 @@ GisOutput::GisOutput(const GisRequest& request, GDALDriver* writer, bool in_plac
         // The GeoPackage itself, copied, then its layers replaced one by one:
         // its other tables (rasters, attributes, styles) stay.
         std::error_code ec;
+        // Changes still in its write-ahead log would not be in the copy.
+        const fs::path wal = request.source + "-wal";
+        if (fs::exists(wal, ec) && fs::file_size(wal, ec) > 0)
+            file_error("cannot convert " + request.source + " onto itself: its " + wal.string() +
+                       " holds changes not yet in it (open and close it in GDAL or SQLite first)");
         fs::copy_file(request.source, staged, ec);
         if (ec) file_error("cannot write " + request.output + ": " + ec.message());
         dataset_.reset(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, nullptr,
@@ -291,7 +303,7 @@ GisOutput::GisOutput(const GisRequest& request, GDALDriver* writer, bool in_plac
         CPLStringList dataset_options;
         dataset_.reset(writer->Create(path.c_str(), 0, 0, 0, GDT_Unknown, dataset_options.List()));
     }
-    if (!dataset_) file_error("cannot write " + request_.output + gdal_reason());
+    if (!dataset_) file_error("cannot write " + request_.output + failure_reason());
     // A layer creation option FID: the source's feature ids can be kept.
     const char* lco = writer->GetMetadataItem(GDAL_DS_LAYER_CREATIONOPTIONLIST);
     keeps_fids_ = lco && std::strstr(lco, "name='FID'") != nullptr;
@@ -309,7 +321,7 @@ void GisOutput::end_transaction() {
     in_transaction_ = false;
     CPLErrorReset();
     if (dataset_->CommitTransaction() != OGRERR_NONE)
-        file_error("cannot write " + request_.output + gdal_reason());
+        file_error("cannot write " + request_.output + failure_reason());
 }
 
 void GisOutput::start_transaction() {
@@ -337,7 +349,7 @@ OutputLayer& GisOutput::add_layer(const std::string& name, SystemId to, OGRLayer
         if (EQUAL(dataset_->GetLayer(i)->GetName(), name.c_str())) {
             CPLErrorReset();
             if (dataset_->DeleteLayer(i) != OGRERR_NONE)
-                file_error("cannot write layer " + name + " in " + request_.output + gdal_reason());
+                file_error("cannot write layer " + name + " in " + request_.output + failure_reason());
             break;
         }
     OGRFeatureDefn* defn = source->GetLayerDefn();
@@ -347,7 +359,7 @@ OutputLayer& GisOutput::add_layer(const std::string& name, SystemId to, OGRLayer
     if (!out.layer) {
         if (dataset_->GetLayerCount() > 0)
             usage_error("format " + writer_name_ + " holds one layer; give one target");
-        file_error("cannot write layer " + name + " in " + request_.output + gdal_reason());
+        file_error("cannot write layer " + name + " in " + request_.output + failure_reason());
     }
     for (int f = 0; f < defn->GetFieldCount(); ++f) {
         OGRFieldDefn* field = defn->GetFieldDefn(f);
@@ -401,10 +413,9 @@ void GisOutput::write(OutputLayer& layer, OGRFeature& feature, long long source_
     CPLErrorReset();
     if (layer.layer->CreateFeature(&feature) != OGRERR_NONE || !g_write_failure.empty())
         file_error("cannot write " + request_.output +
-                   (!g_write_failure.empty() ? ": " + g_write_failure
-                    : gdal_reason().empty()  ? ": feature " + std::to_string(source_fid) + " of " +
-                                                  request_.source + " cannot be written"
-                                             : gdal_reason()));
+                   (!failure_reason().empty() ? failure_reason()
+                                              : ": feature " + std::to_string(source_fid) + " of " +
+                                                    request_.source + " cannot be written"));
     if (in_transaction_ && ++in_batch_ >= FEATURES_PER_TRANSACTION) {
         end_transaction();
         start_transaction();
@@ -417,13 +428,13 @@ void GisOutput::finish() {
     for (const auto& layer : layers_) layer->layer->SyncToDisk();
     dataset_->FlushCache();
     const bool flush_failed = CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal;
-    const std::string flush_reason = gdal_reason();
+    const std::string flush_reason = failure_reason();
     CPLErrorReset();
     dataset_.reset();  // closes
     const bool close_failed = CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal;
     if (!g_write_failure.empty()) file_error("cannot write " + request_.output + ": " + g_write_failure);
     if (flush_failed) file_error("cannot write " + request_.output + flush_reason);
-    if (close_failed) file_error("cannot write " + request_.output + gdal_reason());
+    if (close_failed) file_error("cannot write " + request_.output + failure_reason());
     // The older Shapefile's siblings the new one lacks (an old .prj or .cpg)
     // go with it, so that they do not describe the new file.
     std::vector<std::string> also;

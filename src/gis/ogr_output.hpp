@@ -28,8 +28,8 @@ bool wgs84_only(GDALDriver* d);
 // Whether the writer holds more than one layer in a file.
 bool holds_layers(GDALDriver* d);
 
-// Whether the writer's files can name the CRS of `to` (GeoJSON names EPSG
-// codes only; GeoJSONSeq holds WGS84 only).
+// Whether the writer's files can name the CRS of `to` (GeoJSON and GML name
+// EPSG codes only; GeoJSONSeq holds WGS84 only).
 bool declares_crs(GDALDriver* d, SystemId to);
 
 // The CRS an output layer in `to` declares: its EPSG code; else the exact

@@ -89,7 +89,11 @@ int sync_tree(const fs::path& p) {
 // which the rename then replaces. Empty when none can be made.
 std::string aside_for(const fs::path& dest, bool folder) {
     const fs::path dir = dest.has_parent_path() ? dest.parent_path() : fs::path(".");
-    std::string tmpl = (dir / (prefix_for(dest.filename().string()) + "XXXXXX")).string();
+    // ".NAME.griv-old-XXXXXX": never taken for a temporary file of a killed
+    // run, so that an older file a SIGKILL left aside is never removed.
+    std::string prefix = prefix_for(dest.filename().string());
+    prefix += prefix.size() + 10 <= NAME_MAX_BYTES ? "old-" : "";
+    std::string tmpl = (dir / (prefix + "XXXXXX")).string();
     if (folder) return ::mkdtemp(tmpl.data()) ? tmpl : std::string();
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return {};
@@ -319,6 +323,11 @@ std::string OutputFile::swap_set(const std::vector<std::string>& also_replaced) 
         if (::stat(dest.c_str(), &old) == 0) {
             if (S_ISDIR(old.st_mode) != folder)
                 return fail(shown_of(name), folder ? ENOTDIR : EISDIR);
+            if (!folder && !S_ISREG(old.st_mode)) {
+                // A FIFO or a device among the files of a set is not replaced.
+                discard();
+                return "cannot write " + shown_of(name) + ": not a regular file";
+            }
             if (::access(dest.c_str(), W_OK) != 0) return fail(shown_of(name), errno);
             if (!folder) {
                 ::chmod(staged.c_str(), old.st_mode & 07777);

@@ -22,7 +22,8 @@
 //   leaves no temporary file or folder behind (signal_cleanup.hpp); those of
 //   earlier runs ended by SIGKILL or a power cut (".NAME.griv-XXXXXX" beside
 //   the target, held by no process, older than ten seconds) are removed by
-//   the next run that writes there.
+//   the next run that writes there. (An older file a SIGKILL caught in the
+//   middle of a swap left aside, ".NAME.griv-old-XXXXXX", is never removed.)
 //
 // Failures read "cannot write FILE: reason" (FILE as the user named it).
 #pragma once

@@ -97,7 +97,7 @@ TEST(GisOutput, CadastralAndBesselOutputsDeclareTheirCrs) {
     }
 }
 
-// GeoJSON names a CRS by its EPSG code only: a cadastral target is refused
+// GeoJSON (and GML) name a CRS by its EPSG code only: a cadastral target is refused
 // with the way out, and nothing is written; an EPSG target is declared.
 TEST(GisOutput, GeoJsonForASystemWithoutEpsgCodeIsRefused) {
     NEED_GDAL();
@@ -109,6 +109,10 @@ TEST(GisOutput, GeoJsonForASystemWithoutEpsgCodeIsRefused) {
     EXPECT_TRUE(has(r.err, "GeoJSON cannot declare the CRS of cat-siena")) << r.err;
     EXPECT_TRUE(has(r.err, "GeoPackage")) << r.err;
     EXPECT_FALSE(fs::exists(dir.work / "out.geojson"));
+    const Outcome gml = griv(dir, {"convert", "--from", "wgs84", "--to", "cat-roma", "src.geojson",
+                                   "-o", "out.gml"});
+    EXPECT_EQ(gml.status, 2);
+    EXPECT_TRUE(has(gml.err, "GML cannot declare the CRS of cat-roma")) << gml.err;
     const Outcome ok = griv(dir, {"convert", "--from", "wgs84", "--to", "gb-west", "src.geojson", "-o",
                                   "out.geojson", "--format", "GeoJSON"});
     EXPECT_EQ(ok.status, 0) << ok.err;

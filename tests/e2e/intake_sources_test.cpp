@@ -127,6 +127,21 @@ TEST(IntakeSources, CsvLayersRejectUnreadableGeometryAndKeepTheirText) {
     EXPECT_TRUE(has(sh(dir, "ogrinfo -q -al plain.gpkg"), "POINT (1681932.71"));
 }
 
+// GDAL's warnings during a run are said with the source and the feature (a
+// Shapefile field cut to 254 characters).
+TEST(IntakeSources, GdalWarningsAreSaidWithSourceAndFeature) {
+    NEED_GDAL();
+    TempDir dir;
+    spit(dir.work / "long.csv",
+         "id,WKT,note\n1,\"POINT (11.25 43.5)\",short\n2,\"POINT (11.3 43.4)\"," +
+             std::string(300, 'x') + "\n");
+    const Outcome r = griv(dir, {"convert", "--from", "wgs84", "--to", "gb-west", "long.csv",
+                                 "-o", "long.shp"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "griv: long.csv: feature 2: GDAL: Value 'xxx")) << r.err;
+    EXPECT_TRUE(has(r.err, "truncated to 254 characters")) << r.err;
+}
+
 // A named pipe is read by the point-list reader from its first byte.
 TEST(IntakeSources, ANamedPipeIsReadWhole) {
     TempDir dir;

@@ -309,18 +309,30 @@ TEST(OutputPaths, AReadOnlyFileOfAnOrdinaryUserIsLeftAsItWas) {
     }
 }
 
-TEST(OutputPaths, TheNewFileKeepsTheModeOfTheOldOne) {
+// The mode of the file replaced, and its owner and group where the process
+// may set them (as root).
+TEST(OutputPaths, TheNewFileKeepsTheModeAndOwnerOfTheOldOne) {
+    const bool root = ::geteuid() == 0;
     for (const PathCase& c : path_cases()) {
         TempDir dir;
         make_sources(dir);
         const auto old = make_old(dir, c);
-        for (const auto& [name, bytes] : old) ::chmod((dir.work / name).c_str(), 0600);
+        for (const auto& [name, bytes] : old) {
+            ::chmod((dir.work / name).c_str(), 0640);
+            if (root) {
+                ASSERT_EQ(::chown((dir.work / name).c_str(), 12345, 23456), 0);
+            }
+        }
         const Outcome r = run_as(dir, c.args(c.file));
         ASSERT_EQ(r.status, 0) << c.label << ": " << r.err;
         for (const auto& [name, bytes] : old) {
             struct stat st {};
             ASSERT_EQ(::stat((dir.work / name).c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, 0600u) << c.label << ": " << name;
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << c.label << ": " << name;
+            if (root) {
+                EXPECT_EQ(st.st_uid, 12345u) << c.label << ": " << name;
+                EXPECT_EQ(st.st_gid, 23456u) << c.label << ": " << name;
+            }
         }
         expect_new(dir.work / c.file, c, c.label);
     }
@@ -490,6 +502,43 @@ TEST(OutputPaths, TheClassicFilesAreReplacedAsOneSet) {
         expect_nothing_left_over(dir.work / "cl", "classic, " + fault);
     }
 #endif
+}
+
+// A real full disk: a 256 kB tmpfs (where the tests may mount one, as
+// root), the older output in it, a new one that does not fit.
+TEST(OutputPaths, ARealFullDiskKeepsTheOldOutput) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    TempDir dir;
+    make_sources(dir);
+    const fs::path disk = dir.root / "disk";
+    fs::create_directory(disk);
+    if (std::system(("mount -t tmpfs -o size=256k tmpfs '" + disk.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    // 20000 points: a megabyte or more in every format.
+    std::string points = "code,lat,lon\n";
+    std::string json = "{\"type\":\"FeatureCollection\",\"features\":[";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string lat = std::to_string(43.0 + i * 1e-5), lon = std::to_string(11.0 + i * 1e-5);
+        points.append("P").append(std::to_string(i)).append(",").append(lat).append(",").append(lon).append("\n");
+        if (i) json.append(",");
+        json.append("{\"type\":\"Feature\",\"properties\":{\"n\":").append(std::to_string(i));
+        json.append("},\"geometry\":{\"type\":\"Point\",\"coordinates\":[").append(lon).append(",");
+        json.append(lat).append("]}}");
+    }
+    spit(dir.work / "pts.csv", points);
+    spit(dir.work / "src.geojson", json + "]}");
+    for (const PathCase& c : path_cases()) {
+        if (std::string(c.label).rfind("fit", 0) == 0) continue;  // a fit's files are small
+        const std::string out = (disk / c.file).string();
+        spit(out, "old\n");
+        const Outcome r = run_as(dir, c.args(out));
+        EXPECT_EQ(r.status, 2) << c.label << ": " << r.err;
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << c.label << ": " << r.err;
+        EXPECT_EQ(slurp(out), "old\n") << c.label;
+        EXPECT_EQ(entries(disk), std::vector<std::string>{c.file}) << c.label;
+        fs::remove(out);
+    }
+    EXPECT_EQ(std::system(("umount '" + disk.string() + "'").c_str()), 0);
 }
 
 // A staging folder a killed GIS run left (held by no process, an hour old)

@@ -49,8 +49,9 @@
 //     the geodesic definition to 1000 km from the origin, both ways;
 //     geographic <-> geocentric within 5 nm; each datum reached from Roma 1940
 //     by its seven-parameter set and back by that set's solved inverse, so
-//     every round trip A -> B -> A closes within a micrometre (measured: see
-//     tests/chains/exact_profile_test.cpp). The ellipsoids are their defining
+//     every round trip A -> B -> A of a point with a height closes within a
+//     micrometre (measured: see tests/chains/exact_profile_test.cpp; without
+//     heights see "Heights"). The ellipsoids are their defining
 //     (a, 1/f). MGRS references are read and written on the exact UTM of
 //     their datum, so that a reference survives any round trip.
 //   Classic: the dialogue's own formulas and shift sets, bit for bit, below.
@@ -93,8 +94,14 @@
 //   5.9 m at the 95th percentile and 7.3 m at most.
 //
 // Heights
-//   A NaN height means "no height": the horizontal conversion uses 0 and
-//   every height of the result is NaN.
+//   Ellipsoidal, on each system's datum; heights above a geoid (orthometric,
+//   "quota") come with a model: griv/geoid.hpp. A NaN height means "no
+//   height": the horizontal conversion uses 0 on the source's datum (as
+//   PROJ takes a 2D point) and every height of the result is NaN. Where the
+//   shift moves a point with its height (6.7 cm per 1000 m between Roma 1940
+//   and WGS84), a round trip without heights through it thus closes only to
+//   millimetres (3.4 mm cat-siena -> rdn2008-utm32 -> cat-siena), one with
+//   its height carried within a micrometre (tests/chains/round_trip_2d_test).
 //
 // Errors
 //   Every function that takes coordinates throws griv::Error (derived from
@@ -110,6 +117,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -254,6 +262,10 @@ struct Result {
     std::string mgrs;    // MGRS systems: the reference, empty outside the
                          // encoder's domain; empty for other systems
     bool in_area;        // the point lies in the system's area (SystemInfo::area)
+    // The height above a geoid model (m, griv/geoid.hpp): set only by a
+    // caller that has one (griv convert --geoid, Python's geoid=); the
+    // library's conversions leave it as it was. NaN: none.
+    double orthometric = std::numeric_limits<double>::quiet_NaN();
 };
 
 // MGRS references carry `digits` digits per coordinate (1 to 5: 10 km to 1 m)
@@ -314,7 +326,7 @@ SystemId mgrs_datum_system(SystemId mgrs_system);
 // 9 for degrees and the scale factor (about 0.1 mm on the ground), 4 for
 // metres, 0 for text.
 struct Column {
-    enum class Value : std::uint8_t { C1, C2, H, Convergence, Scale, Mgrs };
+    enum class Value : std::uint8_t { C1, C2, H, Convergence, Scale, Mgrs, Orthometric };
     std::string name;
     SystemId system;
     Value value;
@@ -322,8 +334,11 @@ struct Column {
     int decimals;
 };
 
-// The columns of these systems, each system once (distinct_systems).
+// The columns of these systems, each system once (distinct_systems). With
+// `orthometric`, each system but MGRS has "<key>_H" (Value::Orthometric, the
+// height above a geoid, m, 4 decimals) right after its "<key>_h".
 std::vector<Column> columns_of(std::span<const SystemId> ids);
+std::vector<Column> columns_of(std::span<const SystemId> ids, bool orthometric);
 
 // A column's number in a Result; NaN for the MGRS text.
 double value_of(const Result& r, Column::Value value);

@@ -41,8 +41,8 @@ __all__ = [
     "wkt",
 ]
 
-# NTv2 grids (built with PROJ) and fits (built with Eigen), when present.
-for _name in ("DatumGrid", "Fit", "FitParameter", "Residual", "fit"):
+# NTv2 grids and geoid models (built with PROJ) and fits (built with Eigen), when present.
+for _name in ("DatumGrid", "Geoid", "Fit", "FitParameter", "Residual", "fit"):
     if hasattr(_griv, _name):
         globals()[_name] = getattr(_griv, _name)
         __all__.append(_name)

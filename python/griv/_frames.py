@@ -134,8 +134,10 @@ def _layout(frame_columns, columns, mgrs, source_key=None, axes=None):
             picked.get("height")]
 
 
-def plan(frame_columns, from_, to=None, columns=None, axes=None):
-    """The plan of convert_frame on a frame with these column labels."""
+def plan(frame_columns, from_, to=None, columns=None, axes=None, orthometric=False):
+    """The plan of convert_frame on a frame with these column labels; with
+    `orthometric` (a geoid given) each system but MGRS has <key>_H after
+    <key>_h."""
     source = _system(from_)
     mgrs = source.kind == "mgrs"
     if axes is not None and source.kind != "cadastral":
@@ -146,7 +148,10 @@ def plan(frame_columns, from_, to=None, columns=None, axes=None):
     by_key = {s.key: s for s in _griv.systems()}
     for key in keys:
         s = by_key[key]
-        added.extend(s.columns)
+        for name in s.columns:
+            added.append(name)
+            if orthometric and name == f"{key}_h":
+                added.append(f"{key}_H")
         if s.kind == "mgrs":
             text.add(s.columns[0])
     return Plan(source, code, c1, c2, h, tuple(keys), tuple(added), frozenset(text))
@@ -196,7 +201,8 @@ def _texts(series):
 
 
 def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, *,
-                  errors="raise", mgrs_digits=5, threads=None, axes=None):
+                  errors="raise", mgrs_digits=5, threads=None, axes=None, geoid=None,
+                  height="ellipsoidal"):
     """Converts the points of a pandas DataFrame and returns a new DataFrame
     with the input's index and columns followed by the converted columns, named
     as griv convert names them (<key>_lat/_lon/_h, <key>_e/_n/_h/_conv/_k,
@@ -232,6 +238,11 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
     fields: a decimal comma, degrees, minutes and seconds by their marks.
     A bad row raises griv.FieldError (a ValueError) with .index, .position and
     .field.
+    geoid: a griv.Geoid, a model's path or "egm96": each system but MGRS also
+    gets <key>_H, the height above the geoid, after <key>_h (as griv convert
+    --geoid); a row outside the model is a bad row.
+    height: "ellipsoidal" (default) or "orthometric": the height column is
+    above the geoid (as --height orthometric; needs geoid).
     A converted column with the name of an input column replaces it.
 
     The input is read without copying its float64 columns; the result is built
@@ -254,7 +265,7 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
         raise TypeError(f"convert_frame takes a pandas DataFrame, not {type(df).__name__}")
     if errors not in ("raise", "nan"):
         raise ValueError(f'errors must be "raise" or "nan", not "{errors}"')
-    p = plan(df.columns, from_, to, columns, axes)
+    p = plan(df.columns, from_, to, columns, axes, orthometric=geoid is not None)
     mgrs = p.source.kind == "mgrs"
     n = len(df)
 
@@ -314,7 +325,7 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
     try:
         out = _griv.convert_all(p.source.key, c1, c2, h, targets=list(p.targets),
                                 mgrs_digits=mgrs_digits, errors=errors, profile=profile,
-                                threads=threads)
+                                threads=threads, geoid=geoid, height=height)
     except FieldError as e:
         first = int(e.position)
         raise FieldError(f"row {df.index[first]!r} (position {first}): {e.reason}",

@@ -349,7 +349,9 @@ std::vector<SystemId> distinct_systems(std::span<const SystemId> ids) {
     return out;
 }
 
-std::vector<Column> columns_of(std::span<const SystemId> ids) {
+std::vector<Column> columns_of(std::span<const SystemId> ids) { return columns_of(ids, false); }
+
+std::vector<Column> columns_of(std::span<const SystemId> ids, bool orthometric) {
     std::vector<Column> out;
     for (const SystemId id : distinct_systems(ids)) {
         const SystemRow& row = SYSTEMS[checked(id)];
@@ -358,8 +360,11 @@ std::vector<Column> columns_of(std::span<const SystemId> ids) {
             out.push_back({key, id, Column::Value::Mgrs, "", 0});
             continue;
         }
-        for (const ColumnRow& c : column_rows(row.kind))
+        for (const ColumnRow& c : column_rows(row.kind)) {
             out.push_back({key + "_" + std::string(c.suffix), id, c.value, c.unit, c.decimals});
+            if (orthometric && c.value == Column::Value::H)
+                out.push_back({key + "_H", id, Column::Value::Orthometric, METRES, METRE_DECIMALS});
+        }
     }
     return out;
 }
@@ -371,6 +376,7 @@ double value_of(const Result& r, Column::Value value) {
     case Column::Value::H: return r.coord.h;
     case Column::Value::Convergence: return r.convergence;
     case Column::Value::Scale: return r.scale;
+    case Column::Value::Orthometric: return r.orthometric;
     case Column::Value::Mgrs: break;
     }
     return NaN;

@@ -137,6 +137,26 @@ int run(int argc, char** argv) {
                       "A GIS CSV source's attributes typed by GDAL (default: kept as text)");
     convert->add_flag("--grid-fallback", o.grid_fallback,
                       "Outside the grid: the seven-parameter shift, with a warning");
+    convert
+        ->add_option("--geoid", o.geoid,
+                     "Geoid model (GTX, GeoTIFF, ISG, ESRI ASCII; egm96: PROJ's data): every "
+                     "target also gets <key>_H, the height above the geoid")
+        ->type_name("FILE");
+    convert
+        ->add_option("--geoid-frame", o.geoid_frame,
+                     "The model's datum or system (default: wgs84 for EGM files, else rdn2008)")
+        ->type_name("DATUM");
+    convert->add_flag("--geoid-fallback", o.geoid_fallback,
+                      "Outside the model: converted with a warning and an empty _H");
+    convert
+        ->add_option("--height", o.height,
+                     "The input's heights: ellipsoidal (default) or orthometric (above the "
+                     "--geoid)")
+        ->check(CLI::IsMember({"ellipsoidal", "orthometric"}, CLI::ignore_case));
+    convert
+        ->add_option("--z", o.z,
+                     "GIS output Z: ellipsoidal (default) or orthometric (above the --geoid)")
+        ->check(CLI::IsMember({"ellipsoidal", "orthometric"}, CLI::ignore_case));
     convert->footer(CONVERT_FOOTER);
 
 #ifdef GRIV_HAVE_FIT

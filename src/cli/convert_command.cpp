@@ -35,6 +35,11 @@
 #include "cli/target_corrections.hpp"
 #include "gis/gis.hpp"
 #include "griv/griv.hpp"
+#include "text/ascii.hpp"
+
+#ifdef GRIV_HAVE_PROJ
+#include "griv/geoid.hpp"
+#endif
 
 namespace griv::cli {
 namespace {
@@ -87,6 +92,8 @@ public:
         if (!plan.fit.empty()) corrections_.load_fit(plan.fit, plan.from, plan.targets, plan.profile);
         corrections_.load_grid(plan.grid, plan.grid_datums, plan.grid_fallback, plan.from,
                                plan.targets, plan.profile);
+        corrections_.load_geoid(plan.geoid, plan.geoid_frame, plan.geoid_fallback,
+                                plan.height_orthometric, plan.from, plan.profile);
         conv_.emplace(plan, corrections_);
     }
 
@@ -162,6 +169,9 @@ public:
 
     // The names of a row's leading texts: the code's, then the kept columns'.
     const std::vector<std::string>& lead_names() const { return kept_.names; }
+
+    // The heights of the output, for the last line; empty without a geoid.
+    std::string heights_said() const { return corrections_.heights_said(); }
 
     long converted() const { return converted_; }
     long rejected() const { return rejected_; }
@@ -242,7 +252,7 @@ private:
 // code and the kept columns.
 const RowFormat& format_of(const ConvertPlan& plan, const std::vector<std::string>& lead,
                            std::optional<CsvFormat>& csv, std::optional<GeoJsonFormat>& json) {
-    std::vector<Column> cols = columns_of(plan.targets);
+    std::vector<Column> cols = columns_of(plan.targets, !plan.geoid.empty());
     if (plan.format == OutputFormat::Csv)
         return csv.emplace(std::move(cols), plan.decimal_comma, lead);
     return json.emplace(std::move(cols), find_system("wgs84")->index, lead);
@@ -282,15 +292,18 @@ void complete_outputs(const ConvertPlan& plan, std::istream& in, const RowOutput
     }
 }
 
-// The last line of a run on standard error.
-void print_counts(long converted, long rejected, long outside) {
+// The last line of a run on standard error; `heights` (with a geoid) says
+// which kind each output height is.
+void print_counts(long converted, long rejected, long outside, const std::string& heights) {
+    const std::string tail = heights.empty() ? std::string() : "; " + heights;
     if (outside > 0)
         std::fprintf(stderr,
                      "griv: %ld rows converted, %ld rejected; %ld target values outside their "
-                     "system's area\n",
-                     converted, rejected, outside);
+                     "system's area%s\n",
+                     converted, rejected, outside, tail.c_str());
     else
-        std::fprintf(stderr, "griv: %ld rows converted, %ld rejected\n", converted, rejected);
+        std::fprintf(stderr, "griv: %ld rows converted, %ld rejected%s\n", converted, rejected,
+                     tail.c_str());
 }
 
 int convert_stream(const ConvertPlan& plan, ConvertCounts* counts) {
@@ -338,7 +351,7 @@ int convert_stream(const ConvertPlan& plan, ConvertCounts* counts) {
     }
     out.end();
     complete_outputs(plan, in, out, sink, out_file, classic);
-    print_counts(run.converted(), run.rejected(), out.outside());
+    print_counts(run.converted(), run.rejected(), out.outside(), run.heights_said());
     if (counts) *counts = {header_read, run.converted(), run.rejected()};
     return run.rejected() > 0 ? 1 : 0;
 }
@@ -360,7 +373,7 @@ gis::GisRequest gis_request_of(const ConvertOptions& o, const ConvertPlan& plan)
         {o.mgrs_digits != 5, "--mgrs-digits"}, {o.decimal_comma, "--decimal-comma"},
         {!o.classic.empty(), "--classic"},     {!o.fit.empty(), "--fit"},
         {!o.grid.empty(), "--grid"},           {!o.grid_datums.empty(), "--grid-datums"},
-        {o.grid_fallback, "--grid-fallback"}};
+        {o.grid_fallback, "--grid-fallback"},  {o.geoid_fallback, "--geoid-fallback"}};
     const std::pair<bool, const char*> table_only[] = {
         {!o.delimiter.empty(), "--delimiter"}, {o.header, "--header"},
         {o.no_header, "--no-header"},          {!o.columns.empty(), "--columns"},
@@ -374,6 +387,8 @@ gis::GisRequest gis_request_of(const ConvertOptions& o, const ConvertPlan& plan)
     // options by the plan's rules, as a point list's.
     r.point_table = gis::is_sheet(o.input) || !gis::is_gis_run(o.input, "", "");
     r.types = o.types;
+    r.height_orthometric = ascii::lower(o.height) == "orthometric";
+    r.z_orthometric = ascii::lower(o.z) == "orthometric";
     r.table = plan.table;
     if (r.point_table && o.from.empty()) throw UsageError{"a point table needs --from"};
     // The module writes in the program's own OutputFile (one table of files
@@ -391,6 +406,44 @@ gis::GisRequest gis_request_of(const ConvertOptions& o, const ConvertPlan& plan)
     return r;
 }
 
+// A GIS run's geoid (--geoid, for --height orthometric and --z orthometric):
+// opened here, the module given a call on it. Throws UsageError, FileError.
+void add_geoid(const ConvertOptions& o, gis::GisRequest& r,
+               std::shared_ptr<const void>& keep) {
+    if (o.geoid.empty()) {
+        if (!o.geoid_frame.empty()) throw UsageError{"--geoid-frame needs --geoid"};
+        if (r.height_orthometric) throw UsageError{"--height orthometric needs --geoid"};
+        if (r.z_orthometric) throw UsageError{"--z orthometric needs --geoid"};
+        return;
+    }
+    if (!r.height_orthometric && !r.z_orthometric)
+        throw UsageError{"--geoid in a GIS run takes --z orthometric or --height orthometric"};
+#ifndef GRIV_HAVE_PROJ
+    (void)keep;
+    throw FileError{"--geoid " + o.geoid + ": this griv was built without geoid support (PROJ)"};
+#else
+    if (ascii::lower(o.profile) == "classic")
+        throw UsageError{"--geoid works on the exact profile, not the classic one"};
+    std::shared_ptr<const Geoid> g;
+    try {
+        g = std::make_shared<const Geoid>(geoid_path(o.geoid), o.geoid_frame);
+    } catch (const GeoidFileError& e) {
+        throw FileError{std::string(e.reason())};
+    } catch (const GeoidFrameError& e) {
+        throw UsageError{std::string(e.reason())};
+    }
+    r.geoid_name = g->path();
+    r.geoid = [g](int system, double c1, double c2, double& h, bool to_ellipsoidal) {
+        const SystemId id{static_cast<std::uint8_t>(system)};
+        const Coordinates p{c1, c2, h};
+        const std::optional<double> v = to_ellipsoidal ? g->ellipsoidal(id, p) : g->orthometric(id, p);
+        if (v) h = *v;
+        return v.has_value();
+    };
+    keep = g;
+#endif
+}
+
 }  // namespace
 
 int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
@@ -399,7 +452,12 @@ int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
     return run_reporting_errors("convert", [&] {
         const bool gis_run = gis::is_gis_run(options.input, options.output, options.format);
         const ConvertPlan plan = plan_of(options, gis_run);
-        if (gis_run) return gis::convert_gis(gis_request_of(options, plan));
+        if (gis_run) {
+            gis::GisRequest request = gis_request_of(options, plan);
+            std::shared_ptr<const void> geoid;  // the model the module's call uses
+            add_geoid(options, request, geoid);
+            return gis::convert_gis(request);
+        }
         return convert_stream(plan, counts);
     });
 }

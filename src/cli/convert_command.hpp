@@ -31,6 +31,11 @@ struct ConvertOptions {
     std::string grid;         // NTv2 file: the shift between its datums; empty: none
     std::string grid_datums;  // "FROM,TO" in place of the grid's header; empty: the header's
     bool grid_fallback = false;  // outside the grid: the seven parameters, warned
+    std::string geoid;         // geoid model file, or "egm96"; empty: none
+    std::string geoid_frame;   // the model's datum or system; empty: from its name
+    bool geoid_fallback = false;  // outside the model: converted, warned, no _H
+    std::string height;        // ellipsoidal (empty too) or orthometric: the input's heights
+    std::string z;             // GIS output Z: ellipsoidal (empty too) or orthometric
     bool types = false;          // a GIS CSV layer's attributes typed by GDAL (else text)
 };
 

@@ -128,6 +128,12 @@ ConvertPlan plan_of(const ConvertOptions& o, bool gis) {
     p.grid = o.grid;
     p.grid_datums = o.grid_datums;
     p.grid_fallback = o.grid_fallback;
+    p.geoid = o.geoid;
+    p.geoid_frame = o.geoid_frame;
+    p.geoid_fallback = o.geoid_fallback;
+    p.height_orthometric = ascii::lower(o.height) == "orthometric";
+    if (!o.z.empty() && !gis)
+        throw UsageError{"--z is for GIS outputs: a point list has both heights"};
     p.strict = o.strict;
     p.strict_area = o.strict_area;
     p.quiet = o.quiet;

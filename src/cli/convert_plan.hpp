@@ -48,6 +48,10 @@ struct ConvertPlan {
     std::string grid;            // NTv2 file; empty: none
     std::string grid_datums;     // "FROM,TO" in place of the grid's header; empty: the header's
     bool grid_fallback = false;  // outside the grid: the seven parameters, warned
+    std::string geoid;            // geoid model (file or "egm96"); empty: none
+    std::string geoid_frame;      // its frame; empty: from its name
+    bool geoid_fallback = false;  // outside the model: converted, warned, no _H
+    bool height_orthometric = false;  // --height orthometric: the input's heights above the geoid
     // Rows.
     bool strict = false, strict_area = false, quiet = false;
     // Output.

@@ -54,6 +54,17 @@ struct GisRequest {
     // when it cannot be made.
     std::function<std::unique_ptr<output::Staging>(const std::string& output, std::string& why)>
         stage;
+    // Heights above a geoid (--geoid with --height orthometric or --z
+    // orthometric), the model the caller's: `geoid` takes a vertex of a
+    // source system (its catalogue position; c1, c2, h in the system's own
+    // order and units) and turns h into its height above the geoid, or with
+    // to_ellipsoidal back into the ellipsoidal height; false outside the
+    // model, whose name `geoid_name` is (a feature with such a vertex is
+    // rejected "outside the geoid NAME"). Empty: no geoid.
+    std::function<bool(int system, double c1, double c2, double& h, bool to_ellipsoidal)> geoid;
+    std::string geoid_name;
+    bool height_orthometric = false;  // the sources' Z is above the geoid
+    bool z_orthometric = false;       // the outputs' Z is above the geoid
 };
 
 // Whether `griv convert` with this input, output (-o, may be empty) and

@@ -81,8 +81,9 @@ void to_gis(Kind kind, const Coordinates& c, double& x, double& y) {
 class GrivTransform final : public OGRCoordinateTransformation {
 public:
     GrivTransform(SystemId from, SystemId to, Profile profile, bool strict_area,
-                  OGRSpatialReference* target)
-        : from_(from), to_(to), profile_(profile), strict_area_(strict_area), target_(target) {}
+                  OGRSpatialReference* target, const GisRequest& heights)
+        : from_(from), to_(to), profile_(profile), strict_area_(strict_area), target_(target),
+          heights_(&heights) {}
 
     OGRSpatialReference* GetSourceCS() override { return nullptr; }
     OGRSpatialReference* GetTargetCS() override { return target_; }
@@ -95,9 +96,19 @@ public:
             try {
                 // A geometry without heights comes with z = 0: the horizontal
                 // result is the one of a point without height.
-                const Coordinates in =
-                    from_gis(info(from_).kind, x[i], y[i],
-                             z ? z[i] : std::numeric_limits<double>::quiet_NaN());
+                Coordinates in = from_gis(info(from_).kind, x[i], y[i],
+                                          z ? z[i] : std::numeric_limits<double>::quiet_NaN());
+                // With a geoid: the Z read above it made ellipsoidal, or the
+                // height above it of the Z read.
+                double above = std::numeric_limits<double>::quiet_NaN();
+                if (heights_->geoid && has_z_ && !std::isnan(in.h)) {
+                    double h = in.h;
+                    if (!heights_->geoid(from_.index, in.c1, in.c2, h,
+                                         heights_->height_orthometric))
+                        throw Error("outside the geoid " + heights_->geoid_name);
+                    above = heights_->height_orthometric ? in.h : h;
+                    if (heights_->height_orthometric) in.h = h;
+                }
                 if (!in_area(from_, in)) {
                     if (strict_area_)
                         throw Error("a vertex outside the area of " + std::string(info(from_).key) +
@@ -106,7 +117,7 @@ public:
                 }
                 const Coordinates out = convert(from_, in, to_, profile_);
                 to_gis(info(to_).kind, out, x[i], y[i]);
-                if (z) z[i] = out.h;
+                if (z) z[i] = heights_->z_orthometric && has_z_ ? above : out.h;
             } catch (const Error& e) {
                 ok = false;
                 if (reason_.empty()) reason_ = e.reason();
@@ -119,6 +130,10 @@ public:
 
     OGRCoordinateTransformation* Clone() const override { return new GrivTransform(*this); }
     OGRCoordinateTransformation* GetInverse() const override { return nullptr; }
+
+    // Before each geometry: whether it has heights (a 2D one comes with z = 0,
+    // which is no height above the geoid).
+    void heights_in(bool has_z) { has_z_ = has_z; }
 
     // Before each feature.
     void reset() {
@@ -133,6 +148,8 @@ private:
     Profile profile_;
     bool strict_area_;
     OGRSpatialReference* target_;
+    const GisRequest* heights_;
+    bool has_z_ = true;
     std::string reason_;
     bool outside_ = false;
 };
@@ -516,7 +533,7 @@ int run(const GisRequest& r, GdalMessages& messages) {
                                                          : std::string(s.layer->GetName()) + "_" +
                                                                std::string(info(to).key);
             OutputLayer& out = output.add_layer(name, to, s.layer, writer);
-            GrivTransform transform(s.from, to, profile, r.strict_area, out.crs.get());
+            GrivTransform transform(s.from, to, profile, r.strict_area, out.crs.get(), r);
             s.layer->ResetReading();
             messages.feature = -1;
             for (std::unique_ptr<OGRFeature> feature(messages.next(s.layer)); feature;
@@ -543,6 +560,7 @@ int run(const GisRequest& r, GdalMessages& messages) {
                 for (int g = 0; g < made->GetGeomFieldCount() && ok; ++g) {
                     OGRGeometry* geom = made->GetGeomFieldRef(g);
                     if (!geom || geom->IsEmpty()) continue;  // nothing to convert: kept
+                    transform.heights_in(geom->Is3D());
                     ok = geom->transform(&transform) == OGRERR_NONE;
                     if (ok && !out.crs) geom->assignSpatialReference(nullptr);
                 }
@@ -579,10 +597,14 @@ int run(const GisRequest& r, GdalMessages& messages) {
         }
     }
     output.finish();
-    const std::string note =
+    std::string note =
         outside > 0 ? "; " + std::to_string(outside) +
                           " with vertices outside their source system's area"
                     : std::string();
+    if (r.geoid)  // which heights the Z are
+        note += std::string("; Z read ") + (r.height_orthometric ? "above the geoid" : "ellipsoidal") +
+                ", written " + (r.z_orthometric ? "above the geoid" : "ellipsoidal") + " (" +
+                r.geoid_name + ")";
     std::fprintf(stderr, "griv: %ld features converted, %ld rejected%s\n", converted, rejected,
                  note.c_str());
     return rejected > 0 ? 1 : 0;

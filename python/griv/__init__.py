@@ -40,7 +40,7 @@ __all__ = [
 ]
 
 # NTv2 grids (built with PROJ) and fits (built with Eigen), when present.
-for _name in ("DatumGrid", "Fit", "FitParameter", "Residual", "fit"):
+for _name in ("Correction", "DatumGrid", "Fit", "FitParameter", "Residual", "fit"):
     if hasattr(_griv, _name):
         globals()[_name] = getattr(_griv, _name)
         __all__.append(_name)

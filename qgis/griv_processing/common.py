@@ -1,0 +1,267 @@
+"""What the GRIV algorithms share: names in the user's language, griv's
+systems as QGIS sees them, the axis order of GIS geometries and the one
+conversion plan (griv's own conversion, an NTv2 grid, a fit) every algorithm
+applies through the griv module."""
+import os
+
+import numpy as np
+from qgis.core import (
+    QgsApplication,
+    QgsCoordinateReferenceSystem,
+    QgsProcessingAlgorithm,
+    QgsProcessingException,
+)
+
+import griv
+
+# The prefix of the description griv gives the custom CRSs it registers
+# ("GRIV cat-siena: Cadastral Cassini-Soldner, ..."): how a layer in one of
+# them is recognised again.
+CRS_PREFIX = "GRIV "
+
+
+def italian():
+    """Whether QGIS speaks Italian (its user locale, else the system's)."""
+    try:
+        locale = QgsApplication.locale() or ""
+    except Exception:  # pragma: no cover - very old QGIS
+        locale = ""
+    return locale.lower().startswith("it")
+
+
+def tr(english, italiano):
+    return italiano if italian() else english
+
+
+def numeric_systems():
+    """griv's systems of numbers (every one but the MGRS references), in the
+    catalogue's order."""
+    return [s for s in griv.systems() if s.kind != "mgrs"]
+
+
+def system(key):
+    for s in griv.systems():
+        if s.key == key:
+            return s
+    raise QgsProcessingException(f"unknown griv system {key!r}")
+
+
+def system_label(s):
+    code = f"EPSG:{s.epsg}" if s.epsg else tr("no EPSG code", "senza codice EPSG")
+    return f"{s.key} - {s.description} ({code})"
+
+
+def system_of_crs(crs):
+    """The griv system a QGIS CRS is, or None: by its EPSG code (or the
+    second code of the same system), by the description of a custom CRS this
+    provider registered, or by being griv's own WKT of a system without a
+    code."""
+    if crs is None or not crs.isValid():
+        return None
+    authid = crs.authid()
+    if authid.upper().startswith("EPSG:"):
+        try:
+            code = int(authid.split(":", 1)[1])
+        except ValueError:
+            code = None
+        for s in numeric_systems():
+            if code is not None and code in (s.epsg, s.epsg_alias):
+                return s.key
+    description = crs.description()
+    if description.startswith(CRS_PREFIX):
+        key = description[len(CRS_PREFIX):].split(":", 1)[0].strip()
+        if any(s.key == key for s in numeric_systems()):
+            return key
+    for s in numeric_systems():
+        if not s.epsg:
+            try:
+                own = QgsCoordinateReferenceSystem.fromWkt(griv.wkt(s.key))
+            except ValueError:
+                continue
+            if own.isValid() and own == crs:
+                return s.key
+    # A CRS without its code (a Shapefile's .prj) that is an EPSG one.
+    try:
+        code = int(crs.postgisSrid())
+    except Exception:
+        code = 0
+    for s in numeric_systems():
+        if code and code in (s.epsg, s.epsg_alias):
+            return s.key
+    return None
+
+
+def crs_of_system(key):
+    """The exact CRS of a griv system: its EPSG code where it has one, else
+    griv's WKT (a BOUNDCRS carrying griv's own datum shift as a PROJ
+    pipeline: PROJ reproduces griv with it to a fraction of a millimetre)."""
+    s = system(key)
+    if s.epsg:
+        crs = QgsCoordinateReferenceSystem(f"EPSG:{s.epsg}")
+        if crs.isValid():
+            return crs
+    crs = QgsCoordinateReferenceSystem.fromWkt(griv.wkt(key))
+    if not crs.isValid():
+        raise QgsProcessingException(f"QGIS cannot read griv's WKT of {key}")
+    return crs
+
+
+# GIS order is x east, y north: longitude, latitude; easting, northing; a
+# cadastral system's Y (east), X (north). griv's order is the system's own:
+# latitude, longitude; easting, northing; X, Y. Only grids keep GIS order.
+def to_griv(kind, x, y):
+    return (x, y) if kind == "grid" else (y, x)
+
+
+def from_griv(kind, c1, c2):
+    return (c1, c2) if kind == "grid" else (c2, c1)
+
+
+PROFILES = ["exact", "classic"]
+
+
+class Plan:
+    """One conversion from a source system to a target system: griv's own
+    (the profile's formulas, the seven-parameter datum shifts through Roma
+    1940), through an NTv2 grid where its datums are the pair, and then
+    corrected by a fit file's correction."""
+
+    def __init__(self, source, target, profile="exact", grid_path="", fit_path=""):
+        self.source, self.target, self.profile = source, target, profile
+        self.grid = None
+        self.correction = None
+        self.grid_path, self.fit_path = grid_path or "", fit_path or ""
+        self.warnings = []
+        if self.grid_path:
+            if not hasattr(griv, "DatumGrid"):
+                raise QgsProcessingException("this griv was built without NTv2 grids (PROJ)")
+            if profile != "exact":
+                raise QgsProcessingException(
+                    tr("an NTv2 grid works on the exact profile, not the classic one",
+                       "un grigliato NTv2 si usa con il profilo exact, non con classic"))
+            import warnings
+
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                try:
+                    self.grid = griv.DatumGrid(self.grid_path)
+                except ValueError as e:
+                    raise QgsProcessingException(f"{self.grid_path}: {e}")
+            self.warnings += [str(w.message) for w in caught]
+            if not self.grid.shifts(source, target):
+                raise QgsProcessingException(
+                    f"{self.grid_path} joins {self.grid.from_datum} and {self.grid.to_datum}: "
+                    f"no conversion from {source} to {target} goes through it")
+        if self.fit_path:
+            if not hasattr(griv, "Correction"):
+                raise QgsProcessingException("this griv was built without fits (Eigen)")
+            try:
+                with open(self.fit_path, "rb") as f:
+                    text = f.read().decode("utf-8")
+            except OSError as e:
+                raise QgsProcessingException(f"cannot open {self.fit_path}: {e.strerror}")
+            try:
+                self.correction = griv.Correction.from_json(text)
+            except ValueError as e:
+                raise QgsProcessingException(f"{self.fit_path}: {e}")
+            c = self.correction
+            if c.source != source or c.target != target:
+                raise QgsProcessingException(
+                    f"{self.fit_path} corrects conversions from {c.source} to {c.target}, "
+                    f"not from {source} to {target}")
+            if profile != "exact":
+                raise QgsProcessingException(
+                    f"{self.fit_path} corrects the exact profile's conversion, not the classic one")
+            if self.grid is not None:
+                raise QgsProcessingException(
+                    f"{self.fit_path} corrects the seven-parameter conversion from {source} to "
+                    f"{target}, which the grid {self.grid_path} replaces: use one or the other")
+
+    def convert(self, c1, c2, h):
+        """Arrays in the source's order and units to the target's; ValueError
+        naming the first bad point ("point N: reason")."""
+        if self.grid is not None:
+            r = self.grid.convert(self.source, self.target, c1, c2, h)
+        else:
+            r = griv.convert(self.source, self.target, c1, c2, h, profile=self.profile, threads=1)
+        if self.correction is not None:
+            r = self.correction.correct(*r)
+        return r
+
+    def describe(self):
+        """The datum transformation this plan applies and its accuracy, as
+        the log states it."""
+        s, t = system(self.source), system(self.target)
+        if self.grid is not None:
+            step = tr(
+                f"NTv2 grid {os.path.basename(self.grid_path)} between {self.grid.from_datum} and "
+                f"{self.grid.to_datum} (PROJ's bilinear hgridshift; the accuracy is the grid's "
+                f"own, typically a few centimetres); heights follow the seven parameters",
+                f"grigliato NTv2 {os.path.basename(self.grid_path)} tra {self.grid.from_datum} e "
+                f"{self.grid.to_datum} (interpolazione bilineare hgridshift di PROJ; l'accuratezza "
+                f"è quella del grigliato, di solito pochi centimetri); le quote seguono i sette "
+                f"parametri")
+        elif s.datum == t.datum:
+            step = tr(f"no datum change ({s.datum}): map projection formulas only "
+                      f"(profile {self.profile})",
+                      f"nessun cambio di datum ({s.datum}): solo formule di proiezione "
+                      f"(profilo {self.profile})")
+        else:
+            step = tr(
+                f"griv's seven-parameter datum shifts {s.datum} -> {t.datum} through Roma 1940 "
+                f"(fixed sets: metre level, Roma 1940 -> WGS84 lies 1 to 7 m from EPSG:1660; "
+                f"WGS84, RDN2008 and ETRS89 taken as one frame)",
+                f"trasformazioni di datum a sette parametri di griv {s.datum} -> {t.datum} via "
+                f"Roma 1940 (parametri fissi: livello del metro, Roma 1940 -> WGS84 dista da 1 a "
+                f"7 m da EPSG:1660; WGS84, RDN2008 ed ETRS89 presi come un unico sistema)")
+        note = tr(f"Datum transformation {self.source} -> {self.target}: {step}",
+                  f"Trasformazione di datum {self.source} -> {self.target}: {step}")
+        if self.correction is not None:
+            c = self.correction
+            note += tr(
+                f"; then the fit {os.path.basename(self.fit_path)} ({c.model}, vertical "
+                f"{c.vertical}) on control points: centimetres where the points are",
+                f"; poi il fit {os.path.basename(self.fit_path)} ({c.model}, verticale "
+                f"{c.vertical}) sui punti di appoggio: centimetri dove ci sono i punti")
+        note += tr(". QGIS's own 'ballpark' reprojection without a datum shift can be tens of "
+                   "metres off (EPSG:3003 -> 6707: 74 m).",
+                   ". La riproiezione di QGIS senza trasformazione di datum ('ballpark') può "
+                   "sbagliare di decine di metri (EPSG:3003 -> 6707: 74 m).")
+        return note
+
+
+def as_arrays(points, is3d):
+    """x, y, z arrays of QgsPoints (z 0 for a geometry without heights, as
+    GDAL's transformations take it: the horizontal result of a point without
+    height)."""
+    x = np.fromiter((p.x() for p in points), dtype=float, count=len(points))
+    y = np.fromiter((p.y() for p in points), dtype=float, count=len(points))
+    z = (np.fromiter((p.z() for p in points), dtype=float, count=len(points)) if is3d
+         else np.zeros(len(points)))
+    return x, y, z
+
+
+class GrivAlgorithm(QgsProcessingAlgorithm):
+    """Names and help in the user's language; the ids stay English."""
+
+    _id = ""
+    _names = ("", "")
+    _help = ("", "")
+
+    def name(self):
+        return self._id
+
+    def displayName(self):  # noqa: N802
+        return tr(*self._names)
+
+    def group(self):
+        return ""
+
+    def groupId(self):  # noqa: N802
+        return ""
+
+    def shortHelpString(self):  # noqa: N802
+        return tr(*self._help)
+
+    def createInstance(self):  # noqa: N802
+        return type(self)()

@@ -15,6 +15,12 @@ import griv
 from .common import CRS_PREFIX, GrivAlgorithm, numeric_systems, tr
 
 
+# The format a custom CRS keeps its definition in (QGIS 3.22 names it on
+# the CRS class, later versions on Qgis).
+WKT = (Qgis.CrsDefinitionFormat.Wkt if hasattr(Qgis, "CrsDefinitionFormat")
+       else QgsCoordinateReferenceSystem.FormatWkt)
+
+
 def crs_name(s):
     return f"{CRS_PREFIX}{s.key}: {s.description}"
 
@@ -66,7 +72,7 @@ class AddSystems(GrivAlgorithm):
                 raise QgsProcessingException(f"QGIS cannot read griv's WKT of {s.key}")
             old = existing.get(name)
             if old is None:
-                crs_id = registry.addUserCrs(crs, name, Qgis.CrsDefinitionFormat.Wkt)
+                crs_id = registry.addUserCrs(crs, name, WKT)
                 if crs_id < 0:
                     raise QgsProcessingException(tr(f"QGIS did not save the CRS of {s.key}",
                                                     f"QGIS non ha salvato lo SR di {s.key}"))
@@ -76,7 +82,7 @@ class AddSystems(GrivAlgorithm):
             else:
                 crs_id = old.id
                 if QgsCoordinateReferenceSystem.fromWkt(old.wkt) != crs:
-                    registry.updateUserCrs(crs_id, crs, name, Qgis.CrsDefinitionFormat.Wkt)
+                    registry.updateUserCrs(crs_id, crs, name, WKT)
                     updated += 1
                     feedback.pushInfo(tr(f"updated {name} (USER:{crs_id})",
                                          f"aggiornato {name} (USER:{crs_id})"))

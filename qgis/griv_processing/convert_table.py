@@ -39,6 +39,9 @@ def plain(value):
     """A field's value as pandas takes it: None for QGIS's NULL."""
     if value is None or (hasattr(value, "isNull") and value.isNull()):
         return None
+    # A blank cell of a text table (CSV fields are text) holds no value.
+    if isinstance(value, str) and not value.strip():
+        return None
     return value
 
 
@@ -126,15 +129,18 @@ class ConvertPointTable(GrivAlgorithm):
 
         features = list(source.getFeatures())
         ids = [f.id() for f in features]
-        columns = {"code": [plain(f[field["CODE_FIELD"]]) if field["CODE_FIELD"] else f.id()
-                            for f in features],
-                   "c1": [plain(f[field["C1_FIELD"]]) for f in features],
-                   "c2": [plain(f[field["C2_FIELD"]]) for f in features]}
-        layout = ["code", "c1", "c2"]
+        # The frame's columns are the fields' own names, which griv's reasons
+        # name; without a code field the feature id is the code.
+        code = field["CODE_FIELD"] or "fid"
+        layout = [code, field["C1_FIELD"], field["C2_FIELD"]]
         if field["H_FIELD"]:
-            columns["h"] = [plain(f[field["H_FIELD"]]) for f in features]
-            layout.append("h")
-        frame = pd.DataFrame(columns, index=ids)
+            layout.append(field["H_FIELD"])
+        if len(set(layout)) != len(layout):
+            raise QgsProcessingException(tr("one field chosen for two roles",
+                                            "uno stesso campo scelto per due ruoli"))
+        columns = {name: [plain(f[name]) for f in features] for name in layout[1:]}
+        columns[code] = ([plain(f[code]) for f in features] if field["CODE_FIELD"] else ids)
+        frame = pd.DataFrame({name: columns[name] for name in layout}, index=ids)
         feedback.setProgress(10)
         try:
             out = griv.convert_frame(frame, from_key, targets, columns=layout, profile=profile,
@@ -142,7 +148,7 @@ class ConvertPointTable(GrivAlgorithm):
         except ValueError as e:
             raise QgsProcessingException(str(e))
         feedback.setProgress(60)
-        added = [c for c in out.columns if c != "code"]
+        added = [c for c in out.columns if c != code]
         first = system(targets[0])
         c1_name, c2_name = first.columns[0], first.columns[1] if first.kind != "mgrs" else None
 
@@ -188,7 +194,8 @@ class ConvertPointTable(GrivAlgorithm):
                                        profile=profile, keep=False, errors="raise")
                     reason = tr("not converted", "non convertita")
                 except ValueError as e:
-                    reason = str(e)
+                    # "row ID (position 0): column 'lon': not a number"
+                    reason = str(e).split("): ", 1)[-1]
                 feedback.reportError(f"{source.sourceName()}:{feature.id()}: {reason}")
                 continue
             row = out.iloc[i]

@@ -126,11 +126,15 @@ class Plan:
     1940), through an NTv2 grid where its datums are the pair, and then
     corrected by a fit file's correction."""
 
-    def __init__(self, source, target, profile="exact", grid_path="", fit_path=""):
+    def __init__(self, source, target, profile="exact", grid_path="", fit_path="",
+                 grid_fallback=False):
         self.source, self.target, self.profile = source, target, profile
         self.grid = None
         self.correction = None
-        self.grid_path, self.fit_path = grid_path or "", fit_path or ""
+        # The grid is the file named, never one of PROJ's search path.
+        self.grid_path = os.path.abspath(grid_path) if grid_path else ""
+        self.fit_path = fit_path or ""
+        self.grid_fallback = grid_fallback
         self.warnings = []
         if self.grid_path:
             if not hasattr(griv, "DatumGrid"):
@@ -181,7 +185,8 @@ class Plan:
         """Arrays in the source's order and units to the target's; ValueError
         naming the first bad point ("point N: reason")."""
         if self.grid is not None:
-            r = self.grid.convert(self.source, self.target, c1, c2, h)
+            r = self.grid.convert(self.source, self.target, c1, c2, h,
+                                  fallback=self.grid_fallback)
         else:
             r = griv.convert(self.source, self.target, c1, c2, h, profile=self.profile, threads=1)
         if self.correction is not None:
@@ -196,11 +201,13 @@ class Plan:
             step = tr(
                 f"NTv2 grid {os.path.basename(self.grid_path)} between {self.grid.from_datum} and "
                 f"{self.grid.to_datum} (PROJ's bilinear hgridshift; the accuracy is the grid's "
-                f"own, typically a few centimetres); heights follow the seven parameters",
+                f"own, typically a few centimetres); heights follow the seven parameters"
+                + ("; outside the grid the seven parameters" if self.grid_fallback else ""),
                 f"grigliato NTv2 {os.path.basename(self.grid_path)} tra {self.grid.from_datum} e "
                 f"{self.grid.to_datum} (interpolazione bilineare hgridshift di PROJ; l'accuratezza "
                 f"è quella del grigliato, di solito pochi centimetri); le quote seguono i sette "
-                f"parametri")
+                f"parametri" + ("; fuori dal grigliato i sette parametri" if self.grid_fallback
+                                else ""))
         elif s.datum == t.datum:
             step = tr(f"no datum change ({s.datum}): map projection formulas only "
                       f"(profile {self.profile})",

@@ -8,6 +8,7 @@ from qgis.core import (
     QgsProcessing,
     QgsProcessingException,
     QgsProcessingOutputNumber,
+    QgsProcessingParameterBoolean,
     QgsProcessingParameterEnum,
     QgsProcessingParameterFeatureSink,
     QgsProcessingParameterFeatureSource,
@@ -116,6 +117,10 @@ class ConvertLayer(GrivAlgorithm):
         self.addParameter(QgsProcessingParameterFile(
             "GRID", tr("NTv2 grid (.gsb), optional", "Grigliato NTv2 (.gsb), facoltativo"),
             extension="gsb", optional=True))
+        self.addParameter(QgsProcessingParameterBoolean(
+            "GRID_FALLBACK", tr("Outside the grid: the seven parameters (else rejected)",
+                                "Fuori dal grigliato: i sette parametri (altrimenti scartati)"),
+            defaultValue=False))
         self.addParameter(QgsProcessingParameterFile(
             "FIT", tr("Fit file (griv fit -o), optional", "File di fit (griv fit -o), facoltativo"),
             extension="json", optional=True))
@@ -151,7 +156,8 @@ class ConvertLayer(GrivAlgorithm):
         profile = PROFILES[self.parameterAsEnum(parameters, "PROFILE", context)]
         plan = Plan(from_key, to_key, profile,
                     self.parameterAsFile(parameters, "GRID", context),
-                    self.parameterAsFile(parameters, "FIT", context))
+                    self.parameterAsFile(parameters, "FIT", context),
+                    self.parameterAsBoolean(parameters, "GRID_FALLBACK", context))
         for w in plan.warnings:
             feedback.pushWarning(w)
         feedback.pushInfo(plan.describe())

@@ -50,9 +50,9 @@ def qgis(tmp_path_factory):
                QGIS_PLUGINPATH=os.environ.get("GRIV_QGIS_PLUGINPATH", str(HERE.parent)))
     (home / "run").mkdir(mode=0o700)
 
-    def run(*args, check=True):
-        p = subprocess.run([QGIS_PROCESS, *args], env=env, capture_output=True, text=True,
-                           timeout=300)
+    def run(*args, check=True, **extra):
+        p = subprocess.run([QGIS_PROCESS, *args], env={**env, **extra}, capture_output=True,
+                           text=True, timeout=300)
         if check and p.returncode != 0:
             raise AssertionError(f"qgis_process {' '.join(args)}: status {p.returncode}\n"
                                  f"{p.stdout}\n{p.stderr}")
@@ -83,6 +83,15 @@ def test_list_shows_the_provider_and_its_algorithms(qgis):
         assert f"griv:{name}\t{title}" in out
     helptext = qgis("help", "griv:convertlayer").stdout
     assert "seven-parameter" in helptext and "cat-siena" in helptext
+    # In Italian where QGIS speaks it; the ids stay.
+    italiano = qgis("list", LANG="it_IT.UTF-8", LC_ALL="it_IT.UTF-8").stdout
+    for name, title in [("convertlayer", "Converti layer"),
+                        ("convertpointtable", "Converti tabella di punti"),
+                        ("fitcontrolpoints", "Adatta punti di appoggio"),
+                        ("addsystems", "Aggiungi i sistemi GRIV a QGIS")]:
+        assert f"griv:{name}\t{title}" in italiano
+    assert "sette parametri" in qgis("help", "griv:convertlayer", LANG="it_IT.UTF-8",
+                                     LC_ALL="it_IT.UTF-8").stdout
 
 
 # Cadastral parcels around Siena (X north, Y east of Torre del Mangia, metres),
@@ -389,3 +398,38 @@ def test_fit_control_points_writes_griv_fits_file_residuals_and_report(qgis, tmp
         x, y, z = f.GetGeometryRef().GetPoint()
         assert abs(x - float(r["rdn2008-utm32_e"])) < 1e-3 and abs(y - float(r["rdn2008-utm32_n"])) < 1e-3
         assert abs(z - float(r["rdn2008-utm32_h"])) < 1e-3
+
+
+def test_convert_layer_through_an_ntv2_grid(qgis, tmp_path):
+    # constant.gsb: 1" north, 2" west from Roma 1940 (MM1940) to RDN2008.
+    grids = tmp_path / "grids"
+    subprocess.run(["sh", str(HERE.parent.parent / "tests" / "gridshift" / "make_grids.sh"),
+                    str(grids)], check=True, capture_output=True)
+    grid = grids / "constant.gsb"
+    if not grid.exists():
+        pytest.skip("no gdal_create / gdal_translate to make the test grid")
+    src = tmp_path / "gb.gpkg"
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(3003)
+    ds = ogr.GetDriverByName("GPKG").CreateDataSource(str(src))
+    layer = ds.CreateLayer("linee", srs, ogr.wkbLineString)
+    line = ogr.Geometry(ogr.wkbLineString)
+    E, N, _ = griv.convert("roma40", "gb-west", [42.9, 42.3, 41.6], [11.1, 11.5, 11.9])
+    E, N = np.round(E, 3).tolist(), np.round(N, 3).tolist()
+    for e, n in zip(E, N):
+        line.AddPoint_2D(e, n)
+    f = ogr.Feature(layer.GetLayerDefn())
+    f.SetGeometry(line)
+    layer.CreateFeature(f)
+    ds = None
+    out = tmp_path / "utm.gpkg"
+    result, p = qgis.algorithm("convertlayer", INPUT=src, TARGET_SYSTEM=index("rdn2008-utm32"),
+                               GRID=grid, OUTPUT=out)
+    assert "NTv2 grid constant.gsb" in p.stdout + p.stderr
+    written = Layer(out)
+    got = np.array([f.GetGeometryRef().GetPoints() for f in written][0])
+    e, n, _ = griv.DatumGrid(str(grid)).convert("gb-west", "rdn2008-utm32", E, N, 0.0)
+    assert np.max(np.abs(got - np.column_stack([e, n]))) <= 1e-9
+    # The grid moves the points by metres from the seven parameters' result.
+    e7, n7, _ = griv.convert("gb-west", "rdn2008-utm32", E, N, 0.0)
+    assert np.min(np.hypot(got[:, 0] - e7, got[:, 1] - n7)) > 0.5

@@ -83,6 +83,14 @@ def test_list_shows_the_provider_and_its_algorithms(qgis):
         assert f"griv:{name}\t{title}" in out
     helptext = qgis("help", "griv:convertlayer").stdout
     assert "seven-parameter" in helptext and "cat-siena" in helptext
+    # The README's qgis_process example names cat-siena -> rdn2008-utm32 by number.
+    readme = Path(os.environ.get("GRIV_README", HERE.parent.parent / "README.md"))
+    if readme.exists():
+        import re
+
+        example = readme.read_text()
+        assert int(re.search(r"SOURCE_SYSTEM=(\d+)", example).group(1)) == index("cat-siena") + 1
+        assert int(re.search(r"TARGET_SYSTEM=(\d+)", example).group(1)) == index("rdn2008-utm32")
     # In Italian where QGIS speaks it; the ids stay.
     italiano = qgis("list", LANG="it_IT.UTF-8", LC_ALL="it_IT.UTF-8").stdout
     for name, title in [("convertlayer", "Converti layer"),

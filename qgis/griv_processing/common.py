@@ -51,6 +51,40 @@ def system_label(s):
     return f"{s.key} - {s.description} ({code})"
 
 
+def _proj_terms(text):
+    """A PROJ string's terms, numbers as lists of floats; +ellps=bessel (the
+    ellipsoid of every griv system without a code) as its a and rf."""
+    terms = {}
+    for word in text.split():
+        key, _, value = word.lstrip("+").partition("=")
+        if key in ("no_defs", "type", "wktext"):
+            continue
+        try:
+            terms[key] = [float(v) for v in value.split(",")] if value else []
+        except ValueError:
+            terms[key] = value
+    if terms.get("ellps") == "bessel":
+        del terms["ellps"]
+        terms.update(a=[6377397.155], rf=[299.1528128])
+    return terms
+
+
+def _same_proj(a, b):
+    """Whether two PROJ strings give one CRS, their numbers compared to 1e-9
+    relative (a file's WKT1 keeps +towgs84 to 12 digits)."""
+    ta, tb = _proj_terms(a), _proj_terms(b)
+    if ta.keys() != tb.keys():
+        return False
+    for k, va in ta.items():
+        vb = tb[k]
+        if isinstance(va, str) or isinstance(vb, str):
+            if va != vb:
+                return False
+        elif len(va) != len(vb) or any(abs(x - y) > 1e-9 * max(1.0, abs(x)) for x, y in zip(va, vb)):
+            return False
+    return True
+
+
 def system_of_crs(crs):
     """The griv system a QGIS CRS is, or None: by its EPSG code (or the
     second code of the same system), by the description of a custom CRS this
@@ -72,14 +106,22 @@ def system_of_crs(crs):
         key = description[len(CRS_PREFIX):].split(":", 1)[0].strip()
         if any(s.key == key for s in numeric_systems()):
             return key
+    # griv's WKT (this provider's outputs) or griv's PROJ string (what griv
+    # convert declares for a GIS file in a system without a code).
     for s in numeric_systems():
         if not s.epsg:
-            try:
-                own = QgsCoordinateReferenceSystem.fromWkt(griv.wkt(s.key))
-            except ValueError:
-                continue
-            if own.isValid() and own == crs:
-                return s.key
+            for make, text in ((QgsCoordinateReferenceSystem.fromWkt, griv.wkt),
+                               (QgsCoordinateReferenceSystem.fromProj, griv.proj_string)):
+                try:
+                    own = make(text(s.key))
+                except ValueError:
+                    continue
+                if own.isValid() and own == crs:
+                    return s.key
+    proj = crs.toProj()
+    for s in numeric_systems():
+        if not s.epsg and proj and _same_proj(proj, griv.proj_string(s.key)):
+            return s.key
     # A CRS without its code (a Shapefile's .prj) that is an EPSG one.
     try:
         code = int(crs.postgisSrid())

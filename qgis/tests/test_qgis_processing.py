@@ -441,3 +441,42 @@ def test_convert_layer_through_an_ntv2_grid(qgis, tmp_path):
     # The grid moves the points by metres from the seven parameters' result.
     e7, n7, _ = griv.convert("gb-west", "rdn2008-utm32", E, N, 0.0)
     assert np.min(np.hypot(got[:, 0] - e7, got[:, 1] - n7)) > 0.5
+
+
+def test_a_system_without_code_is_written_with_grivs_wkt_and_read_back(qgis, tmp_path):
+    # RDN2008 points to cat-siena: the output declares griv's WKT, which
+    # Convert layer then recognises as cat-siena on its own, as it does the
+    # PROJ string griv convert declares for the same layer.
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(6707)
+    src = tmp_path / "utm.gpkg"
+    ds = ogr.GetDriverByName("GPKG").CreateDataSource(str(src))
+    layer = ds.CreateLayer("p", srs, ogr.wkbPoint)
+    E, N = [688304.542, 690000.0, 676543.21], [4797572.247, 4790000.0, 4812345.67]
+    for e, n in zip(E, N):
+        f = ogr.Feature(layer.GetLayerDefn())
+        g = ogr.Geometry(ogr.wkbPoint)
+        g.AddPoint_2D(e, n)
+        f.SetGeometry(g)
+        layer.CreateFeature(f)
+    ds = None
+    cat = tmp_path / "cat.gpkg"
+    qgis.algorithm("convertlayer", INPUT=src, TARGET_SYSTEM=index("cat-siena"), OUTPUT=cat)
+    written = Layer(cat)
+    wkt = written.GetSpatialRef().ExportToWkt(["FORMAT=WKT2_2019"])
+    assert wkt.startswith("BOUNDCRS") and "cat-siena" in wkt and "proj=pipeline" in wkt
+    X, Y, _ = griv.convert("rdn2008-utm32", "cat-siena", E, N, 0.0)
+    got = np.array([f.GetGeometryRef().GetPoint_2D() for f in written])
+    assert np.max(np.abs(got - np.column_stack([Y, X]))) <= 1e-9  # GIS order: Y, X
+    cli = tmp_path / "cli_cat.gpkg"
+    subprocess.run([GRIV_EXE, "convert", "-q", "--to", "cat-siena", str(src), "-o", str(cli)],
+                   check=True, capture_output=True)
+    e, n, _ = griv.convert("cat-siena", "rdn2008-utm32", X, Y, 0.0)
+    for path in (cat, cli):
+        back = tmp_path / f"back_{path.stem}.gpkg"
+        result, p = qgis.algorithm("convertlayer", INPUT=path, TARGET_SYSTEM=index("rdn2008-utm32"),
+                                   OUTPUT=back)
+        assert "cat-siena -> rdn2008-utm32" in p.stdout + p.stderr
+        again = Layer(back)
+        got = np.array([f.GetGeometryRef().GetPoint_2D() for f in again])
+        assert np.max(np.abs(got - np.column_stack([e, n]))) <= 1e-9

@@ -169,8 +169,21 @@ class Plan:
     corrected by a fit file's correction."""
 
     def __init__(self, source, target, profile="exact", grid_path="", fit_path="",
-                 grid_fallback=False):
+                 grid_fallback=False, geoid_path="", z_in="ellipsoidal", z_out="ellipsoidal"):
         self.source, self.target, self.profile = source, target, profile
+        self.geoid = None
+        self.z_in, self.z_out = z_in, z_out
+        if geoid_path:
+            if not hasattr(griv, "Geoid"):
+                raise QgsProcessingException("this griv has no geoid models")
+            try:
+                self.geoid = griv.Geoid(geoid_path if geoid_path == "egm96"
+                                        else os.path.abspath(geoid_path))
+            except ValueError as e:
+                raise QgsProcessingException(f"{geoid_path}: {e}")
+        elif "orthometric" in (z_in, z_out):
+            raise QgsProcessingException(tr("heights above the geoid need a geoid model",
+                                            "le quote sul geoide richiedono un modello di geoide"))
         self.grid = None
         self.correction = None
         # The grid is the file named, never one of PROJ's search path.
@@ -223,9 +236,19 @@ class Plan:
                     f"{self.fit_path} corrects the seven-parameter conversion from {source} to "
                     f"{target}, which the grid {self.grid_path} replaces: use one or the other")
 
-    def convert(self, c1, c2, h):
+    def convert(self, c1, c2, h, has_z=True):
         """Arrays in the source's order and units to the target's; ValueError
-        naming the first bad point ("point N: reason")."""
+        naming the first bad point ("point N: reason"). With a geoid and
+        heights (has_z), a source height above the geoid is made ellipsoidal
+        first, and the target's height is given above the geoid if asked."""
+        if self.geoid is not None and has_z and self.z_in == "orthometric":
+            h = self.geoid.ellipsoidal(self.source, c1, c2, h)
+        r = self._convert(c1, c2, h)
+        if self.geoid is not None and has_z and self.z_out == "orthometric":
+            r = (r[0], r[1], self.geoid.orthometric(self.target, r[0], r[1], r[2]))
+        return r
+
+    def _convert(self, c1, c2, h):
         if self.grid is not None:
             r = self.grid.convert(self.source, self.target, c1, c2, h,
                                   fallback=self.grid_fallback)
@@ -272,6 +295,13 @@ class Plan:
                 f"{c.vertical}) on control points: centimetres where the points are",
                 f"; poi il fit {os.path.basename(self.fit_path)} ({c.model}, verticale "
                 f"{c.vertical}) sui punti di appoggio: centimetri dove ci sono i punti")
+        if self.geoid is not None:
+            note += tr(f"; heights: geoid {os.path.basename(self.geoid.path)} "
+                       f"({self.geoid.format}, on {self.geoid.frame}), Z read "
+                       f"{self.z_in}, written {self.z_out}",
+                       f"; quote: geoide {os.path.basename(self.geoid.path)} "
+                       f"({self.geoid.format}, su {self.geoid.frame}), Z letta "
+                       f"{self.z_in}, scritta {self.z_out}")
         note += tr(". QGIS's own 'ballpark' reprojection without a datum shift can be tens of "
                    "metres off (EPSG:3003 -> 6707: 74 m).",
                    ". La riproiezione di QGIS senza trasformazione di datum ('ballpark') può "

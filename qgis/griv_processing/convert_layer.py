@@ -33,6 +33,7 @@ from .common import (
 )
 
 FROM_LAYER = 0  # the source system's first choice: the layer's CRS
+HEIGHTS = ["ellipsoidal", "orthometric"]  # Z above the ellipsoid, above the geoid
 
 
 def convert_geometry(geometry, plan, source_kind, target_kind):
@@ -46,7 +47,7 @@ def convert_geometry(geometry, plan, source_kind, target_kind):
     x, y, z = as_arrays(points, is3d)
     c1, c2 = to_griv(source_kind, x, y)
     outside = int(np.count_nonzero(~np.asarray(griv.in_area(plan.source, c1, c2, z))))
-    o1, o2, oh = plan.convert(c1, c2, z)
+    o1, o2, oh = plan.convert(c1, c2, z, has_z=is3d)
     ox, oy = from_griv(target_kind, o1, o2)
     for i, p in enumerate(points):
         p.setX(float(ox[i]))
@@ -124,12 +125,29 @@ class ConvertLayer(GrivAlgorithm):
         self.addParameter(QgsProcessingParameterFile(
             "FIT", tr("Fit file (griv fit -o), optional", "File di fit (griv fit -o), facoltativo"),
             extension="json", optional=True))
+        if hasattr(griv, "Geoid"):
+            self.addParameter(QgsProcessingParameterFile(
+                "GEOID", tr("Geoid model (GTX, GeoTIFF, ISG, ESRI ASCII), optional",
+                            "Modello di geoide (GTX, GeoTIFF, ISG, ESRI ASCII), facoltativo"),
+                optional=True))
+            self.addParameter(QgsProcessingParameterEnum(
+                "SOURCE_Z", tr("The layer's Z is", "La Z del layer è"), HEIGHTS, defaultValue=0))
+            self.addParameter(QgsProcessingParameterEnum(
+                "OUTPUT_Z", tr("The output's Z is", "La Z in uscita è"), HEIGHTS, defaultValue=0))
         self.addParameter(QgsProcessingParameterFeatureSink(
             "OUTPUT", tr("Converted layer", "Layer convertito")))
         self.addOutput(QgsProcessingOutputNumber("CONVERTED", tr("Features converted",
                                                                  "Elementi convertiti")))
         self.addOutput(QgsProcessingOutputNumber("REJECTED", tr("Features rejected",
                                                                 "Elementi scartati")))
+
+    def _heights(self, parameters, context):
+        """The geoid model and what the Z read and written are."""
+        if not hasattr(griv, "Geoid"):
+            return "", "ellipsoidal", "ellipsoidal"
+        return (self.parameterAsFile(parameters, "GEOID", context),
+                HEIGHTS[self.parameterAsEnum(parameters, "SOURCE_Z", context)],
+                HEIGHTS[self.parameterAsEnum(parameters, "OUTPUT_Z", context)])
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
         systems = numeric_systems()
@@ -157,7 +175,8 @@ class ConvertLayer(GrivAlgorithm):
         plan = Plan(from_key, to_key, profile,
                     self.parameterAsFile(parameters, "GRID", context),
                     self.parameterAsFile(parameters, "FIT", context),
-                    self.parameterAsBoolean(parameters, "GRID_FALLBACK", context))
+                    self.parameterAsBoolean(parameters, "GRID_FALLBACK", context),
+                    *self._heights(parameters, context))
         for w in plan.warnings:
             feedback.pushWarning(w)
         feedback.pushInfo(plan.describe())

@@ -145,6 +145,13 @@ class FitControlPoints(GrivAlgorithm):
         self.addParameter(QgsProcessingParameterFeatureSink(
             "RESIDUALS", tr("Residuals", "Residui"), QgsProcessing.TypeVectorPoint,
             optional=True, createByDefault=True))
+        self.addParameter(QgsProcessingParameterFeatureSink(
+            "ARROWS", tr("Residual arrows", "Frecce dei residui"), QgsProcessing.TypeVectorLine,
+            optional=True, createByDefault=False))
+        self.addParameter(QgsProcessingParameterNumber(
+            "ARROW_SCALE", tr("Arrow scale (1000: 1 cm is drawn 10 m long)",
+                              "Scala delle frecce (1000: 1 cm è disegnato lungo 10 m)"),
+            QgsProcessingParameterNumber.Double, defaultValue=1000.0, minValue=0.0))
         self.addParameter(QgsProcessingParameterFileDestination(
             "REPORT", tr("Report", "Rapporto"), "HTML (*.html)", optional=True,
             createByDefault=True))
@@ -187,6 +194,24 @@ class FitControlPoints(GrivAlgorithm):
             known[code] = (c1, c2)
         return key, rows, known
 
+    @staticmethod
+    def _residual_fields():
+        fields = QgsFields()
+        fields.append(QgsField("code", QVariant.String))
+        for n in ("de", "dn", "dh", "residual", "loo_de", "loo_dn", "loo_dh", "loo_residual"):
+            fields.append(QgsField(n, QVariant.Double))
+        fields.append(QgsField("flagged", QVariant.Bool))
+        return fields
+
+    @staticmethod
+    def _residual_values(r):
+        def num(v):
+            return None if math.isnan(v) else float(v)
+
+        return [r.code, num(r.de), num(r.dn), num(r.dh), num(math.hypot(r.de, r.dn)),
+                num(r.loo_de), num(r.loo_dn), num(r.loo_dh),
+                num(math.hypot(r.loo_de, r.loo_dn)), bool(r.flagged)]
+
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
         src_key, src_rows, _ = self._points(parameters, context, "SOURCE")
         dst_key, dst_rows, known = self._points(parameters, context, "TARGET")
@@ -217,30 +242,36 @@ class FitControlPoints(GrivAlgorithm):
             out.write(fit.to_json().encode("utf-8"))
         result = {"FIT_FILE": fit_path, "SIGMA0": fit.sigma0}
 
+        fields = self._residual_fields()
+        kind = system(dst_key).kind
         if parameters.get("RESIDUALS") is not None:
-            fields = QgsFields()
-            fields.append(QgsField("code", QVariant.String))
-            for n in ("de", "dn", "dh", "residual", "loo_de", "loo_dn", "loo_dh", "loo_residual"):
-                fields.append(QgsField(n, QVariant.Double))
-            fields.append(QgsField("flagged", QVariant.Bool))
             sink, dest = self.parameterAsSink(parameters, "RESIDUALS", context, fields,
                                               QgsWkbTypes.Point, crs_of_system(dst_key))
             if sink is not None:
-                kind = system(dst_key).kind
-
-                def num(v):
-                    return None if math.isnan(v) else float(v)
-
                 for r in fit.residuals:
                     x, y = from_griv(kind, *known[r.code])
                     f = QgsFeature(fields)
                     f.setGeometry(QgsGeometry.fromPointXY(QgsPointXY(x, y)))
-                    f.setAttributes([r.code, num(r.de), num(r.dn), num(r.dh),
-                                     math.hypot(r.de, r.dn), num(r.loo_de), num(r.loo_dn),
-                                     num(r.loo_dh), num(math.hypot(r.loo_de, r.loo_dn)),
-                                     bool(r.flagged)])
+                    f.setAttributes(self._residual_values(r))
                     sink.addFeature(f, QgsFeatureSink.FastInsert)
                 result["RESIDUALS"] = dest
+        if parameters.get("ARROWS") is not None:
+            scale = self.parameterAsDouble(parameters, "ARROW_SCALE", context)
+            sink, dest = self.parameterAsSink(parameters, "ARROWS", context, fields,
+                                              QgsWkbTypes.LineString, crs_of_system(dst_key))
+            if sink is not None:
+                for r in fit.residuals:
+                    x, y = from_griv(kind, *known[r.code])
+                    dx, dy = scale * r.de, scale * r.dn
+                    if kind == "geographic":  # metres east, north as degrees, near enough
+                        dy = math.degrees(dy / 6371000.0)
+                        dx = math.degrees(dx / (6371000.0 * math.cos(math.radians(y))))
+                    f = QgsFeature(fields)
+                    f.setGeometry(QgsGeometry.fromPolylineXY([QgsPointXY(x, y),
+                                                              QgsPointXY(x + dx, y + dy)]))
+                    f.setAttributes(self._residual_values(r))
+                    sink.addFeature(f, QgsFeatureSink.FastInsert)
+                result["ARROWS"] = dest
         report = self.parameterAsFileOutput(parameters, "REPORT", context)
         if report:
             with open(report, "w", encoding="utf-8") as out:

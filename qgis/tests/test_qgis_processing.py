@@ -366,15 +366,36 @@ def test_fit_control_points_writes_griv_fits_file_residuals_and_report(qgis, tmp
         SOURCE_C1="first", SOURCE_C2="second", SOURCE_H="height",
         TARGET_POINTS=paths["dst"], TARGET_SYSTEM=index("rdn2008-utm32") + 1, TARGET_CODE="code",
         TARGET_C1="first", TARGET_C2="second", TARGET_H="height",
-        MODEL=1, VERTICAL=1, FIT_FILE=fit_file, REPORT=report, RESIDUALS=residuals)
+        MODEL=1, VERTICAL=1, FIT_FILE=fit_file, REPORT=report, RESIDUALS=residuals,
+        ARROWS=tmp_path / "arrows.gpkg", ARROW_SCALE=500)
     assert fit_file.read_bytes() == cli.read_bytes()
     fit = json.loads(cli.read_text())
     layer = Layer(str(residuals))
     assert layer.GetFeatureCount() == 8
     assert layer.GetSpatialRef().GetAuthorityCode(None) == "6707"
+    # Residuals are known minus fitted: the known list less the fit file's
+    # correction of the source points.
+    rows = {line.split(",")[0]: [float(v) for v in line.split(",")[1:]]
+            for line in (tmp_path / "src.txt").read_text().split()}
+    known = {line.split(",")[0]: [float(v) for v in line.split(",")[1:]]
+             for line in (tmp_path / "dst.txt").read_text().split()}
+    correction = griv.Correction.from_json(fit_file.read_text())
     for f in layer:
+        x, y, h = rows[f.GetField("code")]
+        e, n, H = correction.correct(*griv.convert("cat-siena", "rdn2008-utm32", x, y, h))
+        ke, kn, kh = known[f.GetField("code")]
+        assert abs(f.GetField("de") - (ke - e)) < 1e-6 and abs(f.GetField("dn") - (kn - n)) < 1e-6
+        assert abs(f.GetField("dh") - (kh - H)) < 1e-6
+        px, py = f.GetGeometryRef().GetPoint_2D()
+        assert (px, py) == (ke, kn)
         assert math.isfinite(f.GetField("loo_de")) and abs(f.GetField("de")) < 0.1
         assert abs(f.GetField("residual") - math.hypot(f.GetField("de"), f.GetField("dn"))) < 1e-12
+    # The arrows: from each known point along its residual, 500 times.
+    arrows = Layer(tmp_path / "arrows.gpkg")
+    for f in arrows:
+        (x0, y0), (x1, y1) = f.GetGeometryRef().GetPoints()
+        assert abs(x1 - x0 - 500 * f.GetField("de")) < 1e-6
+        assert abs(y1 - y0 - 500 * f.GetField("dn")) < 1e-6
     text = report.read_text()
     assert "<table>" in text and "cat-siena -&gt; rdn2008-utm32" in text
     assert result["results"]["SIGMA0"] > 0 and fit

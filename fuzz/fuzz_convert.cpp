@@ -24,11 +24,12 @@
 #include <vector>
 
 #include "cli/convert_command.hpp"
-#include "cli/row_reader.hpp"
+#include "intake/row_reader.hpp"
 #include "griv/griv.hpp"
 #include "text/utf8.hpp"
 
 using namespace griv::cli;
+using namespace griv::intake;
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "cli/row_reader.hpp"
+#include "intake/row_reader.hpp"
 
-using namespace griv::cli;
+using namespace griv::intake;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -25,6 +25,10 @@
 #include "griv/griv.hpp"
 #include "points.hpp"
 
+#ifdef GRIV_HAVE_PROJ
+#include "griv/geoid.hpp"
+#endif
+
 namespace py = pybind11;
 
 namespace {
@@ -466,11 +470,22 @@ Points gather_points_or_refs(bool mgrs, const py::object& c1, const py::object& 
 py::dict convert_all(const std::string& source, const py::object& c1, const py::object& c2,
                      const py::object& h, const std::optional<std::vector<std::string>>& targets,
                      int mgrs_digits, const std::string& errors, const std::string& profile_name,
-                     const std::optional<int>& threads) {
+                     const std::optional<int>& threads, const py::object& geoid_arg,
+                     const std::string& height) {
     check_threads(threads);
     const griv::SystemId from = griv_python::system_of(source);
     const griv::Profile profile = profile_named(profile_name);
     const bool from_mgrs = griv::info(from).kind == griv::Kind::Mgrs;
+    if (height != "ellipsoidal" && height != "orthometric")
+        throw py::value_error("height must be \"ellipsoidal\" or \"orthometric\", not \"" + height +
+                              "\"");
+    const bool orthometric_in = height == "orthometric";
+    const std::shared_ptr<const griv::Geoid> geoid = geoid_argument(geoid_arg);
+    if (orthometric_in && !geoid) throw py::value_error("height=\"orthometric\" needs a geoid");
+    if (geoid && from_mgrs)
+        throw py::value_error("a geoid takes no MGRS source: convert to its datum's system first");
+    if (geoid && profile != griv::Profile::Exact)
+        throw py::value_error("a geoid works on the exact profile, not the classic one");
     const std::vector<griv::SystemId> wanted = targets_of(targets);
     check_digits(mgrs_digits);
     const bool nan = nan_on_error(errors);
@@ -481,7 +496,7 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
 
     py::dict out;
     std::vector<Column> columns;
-    for (griv::Column& c : griv::columns_of(wanted)) {
+    for (griv::Column& c : griv::columns_of(wanted, geoid != nullptr)) {
         Column col{std::move(c)};
         if (col.column.value == griv::Column::Value::Mgrs) {
             py::array a = new_strings(p.shape, width);
@@ -505,11 +520,30 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
                     if (refs.unusable[i]) throw griv::Error(refs.unusable[i]);
                     griv::convert_all(refs.at[i], mgrs_from, results, mgrs_digits, profile,
                                       refs.h[i]);
-                } else if (targets) {
-                    // Only the datums the named systems need: the same bits.
-                    griv::convert_some(from, p[i], wanted, results, mgrs_digits, profile);
                 } else {
-                    griv::convert_all(from, p[i], results, mgrs_digits, profile);
+                    griv::Coordinates q = p[i];
+#ifdef GRIV_HAVE_PROJ
+                    // With a geoid: the height made ellipsoidal (height=
+                    // "orthometric"), and the point's height above the geoid.
+                    double above = NaN;
+                    if (geoid) {
+                        const std::optional<double> v =
+                            orthometric_in ? geoid->ellipsoidal(from, q) : geoid->orthometric(from, q);
+                        if (!v) throw griv::Error("griv: outside the geoid " + geoid->path());
+                        above = orthometric_in ? q.h : *v;
+                        if (orthometric_in) q.h = *v;
+                    }
+#endif
+                    if (targets) {
+                        // Only the datums the named systems need: the same bits.
+                        griv::convert_some(from, q, wanted, results, mgrs_digits, profile);
+                    } else {
+                        griv::convert_all(from, q, results, mgrs_digits, profile);
+                    }
+#ifdef GRIV_HAVE_PROJ
+                    if (geoid)
+                        for (griv::SystemId id : wanted) results[id.index].orthometric = above;
+#endif
                 }
                 for (Column& c : columns) {
                     const griv::Result& r = results[c.column.system.index];
@@ -704,6 +738,7 @@ one thread; the numbers are the same whatever the count.
           py::arg("h") = 0.0, py::arg("targets") = py::none(),
           py::arg("mgrs_digits") = griv::MGRS_DIGITS_MAX, py::arg("errors") = "raise",
           py::kw_only(), py::arg("profile") = "exact", py::arg("threads") = py::none(),
+          py::arg("geoid") = py::none(), py::arg("height") = "ellipsoidal",
           R"(Converts points into every system at once (or only those named in `targets`)
 and returns a dict of NumPy arrays of the broadcast shape keyed by column name,
 in catalogue order (or the order of `targets`):
@@ -723,7 +758,13 @@ with the references) its height on the references' datum, NaN for none.
 mgrs_digits: digits per coordinate of the MGRS references, 1 (10 km) to 5 (1 m).
 errors: "raise" or "nan" (NaN and "" at bad points), as in convert.
 profile: "exact" or "classic", as in convert.
-threads: as in convert.)");
+threads: as in convert.
+geoid: a griv.Geoid, a model's path or "egm96" (built with PROJ): every system
+but MGRS also gets <key>_H, the height above the geoid (m), after <key>_h; a
+point outside the model raises ValueError "outside the geoid FILE" (NaN with
+errors="nan"). Exact profile, no MGRS source.
+height: "ellipsoidal" (h is on the source's datum) or "orthometric" (h is
+above the geoid: made ellipsoidal before the conversion; needs geoid).)");
 
     m.def("to_mgrs", &to_mgrs, py::arg("source"), py::arg("c1"), py::arg("c2"),
           py::arg("digits") = griv::MGRS_DIGITS_MAX, py::arg("datum") = "wgs84", py::kw_only(),
@@ -771,5 +812,7 @@ NumPy's rules; for an MGRS system c1 holds the references, c2 left out) lie in
 the system's area of use (System.area): a bool for scalars, else a bool array
 of the broadcast shape. Bad values raise ValueError naming the index.)");
     bind_datum_grid(m);
+    bind_geoid(m);
     bind_fit(m);
+    bind_intake(m);
 }

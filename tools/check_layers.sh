@@ -7,7 +7,7 @@
 #
 # Layers, bottom to top (the edge programs share the top rank):
 #   griv (public headers), text, threads, console, format, geodesy, grid, chains, fit,
-#   gridshift, crs, report, input, gis,
+#   gridshift, crs, report, input, output, intake, gis,
 #   app cli python
 set -u
 root=${1:-$(dirname "$0")/..}
@@ -17,7 +17,7 @@ cd "$root" || exit 2
 if find src include -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | sort |
     xargs awk '
 BEGIN {
-    n = split("griv text threads console format geodesy grid chains fit gridshift crs report input gis app", order, " ")
+    n = split("griv text threads console format geodesy grid chains fit gridshift crs report input output intake gis app", order, " ")
     for (i = 1; i <= n; ++i) rank[order[i]] = i
     rank["cli"] = rank["app"]
     rank["python"] = rank["app"]

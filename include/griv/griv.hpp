@@ -98,11 +98,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace griv {
@@ -118,6 +120,38 @@ struct Error : std::invalid_argument {
         const std::string_view m = what();
         return m.substr(0, 6) == "griv: " ? m.substr(6) : m;
     }
+};
+
+// The typed errors, each an Error whose message is the reason alone (after
+// "griv: "): the command line puts FILE:LINE:COLUMN: in front, Python maps
+// each to an exception class; no caller reads the message's words.
+//   UnknownSystem  a name no key, alias, EPSG code or letter matches; `nearest`
+//                  holds up to three keys it may have meant
+//   BadField       a record's field that does not read: `index` the 0-based
+//                  record (-1: none), `field` the 1-based field (0: none)
+//   OutsideArea    a point outside its system's area where that is refused
+//   NotConvergent  an iteration (a fit, an inverse) that does not settle
+//   FileFailure    a source or output that cannot be read or written
+struct UnknownSystem : Error {
+    UnknownSystem(const std::string& reason, std::string name_, std::vector<std::string> nearest_)
+        : Error("griv: " + reason), name(std::move(name_)), nearest(std::move(nearest_)) {}
+    std::string name;
+    std::vector<std::string> nearest;
+};
+struct BadField : Error {
+    BadField(const std::string& reason, long index_ = -1, int field_ = 0)
+        : Error("griv: " + reason), index(index_), field(field_) {}
+    long index;
+    int field;
+};
+struct OutsideArea : BadField {
+    using BadField::BadField;
+};
+struct NotConvergent : Error {
+    explicit NotConvergent(const std::string& reason) : Error("griv: " + reason) {}
+};
+struct FileFailure : Error {
+    explicit FileFailure(const std::string& reason) : Error("griv: " + reason) {}
 };
 
 enum class Kind : std::uint8_t {
@@ -161,9 +195,20 @@ enum class Profile : std::uint8_t { Exact, Classic };
 std::span<const SystemInfo> systems();
 const SystemInfo& info(SystemId id);
 
-// A key, "EPSG:nnnn" or a menu letter, case-insensitive, surrounding blanks
-// ignored; nullopt when nothing matches.
+// A key, an alias of the catalogue ("gauss-boaga-ovest", "gb-est",
+// "cat-aquila", "monte-mario"), "EPSG:nnnn" or the bare number "3003", or a
+// menu letter; case-insensitive, surrounding blanks ignored; nullopt when
+// nothing matches.
 std::optional<SystemId> find_system(std::string_view name);
+
+// The keys a name that matches nothing may have meant (up to three, nearest
+// first: a key or alias it begins, or within a few edits); none when no key
+// is near.
+std::vector<std::string_view> nearest_systems(std::string_view name);
+
+// find_system's system; throws UnknownSystem, whose reason names the nearest
+// keys ("unknown system "gauss-boaga" (did you mean gb-west or gb-east?)").
+SystemId system_of(std::string_view name);
 
 // The kind's lower-case name: "geographic", "grid", "cadastral", "mgrs".
 std::string_view kind_name(Kind kind);
@@ -198,6 +243,10 @@ struct Result {
     std::string mgrs;    // MGRS systems: the reference, empty outside the
                          // encoder's domain; empty for other systems
     bool in_area;        // the point lies in the system's area (SystemInfo::area)
+    // The height above a geoid model (m, griv/geoid.hpp): set only by a
+    // caller that has one (griv convert --geoid, Python's geoid=); the
+    // library's conversions leave it as it was. NaN: none.
+    double orthometric = std::numeric_limits<double>::quiet_NaN();
 };
 
 // MGRS references carry `digits` digits per coordinate (1 to 5: 10 km to 1 m)
@@ -258,7 +307,7 @@ SystemId mgrs_datum_system(SystemId mgrs_system);
 // 9 for degrees and the scale factor (about 0.1 mm on the ground), 4 for
 // metres, 0 for text.
 struct Column {
-    enum class Value : std::uint8_t { C1, C2, H, Convergence, Scale, Mgrs };
+    enum class Value : std::uint8_t { C1, C2, H, Convergence, Scale, Mgrs, Orthometric };
     std::string name;
     SystemId system;
     Value value;
@@ -266,8 +315,11 @@ struct Column {
     int decimals;
 };
 
-// The columns of these systems, each system once (distinct_systems).
+// The columns of these systems, each system once (distinct_systems). With
+// `orthometric`, each system but MGRS has "<key>_H" (Value::Orthometric, the
+// height above a geoid, m, 4 decimals) right after its "<key>_h".
 std::vector<Column> columns_of(std::span<const SystemId> ids);
+std::vector<Column> columns_of(std::span<const SystemId> ids, bool orthometric);
 
 // A column's number in a Result; NaN for the MGRS text.
 double value_of(const Result& r, Column::Value value);

@@ -5,7 +5,7 @@ convert_frame (pandas) and griv.dask.convert_frame (Dask) are written in
 Python over them and need pandas, and Dask, only when called.
 """
 from . import _griv
-from ._frames import convert_frame
+from ._frames import FieldError, convert_frame
 from ._griv import (
     System,
     __version__,
@@ -27,6 +27,7 @@ Dask: griv.dask.convert_frame does the same over a Dask DataFrame, partition
 by partition, on whatever scheduler or cluster is active."""
 
 __all__ = [
+    "FieldError",
     "System",
     "convert",
     "convert_all",
@@ -39,8 +40,8 @@ __all__ = [
     "wkt",
 ]
 
-# NTv2 grids (built with PROJ) and fits (built with Eigen), when present.
-for _name in ("Correction", "DatumGrid", "Fit", "FitParameter", "Residual", "fit"):
+# NTv2 grids and geoid models (built with PROJ) and fits (built with Eigen), when present.
+for _name in ("Correction", "DatumGrid", "Geoid", "Fit", "FitParameter", "Residual", "fit"):
     if hasattr(_griv, _name):
         globals()[_name] = getattr(_griv, _name)
         __all__.append(_name)

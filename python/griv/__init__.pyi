@@ -14,6 +14,12 @@ _ArrayLike = npt.ArrayLike
 _FloatArray = npt.NDArray[np.float64]
 _StrArray = npt.NDArray[np.str_]
 
+class FieldError(ValueError):
+    """A frame's row that does not read as a point."""
+    index: object
+    position: Optional[int]
+    field: object
+
 class System(NamedTuple):
     """A reference system of the catalogue."""
 
@@ -66,14 +72,19 @@ def convert(source: str, target: str, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayL
 
 def convert_all(source: str, c1: _ArrayLike, c2: Optional[_ArrayLike] = None, h: _ArrayLike = 0.0,
                 targets: Optional[Iterable[str]] = None, mgrs_digits: int = 5,
-                errors: _Errors = "raise", *, profile: _Profile = "exact", threads: Optional[int] = None) -> dict[str, Union[_FloatArray, _StrArray]]:
+                errors: _Errors = "raise", *, profile: _Profile = "exact", threads: Optional[int] = None,
+                geoid: Union[None, str, Geoid] = None,
+                height: Literal["ellipsoidal", "orthometric"] = "ellipsoidal") -> dict[str, Union[_FloatArray, _StrArray]]:
     """Every system (or those in `targets`) at once: a dict of arrays of the
     broadcast shape keyed by column name, <key>_lat/_lon/_h (geographic),
     <key>_e/_n/_h/_conv/_k (grid, convergence in decimal degrees), <key>_x/_y/_h
     (cadastral), <key> (MGRS, str; "" outside zones 31-60, bands N-W). When
     `source` is an MGRS system, c1 holds the references, c2 is left out and h
     (NaN: none) is the corners' height on the references' datum.
-    mgrs_digits: 1 (10 km) to 5 (1 m) digits per coordinate."""
+    mgrs_digits: 1 (10 km) to 5 (1 m) digits per coordinate. geoid (a Geoid,
+    a model's path or "egm96"): each system but MGRS also gets <key>_H, the
+    height above the geoid (m); height="orthometric" reads h as above the
+    geoid."""
 
 @overload
 def to_mgrs(source: str, c1: float, c2: float, digits: int = 5, datum: _MgrsDatum = "wgs84", *,
@@ -121,11 +132,15 @@ def wkt(system: str) -> str:
 def convert_frame(df: pd.DataFrame, from_: str, to: Union[None, str, Iterable[str]] = None,
                   columns: Union[None, str, Iterable[object]] = None, profile: _Profile = "exact",
                   keep: bool = True, *, errors: _Errors = "raise", mgrs_digits: int = 5,
-                  threads: Optional[int] = None) -> pd.DataFrame:
+                  threads: Optional[int] = None,
+                  axes: Optional[Literal["cadastral", "gis"]] = None,
+                  geoid: Union[None, str, Geoid] = None,
+                  height: Literal["ellipsoidal", "orthometric"] = "ellipsoidal") -> pd.DataFrame:
     """The frame's points converted: the input's index and columns (all with
     keep=True, the code alone with keep=False) followed by the converted
     columns as griv convert names them (float64; MGRS text object). columns:
-    None (code, first, second[, height] in that order), labels, or griv
+    None (by name as griv convert reads a header, else code, first,
+    second[, height] in that order), labels, or griv
     convert's --columns text ("id,lat,lon,quota" or "1,3,2"). A missing height
     means none. errors="raise": ValueError naming a bad row's index label;
     "nan": NaN ("" for MGRS) there. profile, mgrs_digits, threads as in
@@ -142,6 +157,33 @@ def convert_frame(df: pd.DataFrame, from_: str, to: Union[None, str, Iterable[st
 
 _Pair = tuple[float, float]
 _ArrayPair = tuple[_FloatArray, _FloatArray]
+
+class Geoid:
+    """A geoid model: undulations N (m) of the geoid above the ellipsoid and
+    heights above the geoid H = h - N. path: a GTX or GeoTIFF vertical grid
+    (PROJ's vgridshift reads the file named and no other), an ISG or ESRI
+    ASCII text grid, or "egm96" (PROJ's egm96_15.gtx: about a metre in Italy).
+    frame: the datum (or a system of it) the model is on, among roma40, ed50,
+    wgs84, rdn2008, etrs89; None: wgs84 for a name holding "egm", else
+    rdn2008. ValueError for a file that cannot be read or is damaged."""
+
+    def __init__(self, path: str, frame: Optional[str] = None) -> None: ...
+    @property
+    def path(self) -> str: ...
+    @property
+    def format(self) -> str: ...
+    @property
+    def frame(self) -> str: ...
+    @property
+    def frame_inferred(self) -> bool: ...
+    def undulation(self, lat: _ArrayLike, lon: _ArrayLike, errors: _Errors = "raise") -> Union[float, _FloatArray]:
+        """N (m) at latitudes, longitudes (degrees) on the model's frame."""
+    def orthometric(self, source: str, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike,
+                    errors: _Errors = "raise") -> Union[float, _FloatArray]:
+        """Heights above the geoid (m) of points whose h is ellipsoidal."""
+    def ellipsoidal(self, source: str, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike,
+                    errors: _Errors = "raise") -> Union[float, _FloatArray]:
+        """Ellipsoidal heights (m) of points whose h is above the geoid."""
 
 class DatumGrid:
     """An NTv2 grid (.gsb) the user owns, in place of the seven-parameter shift

@@ -73,21 +73,32 @@ def _label(frame_columns, item, what):
                      f"(columns: {', '.join(map(str, frame_columns))})")
 
 
-def _layout(frame_columns, columns, mgrs):
+class FieldError(ValueError):
+    """A row of a frame that does not read as a point: `index` is its index
+    label, `position` its place, `field` the column label it failed on."""
+
+    def __init__(self, message, index=None, position=None, field=None):
+        super().__init__(message)
+        self.index = index
+        self.position = position
+        self.field = field
+
+
+FieldError.__module__ = "griv"
+
+
+def _layout(frame_columns, columns, mgrs, source_key=None, axes=None):
     """code, c1, c2, h labels by griv convert's rules."""
     coords = 1 if mgrs else 2
     shape = "[code,]reference[,height]" if mgrs else "[code,]first,second[,height]"
     frame_columns = list(frame_columns)
     if columns is None:
-        # As griv convert without --columns: code, the coordinates, a height.
-        n = len(frame_columns)
-        if n not in (coords + 1, coords + 2):
-            raise ValueError(
-                f"the frame has {n} columns: without columns= it must hold {shape} "
-                f"({coords + 1} or {coords + 2} columns); name them with columns=")
-        picked = [frame_columns[0], frame_columns[1], None if mgrs else frame_columns[2],
-                  frame_columns[coords + 1] if n == coords + 2 else None]
-        return picked
+        # As griv convert without --columns, by the intake's own rules: the
+        # columns by name (griv's own output columns, the usual names) at any
+        # width, else code, the coordinates, a height by position.
+        names = [c if isinstance(c, str) else "" for c in frame_columns]
+        code, c1, c2, h, _said = _griv._table_layout(names, source_key, "", False, axes or "")
+        return [None if i is None else frame_columns[i] for i in (code, c1, c2, h)]
     if isinstance(columns, str):
         # griv convert's --columns text: names, or 1-based numbers; "" or "-"
         # leaves a place empty.
@@ -121,17 +132,24 @@ def _layout(frame_columns, columns, mgrs):
             picked.get("height")]
 
 
-def plan(frame_columns, from_, to=None, columns=None):
-    """The plan of convert_frame on a frame with these column labels."""
+def plan(frame_columns, from_, to=None, columns=None, axes=None, orthometric=False):
+    """The plan of convert_frame on a frame with these column labels; with
+    `orthometric` (a geoid given) each system but MGRS has <key>_H after
+    <key>_h."""
     source = _system(from_)
     mgrs = source.kind == "mgrs"
-    code, c1, c2, h = _layout(frame_columns, columns, mgrs)
+    if axes is not None and source.kind != "cadastral":
+        raise ValueError("axes applies to cadastral systems only")
+    code, c1, c2, h = _layout(frame_columns, columns, mgrs, source.key, axes)
     keys = _targets(to)
     added, text = [], set()
     by_key = {s.key: s for s in _griv.systems()}
     for key in keys:
         s = by_key[key]
-        added.extend(s.columns)
+        for name in s.columns:
+            added.append(name)
+            if orthometric and name == f"{key}_h":
+                added.append(f"{key}_H")
         if s.kind == "mgrs":
             text.add(s.columns[0])
     return Plan(source, code, c1, c2, h, tuple(keys), tuple(added), frozenset(text))
@@ -174,8 +192,15 @@ def _refs(series):
     return np.asarray(series.to_numpy(dtype=object), dtype=str)
 
 
+def _texts(series):
+    """A column's values as text for the intake: a missing value is ""."""
+    return ["" if v is None or (isinstance(v, float) and np.isnan(v)) else str(v)
+            for v in series.to_numpy(dtype=object)]
+
+
 def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, *,
-                  errors="raise", mgrs_digits=5, threads=None):
+                  errors="raise", mgrs_digits=5, threads=None, axes=None, geoid=None,
+                  height="ellipsoidal"):
     """Converts the points of a pandas DataFrame and returns a new DataFrame
     with the input's index and columns followed by the converted columns, named
     as griv convert names them (<key>_lat/_lon/_h, <key>_e/_n/_h/_conv/_k,
@@ -185,9 +210,12 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
     from_: the source system (key, "EPSG:nnnn" or menu letter).
     to: the target systems: None (every system), a name, a comma-separated
     string of names or a list of names.
-    columns: where the points are, by griv convert's rules. None: the frame's
-    columns are code, first and second coordinate and an optional height (for
-    an MGRS source code, reference, optional height), in that order. Else a
+    columns: where the points are, by griv convert's rules. None: the columns
+    by their names as griv convert finds them in a header (griv's own output
+    columns such as "wgs84_lat", then lat/lon, x/y, est/nord, easting/northing,
+    quota/h, code/id/name ...; case ignored; any number of columns), else code,
+    first and second coordinate and an optional height (for an MGRS source
+    code, reference, optional height), in that order. Else a
     list of column labels [code,]first,second[,height] (for MGRS
     [code,]reference[,height]; None leaves the code or height out), or
     griv convert's --columns text: "id,lat,lon,quota" by name (case and blanks
@@ -202,6 +230,17 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
     for MGRS text) with "nan", the other rows converted.
     mgrs_digits: digits per coordinate of MGRS references, 1 to 5.
     threads: as in convert (None: every processor).
+    axes: a cadastral source's columns named x and y: None or "cadastral" (x
+    is the cadastral X, north), "gis" (x is east), as griv convert --axes.
+    Text columns (object dtype) are read as griv convert reads a table's
+    fields: a decimal comma, degrees, minutes and seconds by their marks.
+    A bad row raises griv.FieldError (a ValueError) with .index, .position and
+    .field.
+    geoid: a griv.Geoid, a model's path or "egm96": each system but MGRS also
+    gets <key>_H, the height above the geoid, after <key>_h (as griv convert
+    --geoid); a row outside the model is a bad row.
+    height: "ellipsoidal" (default) or "orthometric": the height column is
+    above the geoid (as --height orthometric; needs geoid).
     A converted column with the name of an input column replaces it.
 
     The input is read without copying its float64 columns; the result is built
@@ -224,7 +263,7 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
         raise TypeError(f"convert_frame takes a pandas DataFrame, not {type(df).__name__}")
     if errors not in ("raise", "nan"):
         raise ValueError(f'errors must be "raise" or "nan", not "{errors}"')
-    p = plan(df.columns, from_, to, columns)
+    p = plan(df.columns, from_, to, columns, axes, orthometric=geoid is not None)
     mgrs = p.source.kind == "mgrs"
     n = len(df)
 
@@ -235,17 +274,38 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
         if rows is not None:
             for i in np.flatnonzero(rows & ~bad)[:1]:
                 why[int(i)] = f"column {column!r}: {reason}"
+                field_of[int(i)] = column
             bad[rows] = True
 
+    field_of = {}
+    pd_types = pd.api.types
+    text = not mgrs and any(
+        not (pd_types.is_numeric_dtype(df[c].dtype) and not pd_types.is_bool_dtype(df[c].dtype))
+        for c in (p.c1, p.c2, p.h) if c is not None)
     if mgrs:
         c1 = _refs(df[p.c1])
         c2 = None
+    elif text:
+        # Text fields: read by the intake, as griv convert reads them.
+        h_texts = [] if p.h is None else _texts(df[p.h])
+        c1, c2, h_read, first_bad, _dms = _griv._read_points(
+            p.source.key, _texts(df[p.c1]), _texts(df[p.c2]), h_texts, "", True)
+        bad |= np.isnan(c1) | np.isnan(c2)
+        if p.h is not None:
+            bad |= np.isnan(h_read) & np.array([t != "" for t in h_texts], dtype=bool)
+        if first_bad is not None:
+            row, field, reason = first_bad
+            label = (p.c1, p.c2, p.h)[field - 1]
+            why[int(row)] = f"column {label!r}: {reason}"
+            field_of[int(row)] = label
     else:
         c1, rows1 = _numbers(df[p.c1])
         c2, rows2 = _numbers(df[p.c2])
         note(rows1, p.c1, "not a number")
         note(rows2, p.c2, "not a number")
-    if p.h is None:
+    if text:
+        h = np.nan if p.h is None else h_read
+    elif p.h is None:
         h = np.nan
     else:
         h, rows_h = _numbers(df[p.h])
@@ -253,21 +313,24 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
 
     if bad.any():
         if errors == "raise":
-            first = min(why)
-            raise ValueError(f"row {df.index[first]!r} (position {first}): {why[first]}")
+            first = min(why) if why else int(np.flatnonzero(bad)[0])
+            raise FieldError(f"row {df.index[first]!r} (position {first}): "
+                             f"{why.get(first, 'not a number')}",
+                             df.index[first], first, field_of.get(first))
         # The conversion blanks these rows: their first coordinate made unusable.
         c1 = np.where(bad, "" if mgrs else np.nan, c1)
 
     try:
         out = _griv.convert_all(p.source.key, c1, c2, h, targets=list(p.targets),
                                 mgrs_digits=mgrs_digits, errors=errors, profile=profile,
-                                threads=threads)
+                                threads=threads, geoid=geoid, height=height)
     except ValueError as e:
         m = _AT_INDEX.match(str(e))
         if m is None:
             raise
         first = int(m.group(2))
-        raise ValueError(f"row {df.index[first]!r} (position {first}): {m.group(1)}") from None
+        raise FieldError(f"row {df.index[first]!r} (position {first}): {m.group(1)}",
+                         df.index[first], first, p.c1) from None
 
     added = pd.DataFrame(
         {name: (values.astype(object) if name in p.text else values) for name, values in out.items()},

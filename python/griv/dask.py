@@ -20,13 +20,16 @@ def _dask_dataframe():
 
 
 def convert_frame(ddf, from_, to=None, columns=None, profile="exact", keep=True, *,
-                  errors="raise", mgrs_digits=5, threads=1):
+                  errors="raise", mgrs_digits=5, threads=1, axes=None, geoid=None,
+                  height="ellipsoidal"):
     """griv.convert_frame on every partition of a Dask DataFrame: a lazy Dask
     DataFrame with the input's index, divisions and columns followed by the
     converted ones. The arguments are griv.convert_frame's; they are checked
     here, before anything runs. threads is 1 by default: Dask already gives
     each worker thread a partition of its own (threads=None lets each call
-    use every processor of its machine).
+    use every processor of its machine). geoid and height as in
+    griv.convert_frame (a cluster's workers open a geoid given by its path,
+    which must be readable there).
 
     With errors="raise" a bad row raises ValueError naming its index label when
     the result is computed; errors="nan" gives NaN ("" for MGRS text) there.
@@ -52,10 +55,14 @@ def convert_frame(ddf, from_, to=None, columns=None, profile="exact", keep=True,
         raise ValueError(f"MGRS digits must be 1 to 5, not {mgrs_digits}")
     if profile not in ("exact", "classic"):
         raise ValueError(f'profile must be "exact" or "classic", not "{profile}"')
-    p = _frames.plan(ddf.columns, from_, to, columns)
+    if height not in ("ellipsoidal", "orthometric"):
+        raise ValueError(f'height must be "ellipsoidal" or "orthometric", not "{height}"')
+    if height == "orthometric" and geoid is None:
+        raise ValueError('height="orthometric" needs a geoid')
+    p = _frames.plan(ddf.columns, from_, to, columns, axes, orthometric=geoid is not None)
     meta = _frames.empty_result(ddf._meta, p, keep)
     return ddf.map_partitions(
         _frames.convert_frame, from_, to, columns, profile, keep,
-        errors=errors, mgrs_digits=mgrs_digits, threads=threads,
-        meta=meta, enforce_metadata=False, transform_divisions=False,
+        errors=errors, mgrs_digits=mgrs_digits, threads=threads, axes=axes, geoid=geoid,
+        height=height, meta=meta, enforce_metadata=False, transform_divisions=False,
         align_dataframes=False)

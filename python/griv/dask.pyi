@@ -7,7 +7,10 @@ def convert_frame(ddf: dd.DataFrame, from_: str, to: Union[None, str, Iterable[s
                   columns: Union[None, str, Iterable[object]] = None,
                   profile: Literal["exact", "classic"] = "exact", keep: bool = True, *,
                   errors: Literal["raise", "nan"] = "raise", mgrs_digits: int = 5,
-                  threads: Optional[int] = 1) -> dd.DataFrame:
+                  threads: Optional[int] = 1,
+                  axes: Optional[Literal["cadastral", "gis"]] = None,
+                  geoid: Optional[object] = None,
+                  height: Literal["ellipsoidal", "orthometric"] = "ellipsoidal") -> dd.DataFrame:
     """griv.convert_frame on every partition: a lazy frame with the input's
     index, divisions and columns and the converted ones; meta from the
     catalogue (nothing computed to infer it); threads=1 per partition.

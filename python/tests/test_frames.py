@@ -166,7 +166,7 @@ def test_layouts(columns, labels, expected):
 
 
 @pytest.mark.parametrize("columns, labels, message", [
-    (None, ["lat", "lon"], "2 columns: without columns="),
+    (None, ["a", "b"], "2 columns and names no coordinates"),
     (None, ["a", "b", "c", "d", "e"], "5 columns"),
     ("lat", ["lat", "lon"], "columns takes"),
     ("a,b,c,d,e", ["a", "b", "c", "d", "e"], "columns takes"),
@@ -227,7 +227,7 @@ BAD = [
     ({"lat": np.nan}, "finite"),
     ({"lat": 95.0}, "latitude beyond 90"),
     ({"lon": np.inf}, "finite"),
-    ({"lat": "abc"}, "column 'lat': not a number"),
+    ({"lat": "abc"}, "column 'lat': latitude: not a number"),
     ({"h": "high"}, "column 'h': height: not a number"),
     ({"h": np.inf}, "finite"),
 ]

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "chains/catalogue.hpp"
 #include "chains/convert.hpp"
@@ -212,6 +215,18 @@ void fill_systems(int src, const Coordinates& in, std::uint32_t systems, std::sp
     if (systems & (1u << src)) out[src].coord = in;
 }
 
+// The names of a catalogue row's aliases.
+std::vector<std::string_view> alias_list(std::string_view aliases) {
+    std::vector<std::string_view> out;
+    while (!aliases.empty()) {
+        const std::size_t comma = aliases.find(',');
+        out.push_back(aliases.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        aliases.remove_prefix(comma + 1);
+    }
+    return out;
+}
+
 // Quoted as given, cut when it is longer than any reference.
 std::string unusable(std::string_view ref) {
     constexpr std::size_t shown = 32;
@@ -246,9 +261,65 @@ std::optional<SystemId> find_system(std::string_view name) {
                 return SystemId{static_cast<std::uint8_t>(i)};
         return std::nullopt;
     }
+    // A bare EPSG number ("3003") names what "EPSG:3003" names.
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos &&
+        name.size() <= 6)
+        return find_system("EPSG:" + std::string(name));
     for (int i = 0; i < SYSTEM_COUNT; ++i)
         if (ascii::equal_ignoring_case(SYSTEMS[i].key, name)) return SystemId{static_cast<std::uint8_t>(i)};
+    for (int i = 0; i < SYSTEM_COUNT; ++i)
+        for (std::string_view a : alias_list(SYSTEMS[i].aliases))
+            if (ascii::equal_ignoring_case(a, name)) return SystemId{static_cast<std::uint8_t>(i)};
     return std::nullopt;
+}
+
+std::vector<std::string_view> nearest_systems(std::string_view name) {
+    const std::string n = ascii::lower(ascii::trim(name));
+    // The distance of a key or alias: its edit distance, and 1 when it begins
+    // with the name or the name with it ("gauss-boaga" to "gauss-boaga-ovest").
+    auto distance = [&](std::string_view k) {
+        const std::string key = ascii::lower(k);
+        if (n.size() >= 2 && (key.rfind(n, 0) == 0 || n.rfind(key, 0) == 0)) return std::size_t{1};
+        std::vector<std::size_t> row(key.size() + 1);
+        for (std::size_t j = 0; j <= key.size(); ++j) row[j] = j;
+        for (std::size_t i = 1; i <= n.size(); ++i) {
+            std::size_t diag = row[0];
+            row[0] = i;
+            for (std::size_t j = 1; j <= key.size(); ++j) {
+                const std::size_t up = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (n[i - 1] == key[j - 1] ? 0 : 1)});
+                diag = up;
+            }
+        }
+        return row[key.size()];
+    };
+    std::vector<std::pair<std::size_t, int>> scored;
+    for (int i = 0; i < SYSTEM_COUNT; ++i) {
+        std::size_t best = distance(SYSTEMS[i].key);
+        for (std::string_view a : alias_list(SYSTEMS[i].aliases)) best = std::min(best, distance(a));
+        scored.emplace_back(best, i);
+    }
+    std::stable_sort(scored.begin(), scored.end());
+    std::vector<std::string_view> out;
+    const std::size_t limit = std::max<std::size_t>(2, n.size() / 3);
+    for (const auto& [d, i] : scored)
+        if (d <= limit && out.size() < 3) out.push_back(SYSTEMS[i].key);
+    return out;
+}
+
+SystemId system_of(std::string_view name) {
+    if (const auto id = find_system(name)) return *id;
+    std::string why = "unknown system \"" + std::string(name) + "\"";
+    const std::vector<std::string_view> near = nearest_systems(name);
+    if (!near.empty()) {
+        why += " (did you mean ";
+        for (std::size_t i = 0; i < near.size(); ++i)
+            why += std::string(i == 0 ? "" : i + 1 == near.size() ? " or " : ", ") + std::string(near[i]);
+        why += "?)";
+    } else {
+        why += " (the list: griv systems)";
+    }
+    throw UnknownSystem(why, std::string(name), std::vector<std::string>(near.begin(), near.end()));
 }
 
 std::string_view kind_name(Kind kind) {
@@ -278,7 +349,9 @@ std::vector<SystemId> distinct_systems(std::span<const SystemId> ids) {
     return out;
 }
 
-std::vector<Column> columns_of(std::span<const SystemId> ids) {
+std::vector<Column> columns_of(std::span<const SystemId> ids) { return columns_of(ids, false); }
+
+std::vector<Column> columns_of(std::span<const SystemId> ids, bool orthometric) {
     std::vector<Column> out;
     for (const SystemId id : distinct_systems(ids)) {
         const SystemRow& row = SYSTEMS[checked(id)];
@@ -287,8 +360,11 @@ std::vector<Column> columns_of(std::span<const SystemId> ids) {
             out.push_back({key, id, Column::Value::Mgrs, "", 0});
             continue;
         }
-        for (const ColumnRow& c : column_rows(row.kind))
+        for (const ColumnRow& c : column_rows(row.kind)) {
             out.push_back({key + "_" + std::string(c.suffix), id, c.value, c.unit, c.decimals});
+            if (orthometric && c.value == Column::Value::H)
+                out.push_back({key + "_H", id, Column::Value::Orthometric, METRES, METRE_DECIMALS});
+        }
     }
     return out;
 }
@@ -300,6 +376,7 @@ double value_of(const Result& r, Column::Value value) {
     case Column::Value::H: return r.coord.h;
     case Column::Value::Convergence: return r.convergence;
     case Column::Value::Scale: return r.scale;
+    case Column::Value::Orthometric: return r.orthometric;
     case Column::Value::Mgrs: break;
     }
     return NaN;

@@ -269,23 +269,21 @@ ClassicFiles::~ClassicFiles() { discard(); }
 std::string ClassicFiles::open(const std::string& dir, char letter) {
     dir_ = dir;
     std::error_code ec;
-    const SignalsDeferred deferred;  // each folder made and held for removal at once
+    const output::SignalsDeferred deferred;  // each folder made and held for removal at once
     if (!fs::exists(dir, ec)) {
         if (::mkdir(dir.c_str(), 0777) != 0)
             return "cannot create " + dir + ": " + std::strerror(errno);
         created_dir_ = true;
-        created_held_.hold(dir, RemovedOnSignal::Kind::Folder);
+        created_held_.hold(dir, output::RemovedOnSignal::Kind::Folder);
     } else if (!fs::is_directory(dir, ec)) {
         return "--classic " + dir + ": not a directory";
     }
-    std::string tmpl = (fs::path(dir) / ".griv-classic-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr)
-        return "cannot create a folder in " + dir + ": " + std::strerror(errno);
-    work_ = tmpl;
-    work_held_.hold(work_, RemovedOnSignal::Kind::Folder);
-    for (std::size_t i = 0; i < files_held_.size(); ++i)
-        files_held_[i].hold((fs::path(work_) / CLASSIC_OUTPUT_FILES[i]).string(),
-                            RemovedOnSignal::Kind::File);
+    try {
+        staged_.open_folder(dir, ".griv-classic-");
+    } catch (const output::WriteError& e) {
+        return e.message;
+    }
+    work_ = staged_.path();
     dialogue_ = std::make_unique<Dialogue>(letter);
     return dialogue_->begin(work_);
 }
@@ -301,26 +299,17 @@ std::string ClassicFiles::finish() {
 }
 
 std::string ClassicFiles::install() {
-    for (const char* name : CLASSIC_OUTPUT_FILES) {
-        const fs::path from = fs::path(work_) / name, to = fs::path(dir_) / name;
-        if (std::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
-            const std::string why = std::strerror(errno);
-            discard();
-            return "cannot write " + to.string() + ": " + why;
-        }
-    }
-    created_dir_ = false;
+    const std::string why = staged_.commit(std::vector<std::string>{});
+    if (why.empty()) created_dir_ = false;
     discard();
-    return {};
+    return why;
 }
 
 void ClassicFiles::discard() {
     dialogue_.reset();
-    std::error_code ec;
-    if (!work_.empty()) fs::remove_all(work_, ec);
+    staged_.discard();
     work_.clear();
-    for (RemovedOnSignal& f : files_held_) f.forget();
-    work_held_.forget();
+    std::error_code ec;
     if (created_dir_) fs::remove(dir_, ec);  // only when still empty
     created_dir_ = false;
     created_held_.forget();

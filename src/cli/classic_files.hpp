@@ -9,8 +9,8 @@
 // converted by CONVERT_INPUT and goes to the dialogue's four writers, and each
 // answer to the log in its echoed form. The files are written in a private
 // folder DIR/.griv-classic-XXXXXX; at the end GRIV.TXT, GRIV.CSV, GRIV.DXF and
-// GRIV.LOG are renamed into DIR, replacing older ones, and the private folder
-// is removed. DIR's own GRIV.INP, if any, is neither read nor changed. A run
+// GRIV.LOG replace older ones in DIR as one set (output/output_file.hpp), and
+// the private folder is removed. DIR's own GRIV.INP, if any, is neither read nor changed. A run
 // stopped before its end (--strict, a failed write, a signal) changes none of
 // DIR's files and leaves no private folder.
 #pragma once
@@ -22,7 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/signal_cleanup.hpp"
+#include "output/output_file.hpp"
+#include "output/signal_cleanup.hpp"
 
 namespace griv::cli {
 
@@ -67,7 +68,7 @@ public:
     // The end of the point list and of the menu; the files completed and
     // closed. Returns an error text, empty on success.
     std::string finish();
-    // Renames the four files into DIR and removes the private folder.
+    // Puts the four files in DIR as one set and removes the private folder.
     std::string install();
     // Removes the private folder (and DIR when this run created it and it is
     // empty).
@@ -78,10 +79,9 @@ private:
     std::string dir_, work_;
     bool created_dir_ = false;
     std::unique_ptr<Dialogue> dialogue_;
-    // Removed when a signal ends the run: DIR when this run created it, the
-    // private folder and its files.
-    RemovedOnSignal created_held_, work_held_;
-    std::array<RemovedOnSignal, std::size(CLASSIC_OUTPUT_FILES)> files_held_;
+    output::OutputFile staged_;  // the private folder, its files
+    // Removed when a signal ends the run: DIR when this run created it.
+    output::RemovedOnSignal created_held_;
 };
 
 }  // namespace griv::cli

@@ -95,8 +95,15 @@ int run(int argc, char** argv) {
                         "a list of header names or 1-based numbers");
     convert->add_flag("--lonlat", o.lonlat, "Geographic columns are longitude, latitude");
     convert
-        ->add_option("--angles", o.angles, "Geographic angles: decimal, dms or packed (GGPPSS.SSS)")
+        ->add_option("--angles", o.angles,
+                     "Geographic angles: decimal, dms or packed (GGPPSS.SSS); default decimal, "
+                     "and DMS where a field holds degree, minute or second marks")
         ->check(CLI::IsMember({"decimal", "dms", "packed"}));
+    convert
+        ->add_option("--axes", o.axes,
+                     "A cadastral source's columns named x and y: cadastral (x is X, north) or "
+                     "gis (x is east); default: gis for x before y, cadastral for Y before X")
+        ->check(CLI::IsMember({"cadastral", "gis"}, CLI::ignore_case));
     convert
         ->add_option("--mgrs-digits", o.mgrs_digits, "Digits per coordinate of MGRS output, 1 to 5")
         ->check(CLI::Range(1, 5));
@@ -126,8 +133,30 @@ int run(int argc, char** argv) {
         ->add_option("--grid-datums", o.grid_datums,
                      "The grid's datums when its header names none griv knows")
         ->type_name("FROM,TO");
+    convert->add_flag("--types", o.types,
+                      "A GIS CSV source's attributes typed by GDAL (default: kept as text)");
     convert->add_flag("--grid-fallback", o.grid_fallback,
                       "Outside the grid: the seven-parameter shift, with a warning");
+    convert
+        ->add_option("--geoid", o.geoid,
+                     "Geoid model (GTX, GeoTIFF, ISG, ESRI ASCII; egm96: PROJ's data): every "
+                     "target also gets <key>_H, the height above the geoid")
+        ->type_name("FILE");
+    convert
+        ->add_option("--geoid-frame", o.geoid_frame,
+                     "The model's datum or system (default: wgs84 for EGM files, else rdn2008)")
+        ->type_name("DATUM");
+    convert->add_flag("--geoid-fallback", o.geoid_fallback,
+                      "Outside the model: converted with a warning and an empty _H");
+    convert
+        ->add_option("--height", o.height,
+                     "The input's heights: ellipsoidal (default) or orthometric (above the "
+                     "--geoid)")
+        ->check(CLI::IsMember({"ellipsoidal", "orthometric"}, CLI::ignore_case));
+    convert
+        ->add_option("--z", o.z,
+                     "GIS output Z: ellipsoidal (default) or orthometric (above the --geoid)")
+        ->check(CLI::IsMember({"ellipsoidal", "orthometric"}, CLI::ignore_case));
     convert->footer(CONVERT_FOOTER);
 
 #ifdef GRIV_HAVE_FIT
@@ -140,6 +169,10 @@ int run(int argc, char** argv) {
     fit->add_option("SOURCE_LIST", fo.source, "Points in --from: code, coordinates[, height]")
         ->required();
     fit->add_option("TARGET_LIST", fo.target, "The same points (by code) in --to")->required();
+    fit->add_option("--axes", fo.axes,
+                    "A cadastral list's columns named x and y: cadastral (x is X, north; "
+                    "default) or gis (x is east)")
+        ->check(CLI::IsMember({"cadastral", "gis"}, CLI::ignore_case));
     fit->add_option("--model", fo.model, "rigid, similarity (default), affine or helmert7")
         ->check(CLI::IsMember({"rigid", "similarity", "affine", "helmert7"}));
     fit->add_option("--vertical", fo.vertical, "Heights: none (default), offset or plane")

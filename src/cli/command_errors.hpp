@@ -6,6 +6,8 @@
 #include <string>
 
 #include "griv/griv.hpp"
+#include "intake/table.hpp"
+#include "output/output_file.hpp"
 
 namespace griv::cli {
 
@@ -19,12 +21,14 @@ struct FileError {
     std::string message;
 };
 
-// The system a command-line argument names (key, EPSG:nnnn or menu letter);
-// an unknown name is a usage error.
+// The system a command-line argument names (key, alias, EPSG:nnnn or menu
+// letter); an unknown name is a usage error naming the nearest keys.
 inline SystemId system_named(const std::string& name) {
-    const auto id = find_system(name);
-    if (!id) throw UsageError{"unknown system \"" + name + "\" (the list: griv systems)"};
-    return *id;
+    try {
+        return system_of(name);
+    } catch (const UnknownSystem& e) {
+        throw UsageError{std::string(e.reason())};
+    }
 }
 
 // body's exit status; a UsageError, FileError or griv::Error thrown by it
@@ -35,7 +39,12 @@ int run_reporting_errors(const char* command, Body body) {
         return body();
     } catch (const UsageError& e) {
         std::fprintf(stderr, "griv: %s; try 'griv %s --help'\n", e.message.c_str(), command);
+    } catch (const intake::ColumnsError& e) {
+        std::fprintf(stderr, "griv: %s; try 'griv %s --help'\n", std::string(e.reason()).c_str(),
+                     command);
     } catch (const FileError& e) {
+        std::fprintf(stderr, "griv: %s\n", e.message.c_str());
+    } catch (const output::WriteError& e) {
         std::fprintf(stderr, "griv: %s\n", e.message.c_str());
     } catch (const Error& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -18,7 +18,8 @@ struct ConvertOptions {
     std::string columns;
     std::string keep = "all";  // the input's other columns kept: all, none, or a list
     bool lonlat = false;
-    std::string angles = "decimal";
+    std::string angles;  // decimal, dms or packed; empty: decimal, DMS where a field has its marks
+    std::string axes;    // a cadastral x/y pair: cadastral or gis; empty: by the header's order
     int mgrs_digits = 5;
     bool decimal_comma = false;
     bool strict = false;
@@ -30,6 +31,12 @@ struct ConvertOptions {
     std::string grid;         // NTv2 file: the shift between its datums; empty: none
     std::string grid_datums;  // "FROM,TO" in place of the grid's header; empty: the header's
     bool grid_fallback = false;  // outside the grid: the seven parameters, warned
+    std::string geoid;         // geoid model file, or "egm96"; empty: none
+    std::string geoid_frame;   // the model's datum or system; empty: from its name
+    bool geoid_fallback = false;  // outside the model: converted, warned, no _H
+    std::string height;        // ellipsoidal (empty too) or orthometric: the input's heights
+    std::string z;             // GIS output Z: ellipsoidal (empty too) or orthometric
+    bool types = false;          // a GIS CSV layer's attributes typed by GDAL (else text)
 };
 
 // What a run that read its input to the end did: every record read was the

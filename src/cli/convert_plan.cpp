@@ -9,9 +9,8 @@
 
 #include "cli/classic_files.hpp"
 #include "cli/command_errors.hpp"
-#include "cli/output_file.hpp"
+#include "output/output_file.hpp"
 #include "text/ascii.hpp"
-#include "text/column_names.hpp"
 
 namespace griv::cli {
 namespace {
@@ -43,81 +42,15 @@ OutputFormat format_of(const std::string& format, const std::string& output) {
     throw UsageError{"unknown format \"" + format + "\" (csv or geojson)"};
 }
 
-Encoding encoding_named(const std::string& name) {
-    const std::string n = lower(name);
-    if (n.empty()) return Encoding::Detect;
-    if (n == "utf-8" || n == "utf8") return Encoding::Utf8;
-    if (n == "windows-1252" || n == "cp1252") return Encoding::Windows1252;
-    if (n == "latin-1" || n == "latin1" || n == "iso-8859-1") return Encoding::Latin1;
-    throw UsageError{"unknown encoding \"" + name + "\" (utf-8, windows-1252 or latin-1)"};
-}
 
-Slot slot_of(std::string_view item) {
-    item = trim(item);
-    Slot s;
-    if (item.empty() || item == "-") return s;
-    int n = 0;
-    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), n);
-    if (ec == std::errc() && end == item.data() + item.size()) {
-        if (n < 1) throw UsageError{"column numbers start at 1"};
-        s.index = n - 1;
-    } else {
-        s.index = Slot::BY_NAME;
-        s.name = std::string(item);
-    }
-    return s;
-}
-
-Layout layout_of(const std::string& columns, bool mgrs) {
-    Layout l;
-    const int coords = mgrs ? 1 : 2;
-    if (columns.empty()) {
-        l.code.index = 0;
-        l.c1.index = 1;
-        if (!mgrs) l.c2.index = 2;
-        l.h.index = coords + 1;  // optional
-        return l;
-    }
-    l.explicit_columns = true;
-    std::vector<Slot> items;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = columns.find(',', start);
-        items.push_back(slot_of(std::string_view(columns).substr(start, comma - start)));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    const int n = static_cast<int>(items.size());
-    if (n < coords || n > coords + 2)
-        throw UsageError{"--columns takes " + std::string(mgrs ? "[code,]reference[,height]"
-                                                               : "[code,]first,second[,height]")};
-    std::size_t k = 0;
-    if (n > coords) l.code = items[k++];
-    l.c1 = items[k++];
-    if (!mgrs) l.c2 = items[k++];
-    if (k < items.size()) l.h = items[k++];
-    if (l.c1.index == Slot::ABSENT || (!mgrs && l.c2.index == Slot::ABSENT))
-        throw UsageError{"--columns must name the coordinates"};
-    for (const Slot* s : {&l.code, &l.c1, &l.c2, &l.h})
-        if (s->index == Slot::BY_NAME) l.by_name = true;
-    return l;
-}
-
-void resolve_slot(Slot& s, const std::vector<std::string>& header) {
-    if (s.index != Slot::BY_NAME) return;
-    for (std::size_t i = 0; i < header.size(); ++i)
-        if (lower(trim(header[i])) == lower(trim(s.name))) {
-            s.index = static_cast<int>(i);
-            return;
-        }
-    throw UsageError{"no column named \"" + s.name + "\" in the header"};
-}
+using intake::layout_of;
+using intake::slot_of;
 
 // Whether `output` (links followed) is one of the four files --classic DIR
 // writes, or the same file under another name.
 bool classic_names_its_file(const std::string& dir, const std::string& output) {
     std::error_code ec;
-    const fs::path out = resolved_path(output);
+    const fs::path out = output::resolved_path(output);
     const fs::path out_dir = fs::weakly_canonical(out.has_parent_path() ? out.parent_path() : ".", ec);
     const fs::path classic_dir = fs::weakly_canonical(dir, ec);
     for (const char* name : CLASSIC_OUTPUT_FILES) {
@@ -143,88 +76,15 @@ std::vector<SystemId> targets_of(const std::vector<std::string>& names) {
     return distinct_systems(targets);
 }
 
-using column_names::Names;
-
-// The first column whose name is among `names` (preferring the earlier
-// names); ABSENT when none, `ambiguous` set when two columns take one name.
-int column_named(const std::vector<std::string>& header, Names names, bool& ambiguous) {
-    for (std::string_view name : names) {
-        int found = Slot::ABSENT;
-        for (std::size_t i = 0; i < header.size(); ++i) {
-            if (lower(trim(header[i])) != name) continue;
-            if (found != Slot::ABSENT) {
-                ambiguous = true;
-                break;
-            }
-            found = static_cast<int>(i);
-        }
-        if (found != Slot::ABSENT) return found;
-    }
-    return Slot::ABSENT;
-}
-
 }  // namespace
 
-CoordinateRoles coordinate_roles(Kind kind) {
-    switch (kind) {
-    case Kind::Geographic: return {"latitude", "longitude"};
-    case Kind::Grid: return {"east", "north"};
-    case Kind::Cadastral: return {"X", "Y"};
-    case Kind::Mgrs: break;
-    }
-    return {"reference", ""};
-}
-
-bool layout_from_names(const std::vector<std::string>& header, Kind kind, bool lonlat,
-                       Layout& layout, std::string& said) {
-    bool ambiguous = false;
-    Layout l;
-    l.explicit_columns = true;
-    const bool mgrs = kind == Kind::Mgrs;
-    Names first = column_names::MGRS, second;
-    switch (kind) {
-    case Kind::Geographic: first = column_names::LATITUDE, second = column_names::LONGITUDE; break;
-    case Kind::Grid: first = column_names::EAST, second = column_names::NORTH; break;
-    case Kind::Cadastral: first = column_names::CADASTRAL_X, second = column_names::CADASTRAL_Y; break;
-    case Kind::Mgrs: break;
-    }
-    l.c1.index = column_named(header, first, ambiguous);
-    l.c2.index = mgrs ? Slot::ABSENT : column_named(header, second, ambiguous);
-    const CoordinateRoles roles = coordinate_roles(kind);
-    const char *role1 = roles.first, *role2 = roles.second;
-    if (lonlat) {
-        std::swap(l.c1.index, l.c2.index);
-        std::swap(role1, role2);
-    }
-    if (ambiguous || l.c1.index == Slot::ABSENT || (!mgrs && l.c2.index == Slot::ABSENT) ||
-        l.c1.index == l.c2.index)
-        return false;
-    l.h.index = column_named(header, column_names::HEIGHT, ambiguous);
-    l.code.index = column_named(header, column_names::CODE, ambiguous);
-    for (Slot* s : {&l.h, &l.code})
-        if (s->index == l.c1.index || s->index == l.c2.index) s->index = Slot::ABSENT;
-    if (l.code.index == l.h.index) l.code.index = Slot::ABSENT;
-    // No code by name: the first column, as without a header, when it is free.
-    if (l.code.index == Slot::ABSENT && l.c1.index != 0 && l.c2.index != 0 && l.h.index != 0)
-        l.code.index = 0;
-    auto tell = [&](const char* role, const Slot& s) {
-        if (s.index < 0) return;
-        if (!said.empty()) said += ", ";
-        said += std::string(role) + " " + header[static_cast<std::size_t>(s.index)] + " (" +
-                std::to_string(s.index + 1) + ")";
-    };
-    said.clear();
-    tell(role1, l.c1);
-    if (!mgrs) tell(role2, l.c2);
-    tell("height", l.h);
-    tell("code", l.code);
-    if (l.code.index < 0) said += "; no code column: the rows are numbered";
-    layout = l;
-    return true;
-}
-
-void Layout::resolve(const std::vector<std::string>& header) {
-    for (Slot* s : {&code, &c1, &c2, &h}) resolve_slot(*s, header);
+Encoding encoding_named(const std::string& name) {
+    const std::string n = lower(name);
+    if (n.empty()) return Encoding::Detect;
+    if (n == "utf-8" || n == "utf8") return Encoding::Utf8;
+    if (n == "windows-1252" || n == "cp1252") return Encoding::Windows1252;
+    if (n == "latin-1" || n == "latin1" || n == "iso-8859-1") return Encoding::Latin1;
+    throw UsageError{"unknown encoding \"" + name + "\" (utf-8, windows-1252 or latin-1)"};
 }
 
 std::vector<SystemId> ConvertPlan::wanted() const {
@@ -266,7 +126,12 @@ KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
         for (Slot s : plan.kept) {
             if (s.index == Slot::BY_NAME && !header)
                 throw UsageError{"--keep by name needs a header row"};
-            if (s.index == Slot::BY_NAME) resolve_slot(s, *header);
+            if (s.index == Slot::BY_NAME) {
+                Layout one;
+                one.code = s;
+                one.resolve(*header);
+                s = one.code;
+            }
             if (header && s.index >= static_cast<int>(header->size()))
                 throw UsageError{"--keep: no column " + std::to_string(s.index + 1) +
                                  " in the header"};
@@ -292,9 +157,14 @@ ConvertPlan plan_of(const ConvertOptions& o) {
     if (o.header && o.no_header) throw UsageError{"--header and --no-header exclude each other"};
     if (o.lonlat && p.kind != Kind::Geographic)
         throw UsageError{"--lonlat applies to geographic systems only"};
-    if (o.angles != "decimal" && p.kind != Kind::Geographic)
+    if (!o.angles.empty() && o.angles != "decimal" && p.kind != Kind::Geographic)
         throw UsageError{"--angles applies to geographic systems only"};
     p.lonlat = o.lonlat;
+    p.angles_given = !o.angles.empty();
+    const std::string axes = lower(o.axes);
+    if (!axes.empty() && p.kind != Kind::Cadastral)
+        throw UsageError{"--axes applies to cadastral systems only"};
+    p.axes = axes == "gis" ? Axes::Gis : axes == "cadastral" ? Axes::Cadastral : Axes::Unset;
     p.angles = o.angles == "dms"      ? AngleForm::Dms
                : o.angles == "packed" ? AngleForm::Packed
                                       : AngleForm::Decimal;
@@ -334,6 +204,11 @@ ConvertPlan plan_of(const ConvertOptions& o) {
     p.grid = o.grid;
     p.grid_datums = o.grid_datums;
     p.grid_fallback = o.grid_fallback;
+    p.geoid = o.geoid;
+    p.geoid_frame = o.geoid_frame;
+    p.geoid_fallback = o.geoid_fallback;
+    p.height_orthometric = ascii::lower(o.height) == "orthometric";
+    if (!o.z.empty()) throw UsageError{"--z is for GIS outputs: a point list has both heights"};
     p.strict = o.strict;
     p.strict_area = o.strict_area;
     p.quiet = o.quiet;

@@ -7,53 +7,32 @@
 #include <vector>
 
 #include "cli/convert_command.hpp"
-#include "cli/row_reader.hpp"
+#include "intake/row_reader.hpp"
+#include "intake/table.hpp"
 #include "griv/griv.hpp"
 
 namespace griv::cli {
 
-// Where an input field comes from: a 0-based position, or a header name
-// still to be looked up (index BY_NAME).
-struct Slot {
-    static constexpr int ABSENT = -1, BY_NAME = -2;
-    int index = ABSENT;
-    std::string name;
-};
-
-// The input fields of a row.
-struct Layout {
-    Slot code, c1, c2, h;  // c2 unused for MGRS
-    bool explicit_columns = false;
-    bool by_name = false;
-    // Looks the fields named by name up in the header; throws UsageError.
-    void resolve(const std::vector<std::string>& header);
-};
-
-// The names of a source's coordinates in messages, in the system's own order:
-// latitude, longitude; east, north; X, Y; an MGRS reference alone.
-struct CoordinateRoles {
-    const char* first;
-    const char* second;
-};
-CoordinateRoles coordinate_roles(Kind kind);
-
-// The layout a header's usual names give a source of `kind` (x, y, lon, lat,
-// est, nord, easting, northing, quota, h, code, id, name ...; case ignored):
-// set and true when it names every coordinate once, with `said` telling which
-// columns it took ("east X (1), north Y (2), code fid (3)"); without a code
-// by name, the first column is the code when it is no coordinate or height.
-// With `lonlat`
-// the first coordinate is the longitude, as --lonlat reads it.
-bool layout_from_names(const std::vector<std::string>& header, Kind kind, bool lonlat,
-                       Layout& layout, std::string& said);
+// The table rules live in the intake; the plan names them as its own.
+using intake::AngleForm;
+using intake::Axes;
+using intake::CoordinateRoles;
+using intake::Delimiter;
+using intake::Encoding;
+using intake::Layout;
+using intake::NumberStatus;
+using intake::Record;
+using intake::RowReader;
+using intake::parse_angle;
+using intake::parse_number;
+using intake::Slot;
+using intake::coordinate_roles;
 
 enum class OutputFormat { Csv, GeoJson };
 // Which of the input's other columns (neither code, coordinates nor height)
 // the output keeps, after the code and before the converted columns.
 enum class KeepRule { All, None, Listed };
-// Whether the first record is the header: --header, --no-header, or
-// detected (it reads as no coordinates and looks like names).
-enum class HeaderRule { Detect, Present, Absent };
+using intake::HeaderRule;
 
 struct ConvertPlan {
     // Input.
@@ -64,9 +43,11 @@ struct ConvertPlan {
     HeaderRule header = HeaderRule::Detect;
     Layout layout;
     bool lonlat = false;
+    Axes axes = Axes::Unset;
     KeepRule keep = KeepRule::All;
     std::vector<Slot> kept;  // Listed: by header name or position
     AngleForm angles = AngleForm::Decimal;
+    bool angles_given = false;  // --angles: no DMS found by its marks
     // Conversion.
     SystemId from{};
     Kind kind = Kind::Geographic;  // the source's
@@ -77,6 +58,10 @@ struct ConvertPlan {
     std::string grid;            // NTv2 file; empty: none
     std::string grid_datums;     // "FROM,TO" in place of the grid's header; empty: the header's
     bool grid_fallback = false;  // outside the grid: the seven parameters, warned
+    std::string geoid;            // geoid model (file or "egm96"); empty: none
+    std::string geoid_frame;      // its frame; empty: from its name
+    bool geoid_fallback = false;  // outside the model: converted, warned, no _H
+    bool height_orthometric = false;  // --height orthometric: the input's heights above the geoid
     // Rows.
     bool strict = false, strict_area = false, quiet = false;
     // Output.
@@ -104,6 +89,10 @@ struct KeptColumns {
 };
 KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
                          const std::vector<std::string>* header);
+
+// --encoding's text (utf-8, windows-1252, latin-1, any case; empty: detected);
+// throws UsageError.
+Encoding encoding_named(const std::string& name);
 
 // The plan of the options; throws UsageError for options that cannot go
 // together or name nothing.

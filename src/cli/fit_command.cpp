@@ -13,12 +13,16 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/command_errors.hpp"
 #include "cli/fit_pictures.hpp"
-#include "cli/row_reader.hpp"
+#include "gis/gis.hpp"
+#include "intake/table.hpp"
+#include "text/ascii.hpp"
 #include "griv/fit.hpp"
 #include "griv/griv.hpp"
 
@@ -26,6 +30,7 @@ namespace griv::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using intake::Rejection;
 
 // A point of a list and where it was read.
 struct Listed {
@@ -33,82 +38,67 @@ struct Listed {
     long line;
 };
 
-// Reads a list as griv convert reads its input: code, first and second
-// coordinate in the system's own order, optional height; the delimiter and a
-// header row detected. Bad rows are named on standard error and counted.
-std::vector<Listed> read_list(const std::string& path, SystemId system, int& bad) {
+// Reads a list through the intake, by the rules griv convert reads its
+// input by: the delimiter, a header and its columns by name detected, else
+// code, first and second coordinate in the system's own order, optional
+// height. Bad rows are named on standard error and counted.
+std::vector<Listed> read_list(const std::string& path, SystemId system, const std::string& axes,
+                              int& bad) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) throw FileError{"cannot read " + path + ": is a directory"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FileError{"cannot open " + path + ": " + std::strerror(errno)};
-    const bool geographic = info(system).kind == Kind::Geographic;
-    RowReader reader(in);
-    Record rec;
-    std::string error;
-    std::vector<Listed> out;
-    bool first = true;
-    while (reader.next(rec, error)) {
-        const bool comma_ok = reader.delimiter() != Delimiter::Comma;
-        const auto report = [&](int column, const std::string& why) {
-            std::fprintf(stderr, "%s:%ld:%d: %s\n", path.c_str(), rec.line, column, why.c_str());
-            ++bad;
-        };
-        if (!error.empty()) {
-            report(static_cast<int>(rec.fields.size()), error);
-            continue;
-        }
-        const auto& f = rec.fields;
-        Coordinates c;
+    std::ifstream in;
+    std::unique_ptr<intake::RecordSource> sheet;
+    if (gis::is_sheet(path)) {
         std::string why;
-        int column = 0;
-        if (f.size() < 3) {
-            why = "a point needs a code and two coordinates";
-            column = static_cast<int>(f.size()) + 1;
-        } else {
-            for (int k = 0; k < 2 && why.empty(); ++k) {
-                double& v = k == 0 ? c.c1 : c.c2;
-                const std::string& s = f[static_cast<std::size_t>(k + 1)];
-                column = k + 2;
-                if (geographic) {
-                    why = parse_angle(s, AngleForm::Decimal, comma_ok, k == 0 ? "NS" : "EW", v);
-                } else {
-                    const NumberStatus st = parse_number(s, comma_ok, v);
-                    if (st != NumberStatus::Ok)
-                        why = st == NumberStatus::NotFinite ? "not a finite number" : "not a number";
-                }
-            }
-        }
-        // A first row none of whose coordinates reads is a header.
-        double scratch = 0;
-        if (first && !why.empty() && f.size() >= 3 &&
-            (geographic ? !parse_angle(f[1], AngleForm::Decimal, comma_ok, "NS", scratch).empty()
-                        : parse_number(f[1], comma_ok, scratch) != NumberStatus::Ok)) {
-            first = false;
-            continue;
-        }
-        first = false;
-        if (why.empty() && geographic && std::fabs(c.c1) > 90.0) {
-            why = "latitude beyond 90 degrees";
-            column = 2;
-        }
-        c.h = std::numeric_limits<double>::quiet_NaN();
-        if (why.empty() && f.size() >= 4 && !f[3].empty()) {
-            const NumberStatus st = parse_number(f[3], comma_ok, c.h);
-            if (st != NumberStatus::Ok) {
-                why = "height: not a number";
-                column = 4;
-            }
-        }
-        if (why.empty() && f[0].empty()) {
-            why = "a point needs a code";
-            column = 1;
-        }
-        if (!why.empty()) {
-            report(column, why);
-            continue;
-        }
-        out.push_back({{f[0], c}, rec.line});
+        sheet = gis::open_sheet(path, why);
+        if (!sheet) throw FileError{why};
+    } else {
+        in.open(path, std::ios::binary);
+        if (!in) throw FileError{"cannot open " + path + ": " + std::strerror(errno)};
     }
+    intake::TableOptions options;
+    options.layout = intake::layout_of("", false);
+    const std::string a = ascii::lower(axes);
+    options.axes = a == "gis" ? intake::Axes::Gis : a == "cadastral" ? intake::Axes::Cadastral
+                                                                     : intake::Axes::Unset;
+    std::optional<intake::PointTable> table_of;
+    if (sheet)
+        table_of.emplace(std::move(sheet), system, options);
+    else
+        table_of.emplace(in, system, options);
+    intake::PointTable& table = *table_of;
+    const auto say = [&] {
+        for (const intake::PointTable::Note& n : table.take_notes()) {
+            if (n.line > 0)
+                std::fprintf(stderr, "griv: %s:%ld: %s\n", path.c_str(), n.line, n.text.c_str());
+            else
+                std::fprintf(stderr, "griv: %s: %s\n", path.c_str(), n.text.c_str());
+        }
+    };
+    try {
+        table.read_header();
+    } catch (const intake::ColumnsError& e) {
+        throw UsageError{path + (e.line > 0 ? ":" + std::to_string(e.line) : std::string()) + ": " +
+                         std::string(e.reason())};
+    }
+    if (info(system).kind == Kind::Mgrs)
+        throw UsageError{std::string(info(system).key) + " is an MGRS system: a fit needs numbers"};
+    std::vector<Listed> out;
+    intake::PointTable::Row row;
+    while (table.next(row)) {
+        say();
+        std::optional<Rejection> why = row.bad;
+        if (!why && (table.layout().code.index < 0 || row.code.empty()))
+            why = Rejection{std::max(1, table.layout().code.index + 1), "a point needs a code"};
+        if (why) {
+            std::fprintf(stderr, "%s:%ld:%d: %s\n", path.c_str(), row.line, why->column,
+                         why->reason.c_str());
+            ++bad;
+            continue;
+        }
+        out.push_back({{std::string(row.code), row.point}, row.line});
+    }
+    say();
     if (in.bad()) throw FileError{"cannot read " + path};
     return out;
 }
@@ -154,28 +144,17 @@ void join(const FitOptions& o, const std::vector<Listed>& src, const std::vector
         }
 }
 
-// Written whole or not at all: a temporary file beside it, renamed.
+// Written whole or not at all (output/output_file.hpp).
 void write_atomically(const std::string& path, const std::string& text) {
-    const fs::path p(path);
-    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    std::string name = ".";
-    name += p.filename().string();
-    name += ".griv-XXXXXX";
-    std::string tmpl = (dir / name).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) throw FileError{"cannot create a file next to " + path + ": " + std::strerror(errno)};
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE* f = ::fdopen(fd, "wb");
-    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = f != nullptr && std::fflush(f) == 0 && ok && ::fsync(fd) == 0;
-    if (f != nullptr) ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmpl.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
+    output::OutputFile out;
+    out.open(path);
+    if (std::fwrite(text.data(), 1, text.size(), out.f) != text.size()) {
+        const int err = errno != 0 ? errno : EIO;
+        out.discard();
         throw FileError{"cannot write " + path + ": " + std::strerror(err)};
     }
+    const std::string why = out.commit();
+    if (!why.empty()) throw FileError{why};
 }
 
 std::string fixed(double v, int decimals, int width) {
@@ -270,8 +249,8 @@ int fit_lists(const FitOptions& o) {
     if (!(o.tolerance >= 0.0)) throw UsageError{"--tolerance must be a distance in metres"};
 
     int bad = 0;
-    const std::vector<Listed> src = read_list(o.source, from, bad);
-    const std::vector<Listed> dst = read_list(o.target, to, bad);
+    const std::vector<Listed> src = read_list(o.source, from, o.axes, bad);
+    const std::vector<Listed> dst = read_list(o.target, to, o.axes, bad);
     check_unique(o.source, src, bad);
     check_unique(o.target, dst, bad);
     std::vector<ControlPoint> a, b;

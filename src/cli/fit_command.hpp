@@ -9,6 +9,7 @@ namespace griv::cli {
 struct FitOptions {
     std::string from, to;
     std::string source, target;  // the two point lists
+    std::string axes;  // a cadastral list's x/y columns: cadastral or gis; empty: cadastral, said
     std::string model = "similarity";
     std::string vertical = "none";
     double tolerance = 0.0;  // m; 0: 3 sigma0

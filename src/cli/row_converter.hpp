@@ -16,11 +16,7 @@
 
 namespace griv::cli {
 
-// A row left out: the 1-based field and why.
-struct Rejection {
-    int column;
-    std::string reason;
-};
+using intake::Rejection;
 
 class Converter {
 public:
@@ -31,18 +27,16 @@ public:
     // system (as convert_all fills them; only the wanted systems are set); a
     // rejection when unusable.
     // Whether the point lies in the source system's area is left in in_area().
-    std::optional<Rejection> convert(const std::vector<std::string>& f, const Layout& l,
-                                     bool& has_h, std::span<Result> out);
-
-    // Whether a first record is a header: each of its coordinate fields is
-    // there, reads as no coordinate and looks like a name. A first record
-    // that is neither data nor a header is a bad row like any other.
-    bool looks_like_header(const std::vector<std::string>& f, const Layout& l) const;
-
-    void set_delimiter(Delimiter d) { delimiter_ = d; }
+    // `row` is a record the intake read as a point; `c1_column` the 1-based
+    // field a conversion failure is laid on.
+    std::optional<Rejection> convert(const intake::PointTable::Row& row, int c1_column,
+                                     std::span<Result> out);
 
     // Whether the last usable record's point lies in its system's area.
     bool in_area() const { return in_area_; }
+    // The point the last usable record gave, in the source's order.
+    const Coordinates& taken() const { return taken_; }
+
 
     // The answers the dialogue takes for the point just converted, after its
     // code: the numbers in the order it asks them (an empty height answer when
@@ -50,12 +44,10 @@ public:
     void classic_answers(bool has_h, std::vector<std::string>& answers) const;
 
 private:
-    bool comma_ok() const { return delimiter_ != Delimiter::Comma; }
     const ConvertPlan& plan_;
     SystemId from_;
     Kind kind_;
     AngleForm form_ = AngleForm::Decimal;
-    Delimiter delimiter_ = Delimiter::Unknown;
     std::vector<SystemId> wanted_;
     Profile profile_;
     const TargetCorrections& corrections_;

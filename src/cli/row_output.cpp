@@ -89,9 +89,11 @@ std::size_t csv_room(std::string_view s) { return 2 + 2 * s.size(); }
 char* put_csv_text(char* p, std::string_view s, bool comma) {
     // One pass over the text (find_first_of would search the set once a character).
     const char separator = comma ? ';' : ',';
+    // A text that begins with a byte order mark is quoted: written first in
+    // the file, a reader would take its mark for the file's.
     const bool plain = std::none_of(s.begin(), s.end(), [separator](char c) {
         return c == separator || c == '"' || c == '\r' || c == '\n';
-    });
+    }) && s.substr(0, 3) != "\xEF\xBB\xBF";
     if (plain) return put(p, s);
     *p++ = '"';
     for (const char c : s) {

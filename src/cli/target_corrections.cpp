@@ -1,9 +1,12 @@
 #include "cli/target_corrections.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -14,6 +17,7 @@
 #endif
 #ifdef GRIV_HAVE_PROJ
 #include "griv/datum_grid.hpp"
+#include "griv/geoid.hpp"
 #endif
 
 namespace griv::cli {
@@ -26,6 +30,14 @@ struct TargetCorrections::State {
 #ifdef GRIV_HAVE_PROJ
     std::optional<DatumGrid> grid;
     bool fallback = false;
+    std::optional<Geoid> geoid;
+    bool geoid_fallback = false, orthometric_in = false;
+    std::string outside_geoid;  // "outside the geoid FILE"
+    // The wanted systems and the model's frame, for the wanted systems
+    // last given (the converting loop gives the same every row).
+    std::vector<SystemId> with_frame;
+    const SystemId* with_frame_of = nullptr;
+    bool frame_added = false;
 #endif
     std::string warning;
 
@@ -126,20 +138,116 @@ void TargetCorrections::load_grid(const std::string& path, const std::string& da
 #endif
 }
 
+void TargetCorrections::load_geoid(const std::string& name, const std::string& frame,
+                                   bool fallback, bool orthometric_in, SystemId from,
+                                   Profile profile) {
+    if (name.empty()) {
+        if (!frame.empty()) throw UsageError{"--geoid-frame needs --geoid"};
+        if (fallback) throw UsageError{"--geoid-fallback needs --geoid"};
+        if (orthometric_in) throw UsageError{"--height orthometric needs --geoid"};
+        return;
+    }
+#ifndef GRIV_HAVE_PROJ
+    (void)from, (void)profile;
+    throw Error("griv: --geoid " + name + ": this griv was built without geoid support (PROJ)");
+#else
+    if (profile != Profile::Exact)
+        throw UsageError{"--geoid works on the exact profile, not the classic one"};
+    if (info(from).kind == Kind::Mgrs)
+        throw UsageError{"--geoid takes no MGRS source: convert " + std::string(info(from).key) +
+                         " to " + std::string(info(mgrs_datum_system(from)).key) + " first"};
+    try {
+        state_->geoid.emplace(geoid_path(name), frame);
+    } catch (const GeoidFileError& e) {
+        throw FileError{std::string(e.reason())};
+    } catch (const GeoidFrameError& e) {
+        throw UsageError{std::string(e.reason())};
+    }
+    const Geoid& g = *state_->geoid;
+    std::string said = "griv: --geoid " + name + ": ";
+    if (g.path() != name) said += g.path() + ", ";
+    said += std::string(g.format()) + " model on " + std::string(g.frame_datum());
+    if (g.frame_inferred()) said += " (taken from its name: --geoid-frame to say)";
+    if (name == "egm96" || g.path().find("egm96") != std::string::npos)
+        said += "; EGM96 is good to about a metre in Italy, a national model to centimetres";
+    std::fprintf(stderr, "%s\n", said.c_str());
+    state_->geoid_fallback = fallback;
+    state_->orthometric_in = orthometric_in;
+    state_->outside_geoid = "outside the geoid " + g.path();
+#endif
+}
+
+std::string TargetCorrections::heights_said() const {
+#ifdef GRIV_HAVE_PROJ
+    if (state_->geoid)
+        return std::string(state_->orthometric_in ? "heights read above the geoid; " : "") +
+               "<key>_h ellipsoidal on each system's datum, <key>_H above the geoid " +
+               state_->geoid->path();
+#endif
+    return {};
+}
+
 const std::string& TargetCorrections::warning() const { return state_->warning; }
 
 void TargetCorrections::convert(SystemId from, const Coordinates& in,
                                 std::span<const SystemId> wanted, std::span<Result> out,
                                 int mgrs_digits, Profile profile) const {
 #ifdef GRIV_HAVE_PROJ
+    state_->warning.clear();
+    // With a geoid: the source's height made ellipsoidal (--height
+    // orthometric), and the point's height above the geoid, the same for
+    // every system.
+    Coordinates p = in;
+    double above = std::numeric_limits<double>::quiet_NaN();
+    bool outside = false;
+    std::span<const SystemId> systems = wanted;
+    if (state_->geoid && state_->orthometric_in) {
+        const std::optional<double> h = state_->geoid->ellipsoidal(from, in);
+        if (h) {
+            p.h = *h;
+            above = in.h;
+        } else {
+            outside = true;
+            p.h = std::numeric_limits<double>::quiet_NaN();
+        }
+    } else if (state_->geoid) {
+        // The model's frame converted in the same pass as the targets: its
+        // latitude, longitude and height give the height above the geoid.
+        State& s = *state_;
+        if (s.with_frame_of != wanted.data() || s.with_frame.size() < wanted.size()) {
+            s.with_frame.assign(wanted.begin(), wanted.end());
+            s.frame_added = std::find(wanted.begin(), wanted.end(), s.geoid->frame_system()) ==
+                            wanted.end();
+            if (s.frame_added) s.with_frame.push_back(s.geoid->frame_system());
+            s.with_frame_of = wanted.data();
+        }
+        systems = s.with_frame;
+    }
     if (state_->grid) {
-        state_->warning.clear();
-        if (state_->grid->convert_some(from, in, wanted, out, mgrs_digits, state_->fallback))
+        if (state_->grid->convert_some(from, p, systems, out, mgrs_digits, state_->fallback))
             state_->warning = "outside the grid " + state_->grid->path() +
                               ": converted with the seven-parameter shift (--grid-fallback)";
     } else {
-        convert_some(from, in, wanted, out, mgrs_digits, profile);
+        convert_some(from, p, systems, out, mgrs_digits, profile);
     }
+    if (state_->geoid && !state_->orthometric_in) {
+        const Coordinates& f = out[state_->geoid->frame_system().index].coord;
+        const std::optional<double> n = state_->geoid->undulation(f.c1, f.c2);
+        if (n)
+            above = f.h - *n;
+        else
+            outside = true;
+    }
+    if (outside) {
+        if (!state_->geoid_fallback) throw Error("griv: " + state_->outside_geoid);
+        state_->warning = state_->outside_geoid +
+                          (state_->orthometric_in
+                               ? ": converted without its height (--geoid-fallback)"
+                               : ": no height above the geoid (--geoid-fallback)") +
+                          (state_->warning.empty() ? "" : "; " + state_->warning);
+    }
+    if (state_->geoid)
+        for (SystemId id : wanted) out[id.index].orthometric = above;
 #else
     convert_some(from, in, wanted, out, mgrs_digits, profile);
 #endif

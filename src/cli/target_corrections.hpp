@@ -39,6 +39,21 @@ public:
     void load_grid(const std::string& path, const std::string& datums, bool fallback,
                    SystemId from, std::span<const SystemId> targets, Profile profile);
 
+    // Reads a geoid model (--geoid: a file, or "egm96"): every wanted
+    // system but MGRS gets its height above the geoid (Result::orthometric);
+    // `frame` is --geoid-frame (empty: inferred), `fallback` --geoid-fallback
+    // (outside the model: converted with a warning, no height above the
+    // geoid, in place of rejected), `orthometric_in` --height orthometric
+    // (the source's heights are above the geoid: made ellipsoidal on the
+    // source's datum before the conversion). What it opened is said on
+    // standard error. Does nothing when all are empty. Throws UsageError or
+    // FileError, or Error when this griv was built without PROJ.
+    void load_geoid(const std::string& name, const std::string& frame, bool fallback,
+                    bool orthometric_in, SystemId from, Profile profile);
+    // The heights of the output, for the run's last line; empty without a
+    // geoid.
+    std::string heights_said() const;
+
     // convert_some, through the grid where it applies, then the fit's target
     // system corrected. Throws Error for a point outside the grid (without
     // fallback). Called from the reading thread only (warning() is per call).

@@ -16,8 +16,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "intake/row_reader.hpp"
+#include "intake/table.hpp"
+#include "output/staging.hpp"
 
 namespace griv::gis {
 
@@ -31,14 +36,35 @@ struct GisRequest {
                                    // empty: from output's extension
     bool strict = false;           // first rejected feature: nothing written, status 1
     bool strict_area = false;      // reject a feature with a vertex outside its area
-    std::string misplaced_option;  // a point-list option given: a usage error naming it
-    // The caller's part in the private folder the output is staged in, so
-    // that a signal ending the run removes it: make_staging makes it from a
-    // mkdtemp(3) pattern and returns its path ("" with errno set when it
-    // cannot); staging_gone is called once it is removed. Empty: the module
-    // makes the folder itself.
-    std::function<std::string(std::string pattern)> make_staging;
-    std::function<void()> staging_gone;
+    // A point-list option given that a GIS layer has no use for: a usage
+    // error naming it when the source is a layer (a point table, a CSV
+    // without a WKT column or a spreadsheet, takes them all).
+    std::string misplaced_option;
+    // A point-list option no GIS run takes (the dialogue's files, grids, fits,
+    // MGRS digits, decimal-comma CSV): a usage error naming it.
+    std::string unsupported_option;
+    // A point table source: read by the intake's rules, as griv convert
+    // reads a point list (its columns, axes, angles, encoding).
+    bool point_table = false;  // the source is one (the command line decides)
+    intake::TableOptions table;
+    std::string keep = "all";  // the table's other columns kept: all, none, or a list
+    bool types = false;        // a CSV layer's attributes typed by GDAL (else text)
+    // Makes the OutputFile (output/output_file.hpp, open_staged) the output
+    // is written through, for request.output; null with the reason in `why`
+    // when it cannot be made.
+    std::function<std::unique_ptr<output::Staging>(const std::string& output, std::string& why)>
+        stage;
+    // Heights above a geoid (--geoid with --height orthometric or --z
+    // orthometric), the model the caller's: `geoid` takes a vertex of a
+    // source system (its catalogue position; c1, c2, h in the system's own
+    // order and units) and turns h into its height above the geoid, or with
+    // to_ellipsoidal back into the ellipsoidal height; false outside the
+    // model, whose name `geoid_name` is (a feature with such a vertex is
+    // rejected "outside the geoid NAME"). Empty: no geoid.
+    std::function<bool(int system, double c1, double c2, double& h, bool to_ellipsoidal)> geoid;
+    std::string geoid_name;
+    bool height_orthometric = false;  // the sources' Z is above the geoid
+    bool z_orthometric = false;       // the outputs' Z is above the geoid
 };
 
 // Whether `griv convert` with this input, output (-o, may be empty) and
@@ -54,5 +80,13 @@ bool is_gis_run(const std::string& input, const std::string& output, const std::
 // line. Exit status: 0 every feature converted, 1 features rejected (the
 // others written), 2 usage or file error (nothing written).
 int convert_gis(const GisRequest& request);
+
+// Whether a path names a spreadsheet (.xlsx, .ods), read as a point table.
+bool is_sheet(const std::string& path);
+
+// The first sheet of a spreadsheet as records, one a row, each cell's text a
+// field (GDAL's XLSX and ODS drivers, in the module); null with the reason in
+// `why` when it cannot be read or GDAL is missing.
+std::unique_ptr<intake::RecordSource> open_sheet(const std::string& path, std::string& why);
 
 }  // namespace griv::gis

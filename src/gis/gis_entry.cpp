@@ -80,13 +80,22 @@ bool is_gis_run(const std::string& input, const std::string& output, const std::
     if (input.empty() || input == "-") return false;
     const std::string in_ext = extension_of(input);
     if (one_of(in_ext, GIS_EXTENSIONS)) return true;
-    return in_ext == "csv" && csv_has_wkt_column(input);
+    // A named pipe is not looked into: its first bytes are the reader's.
+    std::error_code ec;
+    return in_ext == "csv" && fs::is_regular_file(input, ec) && csv_has_wkt_column(input);
 }
 
-int convert_gis(const GisRequest& request) {
+bool is_sheet(const std::string& path) {
+    const std::string e = extension_of(path);
+    return e == "xlsx" || e == "ods";
+}
+
 #ifdef GRIV_HAVE_GDAL
-    using Entry = int (*)(const GisRequest*);
-    std::string why;
+namespace {
+
+// The module's entry point `name`, the module loaded once; null with the
+// reason in `why`.
+void* module_entry(const char* name, std::string& why) {
     // Next to the program (the build folder), in the library folder of the
     // prefix it is installed in, in the one it was configured for.
     const std::string self = self_folder();
@@ -101,12 +110,24 @@ int convert_gis(const GisRequest& request) {
             why = e ? e : path;
             continue;
         }
-        const auto entry = reinterpret_cast<Entry>(::dlsym(module, "griv_gis_ogr_convert"));
-        if (entry) return entry(&request);  // the module stays loaded until exit
-        why = path + " has no entry point";
+        if (void* entry = ::dlsym(module, name)) return entry;  // stays loaded until exit
+        why = path + " has no entry point " + name;
     }
-    std::fprintf(stderr, "griv: GIS files need the module %s, which cannot be loaded%s%s\n",
-                 MODULE_NAME, why.empty() ? " (not installed)" : ": ", why.c_str());
+    why = std::string("GIS files need the module ") + MODULE_NAME + ", which cannot be loaded" +
+          (why.empty() ? " (not installed)" : ": " + why);
+    return nullptr;
+}
+
+}  // namespace
+#endif
+
+int convert_gis(const GisRequest& request) {
+#ifdef GRIV_HAVE_GDAL
+    using Entry = int (*)(const GisRequest*);
+    std::string why;
+    if (void* entry = module_entry("griv_gis_ogr_convert", why))
+        return reinterpret_cast<Entry>(entry)(&request);
+    std::fprintf(stderr, "griv: %s\n", why.c_str());
 #else
     const std::string what = !request.format.empty() ? "--format " + request.format
                              : is_gis_run("", request.output, "") ? request.output
@@ -116,6 +137,19 @@ int convert_gis(const GisRequest& request) {
                  what.c_str());
 #endif
     return 2;
+}
+
+std::unique_ptr<intake::RecordSource> open_sheet(const std::string& path, std::string& why) {
+#ifdef GRIV_HAVE_GDAL
+    using Entry = intake::RecordSource* (*)(const std::string*, std::string*);
+    if (void* entry = module_entry("griv_gis_ogr_sheet", why))
+        return std::unique_ptr<intake::RecordSource>(reinterpret_cast<Entry>(entry)(&path, &why));
+    return nullptr;
+#else
+    why = path + ": spreadsheets are read through GDAL, and griv was built without it "
+                 "(GRIV_GDAL=OFF)";
+    return nullptr;
+#endif
 }
 
 }  // namespace griv::gis

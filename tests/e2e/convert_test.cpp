@@ -291,7 +291,8 @@ TEST(Convert, EveryBadRowIsNamedAndLeftOut) {
           "4:2: unusable MGRS reference: zone 99 outside 31-60",
           "5:2: unusable MGRS reference: empty"}},
         {"bad_quote.csv", {"--from", "wgs84"}, {"G1"}, {"3:1: a quoted field is left open"}},
-        // A decimal comma, even quoted, is no number where the comma delimits.
+        // A quoted decimal comma is read where the comma delimits ("43,6");
+        // a quoted field with two commas is no number.
         {"bad_comma.csv", {"--from", "wgs84"}, {"G1", "G2"}, {"3:2: latitude: not a number"}},
     };
     for (const BadCase& c : cases) {

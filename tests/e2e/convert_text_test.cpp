@@ -47,7 +47,8 @@ TEST(ConvertText, EveryRowReadIsCountedOnce) {
               "-:4:1: a quoted field is left open\n"
               "-:6:2: latitude beyond 90 degrees\n"
               "-:8:3: wrong number of fields: 2, expected 3 or 4\n"
-              "-:11:2: latitude: not a number\n"
+              "-:11:2: latitude: not a number: thousands separators ('.' in 1.681.932): write it "
+              "without them\n"
               "-:13:3: a quoted field is left open\n"
               "-:15:2: latitude: not a number\n"
               "griv: 9 rows converted, 6 rejected\n");
@@ -64,8 +65,15 @@ TEST(ConvertText, ANumberThatIsNoneNamesItsCoordinate) {
         const char* row;
         const char* message;
     } cases[] = {
-        {"gb-west", "P1,1.681.932,70,4800000\n", "-:1:2: east: not a number\n"},
-        {"gb-west", "P1,1681932.70,4.800.000\n", "-:1:3: north: not a number\n"},
+        {"gb-west", "P1,1.681.932,70,4800000\n",
+         "-:1:2: east: not a number: thousands separators ('.' in 1.681.932): write it without "
+         "them\n"},
+        {"gb-west", "P1,1681932.70,4.800.000\n",
+         "-:1:3: north: not a number: thousands separators ('.' in 4.800.000): write it without "
+         "them\n"},
+        {"gb-west", "P1;1.681.932,70;4800000\n",
+         "-:1:2: east: not a number: thousands separators ('.' in 1.681.932,70): write it "
+         "without them\n"},
         {"cat-siena", "P1,1.000.0,5000\n", "-:1:2: X: not a number\n"},
         {"cat-siena", "P1,1000,5.000.0\n", "-:1:3: Y: not a number\n"},
         {"wgs84", "P1,43.5,11.25.3\n", "-:1:3: longitude: not a number\n"},

@@ -197,14 +197,16 @@ TEST(Profiles, AreasOfUseWarnRejectAndCount) {
     const Outcome r = run_args(dir, {"convert", "--from", "gb-west", "--to", "wgs84,gb-east"}, rows);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
-              "-:1: outside the area of gb-west\n"
+              "-:1: outside the area of gb-west; read with east and north swapped it lies "
+              "inside: swapped columns?\n"
               "griv: 2 rows converted, 0 rejected; 2 target values outside their system's area\n");
     EXPECT_EQ(table(r.out).size(), 2u);
     const Outcome s =
         run_args(dir, {"convert", "--from", "gb-west", "--to", "wgs84", "--strict-area"}, rows);
     EXPECT_EQ(s.status, 1);
     EXPECT_EQ(s.err,
-              "-:1:2: outside the area of gb-west (--strict-area)\n"
+              "-:1:2: outside the area of gb-west; read with east and north swapped it lies "
+              "inside: swapped columns? (--strict-area)\n"
               "griv: 1 rows converted, 1 rejected\n");
     const auto kept = table(s.out);
     ASSERT_EQ(kept.size(), 1u);

@@ -71,7 +71,11 @@ TEST(FitCommand, TheWorkedExampleReportsAndWritesItsFiles) {
     const Outcome r = griv(dir, fit_args({"-o", "fit.json", "--residuals", "res.geojson",
                                           "--plot", "res.svg"}));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    // The list's cadastral X, Y header is read as X north, Y east, and said.
+    EXPECT_EQ(r.err,
+              "griv: cad.csv: columns taken from the header: X X (2), Y Y (3), height h (4), "
+              "code code (1); x and y read as the cadastral X (north) and Y (east): --axes gis "
+              "reads x as east\n");
     EXPECT_THAT(r.out, HasSubstr("griv fit: cat-siena -> rdn2008-utm32, model rigid, vertical offset, 6 points"));
     EXPECT_THAT(r.out, HasSubstr("sigma0 0.0101 m, redundancy 9; vertical sigma0 0.0144 m, redundancy 5"));
     EXPECT_THAT(r.out, HasSubstr("rotation    arcsec           13.585       0.668"));
@@ -167,7 +171,7 @@ TEST(FitCommand, BadInputGetsOneClearLineAndItsStatus) {
         {"duplicate code", cad + "PF02,-1010.950,402.880,298.75\n", GNSS, {}, 1,
          "cad.csv:8:1: code PF02 already on line 3\n"},
         {"bad number", "PF01,-1204.31,abc,1\nPF02,1,2,3\n", GNSS, {}, 1,
-         "cad.csv:1:3: not a number\n"},
+         "cad.csv:1:3: Y: not a number\n"},
         {"bad height", cad + "PF09,1,2,x\n", GNSS, {}, 1, "cad.csv:8:4: height: not a number\n"},
         {"coincident", "P1,0,0,1\nP2,0,0,1\nP3,100,5,1\n",
          "P1;688304.542;4797572.247;409.036\nP2;688304.542;4797572.247;409.036\nP3;689546.746;4797800.489;395.327\n",

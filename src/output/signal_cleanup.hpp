@@ -13,7 +13,7 @@
 
 #include <string>
 
-namespace griv::cli {
+namespace griv::output {
 
 // The signals the handler serves are blocked while one lives, on the calling
 // thread: a file or folder made and held inside one is never left behind by
@@ -52,4 +52,4 @@ private:
     int slot_ = -1;
 };
 
-}  // namespace griv::cli
+}  // namespace griv::output

@@ -1,4 +1,4 @@
-#include "cli/signal_cleanup.hpp"
+#include "output/signal_cleanup.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstring>
 
-namespace griv::cli {
+namespace griv::output {
 namespace {
 
 // The table the handler reads: a slot's path is written before its kind is
@@ -120,4 +120,4 @@ void RemovedOnSignal::forget() {
     slot_ = -1;
 }
 
-}  // namespace griv::cli
+}  // namespace griv::output

@@ -1,6 +1,6 @@
 // The usual header names of a point list's columns, lower case: what a GIS
 // export, a spreadsheet or a surveyor's list calls a coordinate, a height or
-// a point's code. Read by griv convert's point lists and by its GIS sources.
+// a point's code. The intake's rules (intake/table.hpp) and the GIS sources read them.
 #pragma once
 
 #include <span>

@@ -1,4 +1,4 @@
-#include "cli/row_reader.hpp"
+#include "intake/row_reader.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
-namespace griv::cli {
+namespace griv::intake {
 
 using ascii::trim;
 
@@ -27,8 +27,10 @@ Delimiter detect_delimiter(std::string_view line) {
     return Delimiter::Blanks;
 }
 
-bool split_fields(std::string_view text, Delimiter delimiter, std::vector<std::string>& out) {
+bool split_fields(std::string_view text, Delimiter delimiter, std::vector<std::string>& out,
+                  std::vector<bool>* quoted) {
     out.clear();
+    if (quoted) quoted->clear();
     const bool blanks = delimiter == Delimiter::Blanks;
     const char d = static_cast<char>(delimiter);
     auto is_delim = [&](char c) { return blanks ? ascii::is_blank(c) : c == d; };
@@ -43,6 +45,7 @@ bool split_fields(std::string_view text, Delimiter delimiter, std::vector<std::s
     for (;;) {
         skip_blanks(i);
         std::string field;
+        if (quoted) quoted->push_back(i < text.size() && text[i] == '"');
         if (i < text.size() && text[i] == '"') {
             ++i;
             bool closed = false;
@@ -127,6 +130,7 @@ bool RowReader::next(Record& record, std::string& error) {
     record.line = line_;
     if (overlong) {
         record.fields.clear();
+        record.quoted.clear();
         error = "line longer than " + std::to_string(MAX_LINE_BYTES) + " bytes";
         return true;
     }
@@ -139,6 +143,7 @@ bool RowReader::next(Record& record, std::string& error) {
     case Encoding::Utf8:
         if (const std::size_t at = utf8::first_invalid(buffer_); at != std::string::npos) {
             record.fields.clear();
+            record.quoted.clear();
             error = "not UTF-8: byte " + std::to_string(at + 1) + " of the line (--encoding)";
             return true;
         }
@@ -149,7 +154,7 @@ bool RowReader::next(Record& record, std::string& error) {
     case Encoding::Latin1: buffer_ = utf8::from_code_page(buffer_, utf8::CodePage::Latin1); break;
     }
     if (delimiter_ == Delimiter::Unknown) delimiter_ = detect_delimiter(buffer_);
-    if (!split_fields(buffer_, delimiter_, record.fields))
+    if (!split_fields(buffer_, delimiter_, record.fields, &record.quoted))
         error = "a quoted field is left open";
     return true;
 }
@@ -182,6 +187,39 @@ NumberStatus parse_number(std::string_view field, bool decimal_comma, double& va
     if (ec != std::errc()) return NumberStatus::NotANumber;
     if (!std::isfinite(value)) return NumberStatus::NotFinite;
     return NumberStatus::Ok;
+}
+
+bool has_dms_marks(std::string_view field) {
+    for (std::string_view mark : {"\xC2\xB0", "\xC2\xBA", "\xE2\x80\xB2", "\xE2\x80\xB3", "'", "\""})
+        if (field.find(mark) != std::string_view::npos) return true;
+    return false;
+}
+
+std::string number_problem(std::string_view field, NumberStatus status) {
+    if (status == NumberStatus::NotFinite) return "not a finite number";
+    field = trim(field);
+    if (!field.empty() && (field.front() == '-' || field.front() == '+')) field.remove_prefix(1);
+    // Groups of three digits after the first group, split by one mark that
+    // is not the decimal one: "1.667.342,65", "1,667,342.65", "1'667'342".
+    for (char mark : {'.', ',', '\'', ' '}) {
+        const std::size_t first = field.find(mark);
+        if (first == std::string_view::npos || first == 0 || first > 3) continue;
+        std::size_t i = first, groups = 0;
+        while (i < field.size() && field[i] == mark && i + 3 < field.size() + 1 &&
+               field.substr(i + 1, 3).find_first_not_of("0123456789") == std::string_view::npos &&
+               field.substr(i + 1, 3).size() == 3) {
+            ++groups;
+            i += 4;
+        }
+        const bool rest = i == field.size() || ((field[i] == '.' || field[i] == ',') && field[i] != mark);
+        if (groups >= (mark == ',' || mark == '.' ? 2u : 1u) && rest &&
+            field.substr(0, first).find_first_not_of("0123456789") == std::string_view::npos)
+            return std::string("not a number: thousands separators ('") + mark +
+                   "' in " + std::string(field) + "): write it without them";
+    }
+    if (has_dms_marks(field))
+        return "not a number: degree, minute or second marks (--angles dms)";
+    return "not a number";
 }
 
 namespace {
@@ -293,7 +331,7 @@ std::string parse_angle(std::string_view field, AngleForm form, bool decimal_com
     case AngleForm::Decimal: break;
     }
     const NumberStatus st = parse_number(field, decimal_comma, degrees);
-    return st == NumberStatus::Ok ? std::string() : number_reason(st);
+    return st == NumberStatus::Ok ? std::string() : number_problem(field, st);
 }
 
-}  // namespace griv::cli
+}  // namespace griv::intake

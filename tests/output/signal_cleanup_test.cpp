@@ -1,7 +1,7 @@
 // What a signal leaves behind, in a child process that the signal ends: a
 // signal that comes while a file is made but not yet held is deferred until
 // it is held, and then removes it; a held tree goes with everything in it.
-#include "cli/signal_cleanup.hpp"
+#include "output/signal_cleanup.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,8 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using griv::cli::RemovedOnSignal;
-using griv::cli::SignalsDeferred;
+using griv::output::RemovedOnSignal;
+using griv::output::SignalsDeferred;
 
 // Runs `body` in a child process with the four signals at their default
 // (whoever started the tests may ignore some); its wait status.

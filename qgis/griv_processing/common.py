@@ -176,6 +176,7 @@ class Plan:
         if geoid_path:
             if not hasattr(griv, "Geoid"):
                 raise QgsProcessingException("this griv has no geoid models")
+            self.geoid_name = geoid_path
             try:
                 self.geoid = griv.Geoid(geoid_path if geoid_path == "egm96"
                                         else os.path.abspath(geoid_path))
@@ -239,13 +240,23 @@ class Plan:
     def convert(self, c1, c2, h, has_z=True):
         """Arrays in the source's order and units to the target's; ValueError
         naming the first bad point ("point N: reason"). With a geoid and
-        heights (has_z), a source height above the geoid is made ellipsoidal
-        first, and the target's height is given above the geoid if asked."""
-        if self.geoid is not None and has_z and self.z_in == "orthometric":
-            h = self.geoid.ellipsoidal(self.source, c1, c2, h)
+        heights (has_z), as griv convert --geoid does a GIS file: the height
+        above the geoid is taken at the source point (the Z read, or the
+        model's height of an ellipsoidal Z), a Z read above it is made
+        ellipsoidal for the conversion, and the output's Z is that height
+        above the geoid when asked, else the target's ellipsoidal height."""
+        above = None
+        if self.geoid is not None and has_z:
+            try:
+                if self.z_in == "orthometric":
+                    above, h = h, self.geoid.ellipsoidal(self.source, c1, c2, h)
+                else:
+                    above = self.geoid.orthometric(self.source, c1, c2, h)
+            except ValueError:
+                raise ValueError(f"outside the geoid {self.geoid_name}") from None
         r = self._convert(c1, c2, h)
-        if self.geoid is not None and has_z and self.z_out == "orthometric":
-            r = (r[0], r[1], self.geoid.orthometric(self.target, r[0], r[1], r[2]))
+        if above is not None and self.z_out == "orthometric":
+            r = (r[0], r[1], above)
         return r
 
     def _convert(self, c1, c2, h):

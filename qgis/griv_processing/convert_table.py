@@ -17,6 +17,7 @@ from qgis.core import (
     QgsProcessingParameterFeatureSink,
     QgsProcessingParameterFeatureSource,
     QgsProcessingParameterField,
+    QgsProcessingParameterFile,
     QgsWkbTypes,
 )
 from qgis.PyQt.QtCore import QVariant
@@ -99,6 +100,14 @@ class ConvertPointTable(GrivAlgorithm):
             [system_label(s) for s in griv.systems()], allowMultiple=True))
         self.addParameter(QgsProcessingParameterEnum(
             "PROFILE", tr("Profile", "Profilo"), PROFILES, defaultValue=0))
+        if hasattr(griv, "Geoid"):
+            self.addParameter(QgsProcessingParameterFile(
+                "GEOID", tr("Geoid model (every target also gets <key>_H), optional",
+                            "Modello di geoide (ogni sistema riceve anche <chiave>_H), facoltativo"),
+                optional=True))
+            self.addParameter(QgsProcessingParameterEnum(
+                "HEIGHT", tr("The heights read are", "Le quote lette sono"),
+                ["ellipsoidal", "orthometric"], defaultValue=0))
         self.addParameter(QgsProcessingParameterFeatureSink(
             "OUTPUT_POINTS", tr("Converted points", "Punti convertiti"),
             QgsProcessing.TypeVectorPoint, optional=True, createByDefault=True))
@@ -142,9 +151,27 @@ class ConvertPointTable(GrivAlgorithm):
         columns[code] = ([plain(f[code]) for f in features] if field["CODE_FIELD"] else ids)
         frame = pd.DataFrame({name: columns[name] for name in layout}, index=ids)
         feedback.setProgress(10)
+        heights = {}
+        if hasattr(griv, "Geoid"):
+            model = self.parameterAsFile(parameters, "GEOID", context)
+            height = ["ellipsoidal", "orthometric"][self.parameterAsEnum(parameters, "HEIGHT",
+                                                                         context)]
+            if model:
+                import os
+
+                try:
+                    heights = {"geoid": griv.Geoid(model if model == "egm96"
+                                                   else os.path.abspath(model)),
+                               "height": height}
+                except ValueError as e:
+                    raise QgsProcessingException(f"{model}: {e}")
+            elif height == "orthometric":
+                raise QgsProcessingException(tr(
+                    "heights above the geoid need a geoid model",
+                    "le quote sul geoide richiedono un modello di geoide"))
         try:
             out = griv.convert_frame(frame, from_key, targets, columns=layout, profile=profile,
-                                     keep=False, errors="nan")
+                                     keep=False, errors="nan", **heights)
         except ValueError as e:
             raise QgsProcessingException(str(e))
         feedback.setProgress(60)
@@ -159,9 +186,19 @@ class ConvertPointTable(GrivAlgorithm):
             return v != "" if first.kind == "mgrs" else not math.isnan(v)
 
         fields = QgsFields(source.fields())
+        # GIS formats compare field names without case: griv's <key>_H (above
+        # the geoid) beside <key>_h (ellipsoidal) is written <key>_H_geoid.
+        lower = [n.lower() for n in added]
+        names = {n: (n + "_geoid" if n.endswith("_H") and lower.count(n.lower()) > 1 else n)
+                 for n in added}
+        if any(names[n] != n for n in added):
+            feedback.pushInfo(tr("heights above the geoid: fields <key>_H_geoid (GIS formats "
+                                 "do not tell <key>_H from <key>_h)",
+                                 "quote sul geoide: campi <chiave>_H_geoid (i formati GIS non "
+                                 "distinguono <chiave>_H da <chiave>_h)"))
         for name in added:
             text = out[name].dtype == object
-            fields.append(QgsField(name, QVariant.String if text else QVariant.Double))
+            fields.append(QgsField(names[name], QVariant.String if text else QVariant.Double))
         point_crs = None if first.kind == "mgrs" else crs_of_system(first.key)
         sinks = []
         if parameters.get("OUTPUT_POINTS") is not None:
@@ -191,7 +228,7 @@ class ConvertPointTable(GrivAlgorithm):
                 rejected += 1
                 try:
                     griv.convert_frame(frame.iloc[[i]], from_key, targets, columns=layout,
-                                       profile=profile, keep=False, errors="raise")
+                                       profile=profile, keep=False, errors="raise", **heights)
                     reason = tr("not converted", "non convertita")
                 except ValueError as e:
                     # "row ID (position 0): column 'lon': not a number"

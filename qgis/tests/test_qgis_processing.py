@@ -310,7 +310,8 @@ def test_convert_point_table_from_csv_and_xlsx(qgis, tmp_path):
         assert result["results"]["CONVERTED"] == 3 and result["results"]["REJECTED"] == 1
         # The feature id (a CSV's data row, a spreadsheet's row) and griv's reason.
         fid = 4 if source == csv else 5
-        assert f"punti:{fid}: column 'lon': not a number" in p.stdout + p.stderr
+        line = [x for x in (p.stdout + p.stderr).splitlines() if x.startswith(f"punti:{fid}: ")]
+        assert line and "column 'lon'" in line[0] and "not a number" in line[0], p.stderr
         got = list(csvmod.DictReader(table.read_text().splitlines()))
         assert [r["nome"] for r in got] == ["V1", "V2", "V3"]
         for g, x in zip(got, expected):
@@ -501,3 +502,84 @@ def test_a_system_without_code_is_written_with_grivs_wkt_and_read_back(qgis, tmp
         again = Layer(back)
         got = np.array([f.GetGeometryRef().GetPoint_2D() for f in again])
         assert np.max(np.abs(got - np.column_stack([e, n]))) <= 1e-9
+
+
+def synthetic_geoid(path):
+    """A GTX model with nodes every 0.1 degree over 41..44 N, 10..14 E: 37 to
+    53 m with metres of relief a degree."""
+    import struct
+
+    rows, cols = 31, 41
+    data = struct.pack(">4d2i", 41.0, 10.0, 0.1, 0.1, rows, cols)
+    for r in range(rows):
+        for c in range(cols):
+            lat, lon = 41.0 + 0.1 * r, 10.0 + 0.1 * c
+            data += struct.pack(">f", 45.0 + 4.0 * math.sin(1.7 * lat) * math.cos(1.3 * lon)
+                                + 0.8 * (lon - 12.0) - 0.5 * (lat - 42.5))
+    path.write_bytes(data)
+    return path
+
+
+@pytest.mark.skipif(not hasattr(griv, "Geoid"), reason="this griv has no geoid models")
+@pytest.mark.parametrize("z_in, z_out", [("orthometric", "orthometric"),
+                                         ("ellipsoidal", "orthometric"),
+                                         ("orthometric", "ellipsoidal")])
+def test_convert_layer_with_a_geoid_gives_griv_converts_heights(qgis, tmp_path, z_in, z_out):
+    model = synthetic_geoid(tmp_path / "synth.gtx")
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(3003)
+    src = tmp_path / "quote.gpkg"
+    ds = ogr.GetDriverByName("GPKG").CreateDataSource(str(src))
+    layer = ds.CreateLayer("punti", srs, ogr.wkbPoint25D)
+    E, N, _ = griv.convert("roma40", "gb-west", [43.3, 42.6, 41.8, 45.5], [11.3, 10.9, 11.8, 11.0])
+    for e, n, h in zip(E, N, [312.5, 1250.25, 48.0, 100.0]):  # the last north of the model
+        f = ogr.Feature(layer.GetLayerDefn())
+        g = ogr.Geometry(ogr.wkbPoint25D)
+        g.AddPoint(float(e), float(n), h)
+        f.SetGeometry(g)
+        layer.CreateFeature(f)
+    ds = None
+    cli = tmp_path / "cli.gpkg"
+    p_cli = subprocess.run([GRIV_EXE, "convert", "-q", "--to", "rdn2008-utm32", "--geoid", str(model),
+                            "--height", z_in, "--z", z_out, str(src), "-o", str(cli)],
+                           capture_output=True, text=True)
+    assert p_cli.returncode == 1, p_cli.stderr
+    out = tmp_path / "qgis.gpkg"
+    result, p = qgis.algorithm("convertlayer", INPUT=src, TARGET_SYSTEM=index("rdn2008-utm32"),
+                               GEOID=model, SOURCE_Z=["ellipsoidal", "orthometric"].index(z_in),
+                               OUTPUT_Z=["ellipsoidal", "orthometric"].index(z_out), OUTPUT=out)
+    assert result["results"]["CONVERTED"] == 3 and result["results"]["REJECTED"] == 1
+    reason = [line for line in p_cli.stderr.splitlines() if ":4: " in line][0].split(":4: ", 1)[1]
+    assert reason.startswith("outside the geoid") and f":4: {reason}" in p.stdout + p.stderr
+    assert "geoid synth.gtx" in p.stdout + p.stderr
+    expected, got = Layer(cli), Layer(out)
+    pe = np.array([f.GetGeometryRef().GetPoint() for f in expected])
+    pg = np.array([f.GetGeometryRef().GetPoint() for f in got])
+    assert pe.shape == pg.shape == (3, 3)
+    assert np.max(np.abs(pe - pg)) <= 1e-9
+
+
+@pytest.mark.skipif(not hasattr(griv, "Geoid"), reason="this griv has no geoid models")
+def test_convert_point_table_with_a_geoid_adds_heights_above_it(qgis, tmp_path):
+    model = synthetic_geoid(tmp_path / "synth.gtx")
+    csv = tmp_path / "quote.csv"
+    csv.write_text("nome,lat,lon,quota\nQ1,43.3,11.3,312.5\nQ2,42.6,10.9,1250.25\n")
+    table = tmp_path / "out.csv"
+    result, p = qgis.algorithm(
+        "convertpointtable", INPUT=csv, SOURCE_SYSTEM=index("wgs84"), CODE_FIELD="nome",
+        C1_FIELD="lat", C2_FIELD="lon", H_FIELD="quota",
+        TARGET_SYSTEMS=[s.key for s in ALL_SYSTEMS].index("gb-west"), GEOID=model, HEIGHT=1,
+        OUTPUT_TABLE=table)
+    import csv as csvmod
+    import pandas as pd
+
+    got = list(csvmod.DictReader(table.read_text().splitlines()))
+    frame = pd.DataFrame({"nome": ["Q1", "Q2"], "lat": [43.3, 42.6], "lon": [11.3, 10.9],
+                          "quota": [312.5, 1250.25]})
+    want = griv.convert_frame(frame, "wgs84", "gb-west", geoid=str(model), height="orthometric")
+    for g, (_, w) in zip(got, want.iterrows()):
+        # GIS formats do not tell _H from _h: the height above the geoid is _H_geoid.
+        for column, name in (("gb-west_e",) * 2, ("gb-west_n",) * 2, ("gb-west_h",) * 2,
+                             ("gb-west_H_geoid", "gb-west_H")):
+            assert abs(float(g[column]) - w[name]) < 1e-8, column
+    assert abs(float(got[0]["gb-west_H_geoid"]) - 312.5) < 1e-9  # the height read

@@ -56,6 +56,28 @@ def report_html(fit, fit_path):
     def f(v, digits=4):
         return "" if v is None or (isinstance(v, float) and math.isnan(v)) else f"{v:.{digits}f}"
 
+    # Baarda's w-tests and the global test, where the griv module gives them.
+    has_w = bool(fit.residuals) and hasattr(fit.residuals[0], "w")
+    w_head = "<th>w E</th><th>w N</th><th>w H</th><th>outlier</th><th>check</th>" if has_w else ""
+
+    def w_cells(r):
+        if not has_w:
+            return ""
+        w = tuple(r.w) + (math.nan,) * (3 - len(tuple(r.w)))
+        return (f"<td>{f(w[0], 2)}</td><td>{f(w[1], 2)}</td><td>{f(w[2], 2)}</td>"
+                f"<td>{'yes' if getattr(r, 'outlier', False) else ''}</td>"
+                f"<td>{'yes' if getattr(r, 'check', False) else ''}</td>")
+
+    tests = ""
+    for label, name in (("Global test", "global_test"), ("Vertical global test",
+                                                         "vertical_global_test")):
+        t = getattr(fit, name, None)
+        if isinstance(t, dict) and t.get("made"):
+            tests += (f"<p>{label}: statistic {f(t.get('statistic'), 3)}, critical "
+                      f"{f(t.get('critical'), 3)} (a priori sd {f(t.get('apriori'))} m): "
+                      f"{'passed' if t.get('passed') else 'FAILED'}.</p>")
+    if has_w and getattr(fit, "w_critical", None) is not None:
+        tests += f"<p>w-tests: critical value {f(fit.w_critical, 2)}.</p>"
     rows = "".join(
         f"<tr><td>{html.escape(p.name)}</td><td>{f(p.value, 6)}</td><td>{f(p.sd, 6)}</td>"
         f"<td>{html.escape(p.unit)}</td></tr>" for p in fit.parameters.values())
@@ -63,7 +85,7 @@ def report_html(fit, fit_path):
         f"<tr{' class=flagged' if r.flagged else ''}><td>{html.escape(r.code)}</td>"
         f"<td>{f(r.de)}</td><td>{f(r.dn)}</td><td>{f(r.dh)}</td>"
         f"<td>{f(r.loo_de)}</td><td>{f(r.loo_dn)}</td><td>{f(r.loo_dh)}</td>"
-        f"<td>{'yes' if r.flagged else ''}</td></tr>" for r in fit.residuals)
+        f"<td>{'yes' if r.flagged else ''}</td>{w_cells(r)}</tr>" for r in fit.residuals)
     title = html.escape(f"griv fit {fit.source} -> {fit.target}: {fit.model}, vertical {fit.vertical}")
     return f"""<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>{title}</title>
@@ -76,11 +98,12 @@ td:first-child{{text-align:left}} tr.flagged{{background:#fdd}}</style></head>
 {f(fit.tolerance)} m.<br>Horizontal residuals: RMS {f(fit.rms)} m, max {f(fit.max)} m;
 leave-one-out RMS {f(fit.loo_rms)} m, max {f(fit.loo_max)} m. Heights: RMS {f(fit.rms_h)} m,
 max {f(fit.max_h)} m.</p>
+{tests}
 <h2>Parameters</h2>
 <table><tr><th>name</th><th>value</th><th>sd</th><th>unit</th></tr>{rows}</table>
 <h2>Residuals (known minus fitted, m)</h2>
 <table><tr><th>code</th><th>dE</th><th>dN</th><th>dH</th><th>LOO dE</th><th>LOO dN</th>
-<th>LOO dH</th><th>flagged</th></tr>{points}</table>
+<th>LOO dH</th><th>flagged</th>{w_head}</tr>{points}</table>
 <h2>PROJ pipeline</h2><pre>{html.escape(fit.proj_pipeline)}</pre>
 </body></html>
 """

@@ -271,7 +271,6 @@ def test_add_systems_is_idempotent_and_qgis_reprojection_agrees_with_griv(qgis, 
         layer.CreateFeature(f)
     ds = None
     assigned = tmp_path / "assigned.gpkg"
-    qgis.algorithm("dummy", check=False)  # an unknown algorithm fails without harm
     p = qgis("run", "native:assignprojection", "--", f"INPUT={src}", f"CRS={crs['cat-siena']}",
              f"OUTPUT={assigned}")
     out = tmp_path / "utm.gpkg"
@@ -583,3 +582,48 @@ def test_convert_point_table_with_a_geoid_adds_heights_above_it(qgis, tmp_path):
                              ("gb-west_H_geoid", "gb-west_H")):
             assert abs(float(g[column]) - w[name]) < 1e-8, column
     assert abs(float(got[0]["gb-west_H_geoid"]) - 312.5) < 1e-9  # the height read
+
+
+CANCEL_SCRIPT = r"""
+import json, sys
+from qgis.core import (QgsApplication, QgsProcessingContext, QgsProcessingFeedback,
+                       QgsVectorLayer)
+app = QgsApplication([], False)
+app.initQgis()
+sys.path.insert(0, sys.argv[1])
+from griv_processing.convert_layer import ConvertLayer
+from griv_processing.common import numeric_systems
+keys = [s.key for s in numeric_systems()]
+out = {}
+for cancel in (False, True):
+    alg = ConvertLayer()
+    alg.initAlgorithm()
+    feedback = QgsProcessingFeedback()
+    steps = []
+    feedback.progressChanged.connect(steps.append)
+    if cancel:
+        feedback.cancel()
+    context = QgsProcessingContext()
+    result = alg.run({"INPUT": sys.argv[2], "SOURCE_SYSTEM": keys.index("cat-siena") + 1,
+                      "TARGET_SYSTEM": keys.index("rdn2008-utm32"),
+                      "OUTPUT": sys.argv[3] + str(cancel) + ".gpkg"}, context, feedback)[0]
+    out[str(cancel)] = {"converted": result["CONVERTED"], "last": steps[-1] if steps else None,
+                        "rising": steps == sorted(steps)}
+print(json.dumps(out))
+"""
+
+
+def test_convert_layer_reports_progress_and_stops_when_cancelled(qgis, tmp_path):
+    # In process, through QGIS's own feedback object: progress rises to 100;
+    # a cancelled run converts nothing more.
+    src = tmp_path / "siena.gpkg"
+    polygon_layer(src)
+    script = tmp_path / "cancel.py"
+    script.write_text(CANCEL_SCRIPT)
+    plugins = qgis.env["QGIS_PLUGINPATH"]
+    p = subprocess.run(["/usr/bin/python3", str(script), plugins, str(src), str(tmp_path / "out")],
+                       env=qgis.env, capture_output=True, text=True, timeout=120)
+    assert p.returncode == 0, p.stderr
+    out = json.loads(p.stdout.strip().splitlines()[-1])
+    assert out["False"] == {"converted": 12, "last": 100.0, "rising": True}
+    assert out["True"]["converted"] == 0

@@ -124,7 +124,9 @@ class FitControlPoints(GrivAlgorithm):
         "Outputs: the fit file (the same bytes as 'griv fit -o', for 'Convert layer' and "
         "'griv convert --fit'), the residuals (known minus fitted, metres, with the leave-one-out "
         "values and the flag of a point beyond the tolerance) as points at the known target "
-        "positions, and an HTML report of the parameters, sigma0 and residuals.",
+        "positions and, if asked, as arrows from each point along its residual (times the "
+        "arrow scale), and an HTML report of the parameters, sigma0, the statistical tests "
+        "and the residuals.",
         "Adatta una correzione della conversione di griv da un sistema di partenza a uno di "
         "arrivo su punti di appoggio noti in entrambi (griv.fit, come 'griv fit'): due layer o "
         "tabelle degli stessi punti uniti da un campo codice. Le coordinate vengono dai campi "
@@ -133,7 +135,8 @@ class FitControlPoints(GrivAlgorithm):
         "Modelli: rigid, similarity, affine, helmert7; verticale: none, offset, plane.\n"
         "Uscite: il file di fit (gli stessi byte di 'griv fit -o'), i residui (noto meno "
         "adattato, metri, con i valori leave-one-out e il segnale dei punti oltre la tolleranza) "
-        "come punti nelle posizioni note di arrivo, e un rapporto HTML.")
+        "come punti nelle posizioni note di arrivo e, a richiesta, come frecce da ogni punto "
+        "lungo il suo residuo (per la scala delle frecce), e un rapporto HTML.")
 
     def initAlgorithm(self, config=None):  # noqa: N802
         labels = [tr("From the layer's CRS", "Dallo SR del layer")] + [

@@ -201,45 +201,66 @@ void TargetCorrections::convert(SystemId from, const Coordinates& in,
     double above = std::numeric_limits<double>::quiet_NaN();
     bool outside = false;
     std::span<const SystemId> systems = wanted;
-    if (state_->geoid && state_->orthometric_in) {
-        const std::optional<double> h = state_->geoid->ellipsoidal(from, in);
-        if (h) {
-            p.h = *h;
-            above = in.h;
-        } else {
+    State& s = *state_;
+    const Geoid* g = s.geoid ? &*s.geoid : nullptr;
+    if (g && (s.with_frame_of != wanted.data() || s.with_frame.size() < wanted.size())) {
+        s.with_frame.assign(wanted.begin(), wanted.end());
+        s.frame_added =
+            std::find(wanted.begin(), wanted.end(), g->frame_system()) == wanted.end();
+        if (s.frame_added) s.with_frame.push_back(g->frame_system());
+        s.with_frame_of = wanted.data();
+    }
+    // A height read above the geoid: made ellipsoidal on the source's datum.
+    // On the model's own datum H + N is exact; on another the first estimate
+    // (one pass through the shift at h = H) is checked in the targets' own
+    // pass, which takes the model's frame too, and put right by the secant
+    // through the two passes where it misses by more than a micrometre.
+    const bool read_above = g && s.orthometric_in && !std::isnan(in.h);
+    bool check = false;
+    double first = 0, first_above = 0;
+    if (read_above) {
+        above = in.h;
+        const std::optional<double> a = g->orthometric(from, in);
+        if (!a) {
             outside = true;
             p.h = std::numeric_limits<double>::quiet_NaN();
+        } else {
+            first = in.h;
+            first_above = *a;
+            p.h = in.h + (in.h - *a);
+            check = info(from).datum != g->frame_datum();
+            if (check) systems = s.with_frame;
         }
-    } else if (state_->geoid) {
+    } else if (g) {
         // The model's frame converted in the same pass as the targets: its
         // latitude, longitude and height give the height above the geoid.
-        State& s = *state_;
-        if (s.with_frame_of != wanted.data() || s.with_frame.size() < wanted.size()) {
-            s.with_frame.assign(wanted.begin(), wanted.end());
-            s.frame_added = std::find(wanted.begin(), wanted.end(), s.geoid->frame_system()) ==
-                            wanted.end();
-            if (s.frame_added) s.with_frame.push_back(s.geoid->frame_system());
-            s.with_frame_of = wanted.data();
-        }
         systems = s.with_frame;
     }
-    if (state_->grid) {
-        if (state_->grid->convert_some(from, p, systems, out, mgrs_digits, state_->fallback))
-            state_->warning = "outside the grid " + state_->grid->path() +
-                              ": converted with the seven-parameter shift (--grid-fallback)";
-    } else {
-        convert_some(from, p, systems, out, mgrs_digits, profile);
-    }
-    if (state_->geoid && !state_->orthometric_in) {
-        const Coordinates& f = out[state_->geoid->frame_system().index].coord;
-        const std::optional<double> n = state_->geoid->undulation(f.c1, f.c2);
-        if (n)
-            above = f.h - *n;
-        else
+    const auto pass = [&](std::span<const SystemId> these) {
+        if (s.grid) {
+            if (s.grid->convert_some(from, p, these, out, mgrs_digits, s.fallback))
+                s.warning = "outside the grid " + s.grid->path() +
+                            ": converted with the seven-parameter shift (--grid-fallback)";
+        } else {
+            convert_some(from, p, these, out, mgrs_digits, profile);
+        }
+    };
+    pass(systems);
+    if (g && (check || !read_above) && !outside) {
+        const Coordinates& f = out[g->frame_system().index].coord;
+        const std::optional<double> n = g->undulation(f.c1, f.c2);
+        if (!n) {
             outside = true;
+        } else if (!read_above) {
+            above = f.h - *n;
+        } else if (const double b = f.h - *n; std::fabs(in.h - b) > 1e-6 && b != first_above) {
+            p.h += (in.h - b) * (p.h - first) / (b - first_above);
+            pass(wanted);
+        }
     }
     if (outside) {
         if (!state_->geoid_fallback) throw Error("griv: " + state_->outside_geoid);
+        above = std::numeric_limits<double>::quiet_NaN();
         state_->warning = state_->outside_geoid +
                           (state_->orthometric_in
                                ? ": converted without its height (--geoid-fallback)"

@@ -13,6 +13,7 @@
 
 #include "e2e/harness.hpp"
 #include "gridshift/geoids.hpp"
+#include "griv/geoid.hpp"
 
 namespace {
 
@@ -176,6 +177,81 @@ TEST_F(GeoidRuns, GisZAgreesWithVgridshiftBothWays) {
     ASSERT_EQ(quota.status, 0) << quota.err;
     EXPECT_EQ(griv_test::slurp(dir.work / "plain.geojson"),
               griv_test::slurp(dir.work / "quota.geojson"));
+}
+
+// Quotas of Gauss-Boaga points (Roma 1940, some 50 m of ellipsoid away from
+// the models' frames) to ellipsoidal heights and back: the run's heights are
+// the library's (griv::Geoid::ellipsoidal, itself held to cct by the library
+// tests) to the rows' 4 decimals, and the round trip gives the quotas back.
+TEST_F(GeoidRuns, QuotasOfAnotherDatumRoundTrip) {
+    const griv::SystemId gb = *griv::find_system("gb-west");
+    std::ostringstream rows;
+    rows.precision(12);
+    std::vector<griv::Coordinates> pts;
+    for (const LatLonH& p : geoids::INSIDE) {
+        if (!(p.lat > 41.1 && p.lat < 43.9 && p.lon > 10.1 && p.lon < 13.9)) continue;
+        const griv::Coordinates c = griv::convert(*griv::find_system("rdn2008"), {p.lat, p.lon, 0}, gb);
+        char line[128];
+        std::snprintf(line, sizeof line, "Q%zu,%.4f,%.4f,%.4f\n", pts.size(), c.c1, c.c2, p.h);
+        rows << line;
+        pts.push_back({std::round(c.c1 * 1e4) / 1e4, std::round(c.c2 * 1e4) / 1e4, p.h});
+    }
+    griv_test::spit(dir.work / "gb.csv", rows.str());
+    for (const char* model : {"smooth.gtx", "synth.isg"}) {
+        SCOPED_TRACE(model);
+        const griv::Geoid g((dir.work / model).string());
+        const Outcome r = griv(dir, {"convert", "--from", "gb-west", "--to", "gb-west", "--geoid",
+                                     model, "--height", "orthometric", "gb.csv"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto out = csv(r.out);
+        ASSERT_EQ(out.size(), pts.size() + 1);
+        std::ostringstream back;
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const double h = std::stod(out[i + 1][3]);
+            EXPECT_NEAR(h, *g.ellipsoidal(gb, pts[i]), 1e-4) << out[i + 1][0];
+            EXPECT_EQ(std::stod(out[i + 1][4]), pts[i].h);
+            back << out[i + 1][0] << "," << out[i + 1][1] << "," << out[i + 1][2] << "," << out[i + 1][3] << "\n";
+        }
+        griv_test::spit(dir.work / "back.csv", back.str());
+        const Outcome b = griv(dir, {"convert", "--from", "gb-west", "--to", "gb-west", "--geoid",
+                                     model, "back.csv"});
+        ASSERT_EQ(b.status, 0) << b.err;
+        const auto again = csv(b.out);
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            EXPECT_NEAR(std::stod(again[i + 1][4]), pts[i].h, 1e-4) << again[i + 1][0];
+    }
+}
+
+// README.md's worked example, "Heights": GNSS heights to quotas and back,
+// Gauss-Boaga quotas to RDN2008 ellipsoidal heights, with EGM96.
+TEST_F(GeoidRuns, TheReadmeExample) {
+    if (!std::filesystem::exists("/usr/share/proj/egm96_15.gtx"))
+        GTEST_SKIP() << "no egm96_15.gtx (proj-data)";
+    griv_test::spit(dir.work / "gnss.csv",
+                    "code,lat,lon,h\nS1,43.3187,11.3306,372.40\nS2,43.7731,11.2560,94.15\n");
+    griv_test::spit(dir.work / "quota.csv", "code,lat,lon,quota\nS1,43.318700000,11.330600000,324.2947\n");
+    griv_test::spit(dir.work / "gb.csv", "code,E,N,quota\nV1,1681010.12,4797991.07,322.00\n"
+                                         "V2,1681740.55,4848812.34,51.30\n");
+    const Outcome a = griv(dir, {"convert", "--from", "rdn2008", "--to", "rdn2008", "--geoid",
+                                 "egm96", "gnss.csv"});
+    EXPECT_EQ(a.out, "code,rdn2008_lat,rdn2008_lon,rdn2008_h,rdn2008_H\r\n"
+                     "S1,43.318700000,11.330600000,372.4000,324.2947\r\n"
+                     "S2,43.773100000,11.256000000,94.1500,48.2456\r\n");
+    EXPECT_EQ(a.err,
+              "griv: --geoid egm96: /usr/share/proj/egm96_15.gtx, GTX model on wgs84 (taken from its "
+              "name: --geoid-frame to say); EGM96 is good to about a metre in Italy, a national "
+              "model to centimetres\n"
+              "griv: 2 rows converted, 0 rejected; <key>_h ellipsoidal on each system's datum, "
+              "<key>_H above the geoid /usr/share/proj/egm96_15.gtx\n");
+    const Outcome b = griv(dir, {"convert", "--from", "rdn2008", "--to", "rdn2008", "--geoid",
+                                 "egm96", "--height", "orthometric", "quota.csv"});
+    EXPECT_EQ(b.out, "code,rdn2008_lat,rdn2008_lon,rdn2008_h,rdn2008_H\r\n"
+                     "S1,43.318700000,11.330600000,372.4000,324.2947\r\n");
+    const Outcome c = griv(dir, {"convert", "--from", "gb-west", "--to", "rdn2008", "--geoid",
+                                 "egm96", "--height", "orthometric", "gb.csv"});
+    EXPECT_EQ(c.out, "code,rdn2008_lat,rdn2008_lon,rdn2008_h,rdn2008_H\r\n"
+                     "V1,43.312847510,11.231705892,370.1729,322.0000\r\n"
+                     "V2,43.769911907,11.257708540,97.2275,51.3000\r\n");
 }
 
 TEST_F(GeoidRuns, RowsOutsideAreRejectedOrWithFallbackConvertedWithAWarning) {

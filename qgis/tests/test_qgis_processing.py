@@ -246,9 +246,64 @@ def test_convert_layer_from_the_layers_crs_logs_a_rejected_feature(qgis, tmp_pat
     assert written.GetSpatialRef().GetAuthorityCode(None) == "4326"
 
 
-def test_add_systems_is_idempotent_and_qgis_reprojection_agrees_with_griv(qgis, tmp_path):
-    without_code = [s.key for s in SYSTEMS if not s.epsg]
+@pytest.fixture(scope="module")
+def registered(qgis):
+    """The first run of Add GRIV systems in the tests' profile."""
     first, _ = qgis.algorithm("addsystems")
+    return first
+
+
+def reproject(qgis, tmp_path, crs, target, gis_points):
+    """QGIS's own reprojection of points (GIS order) from a CRS to another:
+    assigned to a GeoPackage without a CRS, then native:reprojectlayer."""
+    src = tmp_path / "lattice.gpkg"
+    ds = ogr.GetDriverByName("GPKG").CreateDataSource(str(src))
+    layer = ds.CreateLayer("punti", None, ogr.wkbPoint)
+    for x, y in gis_points:
+        f = ogr.Feature(layer.GetLayerDefn())
+        g = ogr.Geometry(ogr.wkbPoint)
+        g.AddPoint_2D(float(x), float(y))
+        f.SetGeometry(g)
+        layer.CreateFeature(f)
+    ds = None
+    assigned, out = tmp_path / "assigned.gpkg", tmp_path / "out.gpkg"
+    qgis("run", "native:assignprojection", "--", f"INPUT={src}", f"CRS={crs}",
+         f"OUTPUT={assigned}")
+    qgis("run", "native:reprojectlayer", "--", f"INPUT={assigned}", f"TARGET_CRS={target}",
+         f"OUTPUT={out}")
+    layer = Layer(out)
+    return np.array([f.GetGeometryRef().GetPoint_2D() for f in layer])
+
+
+@pytest.mark.parametrize("key, target", [("cat-roma", "rdn2008-utm33"),
+                                         ("cat-v-palombo", "rdn2008-utm33"),
+                                         ("bessel-genova", "rdn2008")])
+def test_qgis_reprojection_from_other_registered_systems_agrees_with_griv(
+        qgis, tmp_path, registered, key, target):
+    # A 5 x 5 lattice over the middle of the system's area (other datums, a
+    # prime meridian at Genova), against griv; geographic within 0.2 mm too.
+    crs = dict(item.split("=") for item in registered["results"]["CRS"].split(","))
+    s = {x.key: x for x in SYSTEMS}[key]
+    south, west, north, east = s.area
+    lat, lon = np.meshgrid(np.linspace(south, north, 7)[1:-1], np.linspace(west, east, 7)[1:-1])
+    c1, c2, _ = griv.convert("wgs84", key, lat.ravel(), lon.ravel())
+    xs, ys = (c1, c2) if s.kind == "grid" else (c2, c1)
+    got = reproject(qgis, tmp_path, crs[key], f"EPSG:{ {x.key: x for x in SYSTEMS}[target].epsg}",
+                    zip(xs, ys))
+    a, b, _ = griv.convert(key, target, c1, c2)
+    if {x.key: x for x in SYSTEMS}[target].kind == "geographic":  # lat, lon -> metres
+        dy = (got[:, 1] - a) * 111_195.0
+        dx = (got[:, 0] - b) * 111_195.0 * np.cos(np.radians(a))
+    else:
+        dx, dy = got[:, 0] - a, got[:, 1] - b
+    worst = float(np.max(np.hypot(dx, dy)))
+    assert worst <= 2e-4, worst
+
+
+def test_add_systems_is_idempotent_and_qgis_reprojection_agrees_with_griv(qgis, tmp_path,
+                                                                          registered):
+    without_code = [s.key for s in SYSTEMS if not s.epsg]
+    first = registered
     assert first["results"]["ADDED"] == len(without_code) == 12
     again, _ = qgis.algorithm("addsystems")
     assert again["results"]["ADDED"] == 0 and again["results"]["UPDATED"] == 0
@@ -258,26 +313,9 @@ def test_add_systems_is_idempotent_and_qgis_reprojection_agrees_with_griv(qgis, 
 
     # A 9 x 9 lattice over the Siena system's +-50 km, in a GeoPackage without
     # a CRS; QGIS assigns the registered one and reprojects with its own means.
-    src = tmp_path / "lattice.gpkg"
-    ds = ogr.GetDriverByName("GPKG").CreateDataSource(str(src))
-    layer = ds.CreateLayer("punti", None, ogr.wkbPoint)
     xs, ys = np.meshgrid(np.linspace(-50000, 50000, 9), np.linspace(-50000, 50000, 9))
     X, Y = xs.ravel() + 0.3125, ys.ravel() - 0.6875
-    for x, y in zip(X, Y):
-        f = ogr.Feature(layer.GetLayerDefn())
-        g = ogr.Geometry(ogr.wkbPoint)
-        g.AddPoint_2D(float(y), float(x))  # GIS order: Y east, X north
-        f.SetGeometry(g)
-        layer.CreateFeature(f)
-    ds = None
-    assigned = tmp_path / "assigned.gpkg"
-    p = qgis("run", "native:assignprojection", "--", f"INPUT={src}", f"CRS={crs['cat-siena']}",
-             f"OUTPUT={assigned}")
-    out = tmp_path / "utm.gpkg"
-    p = qgis("run", "native:reprojectlayer", "--", f"INPUT={assigned}", "TARGET_CRS=EPSG:6707",
-             f"OUTPUT={out}")
-    layer = Layer(str(out))
-    got = np.array([f.GetGeometryRef().GetPoint_2D() for f in layer])
+    got = reproject(qgis, tmp_path, crs["cat-siena"], "EPSG:6707", zip(Y, X))  # GIS: Y, X
     e, n, _ = griv.convert("cat-siena", "rdn2008-utm32", X, Y)
     worst = float(np.max(np.hypot(got[:, 0] - e, got[:, 1] - n)))
     assert worst <= 2e-4, worst

@@ -18,7 +18,9 @@ import pytest
 
 import griv
 
-osgeo = pytest.importorskip("osgeo")
+if os.environ.get("GRIV_QGIS_REQUIRED") != "1":
+    pytest.importorskip("osgeo", reason="the QGIS tests read their files with GDAL's Python "
+                                        "bindings (Debian: python3-gdal)")
 from osgeo import ogr, osr  # noqa: E402
 
 ogr.UseExceptions()

@@ -281,10 +281,32 @@ std::string index_text(std::size_t flat, const Shape& shape) {
     return s + ")";
 }
 
+// A bad point of an array: griv.FieldError (a ValueError) whose `position`
+// is its index (an int, a tuple for several dimensions) and `reason` the
+// reason alone, so that no caller reads the message for them.
 void raise_if(const Failure& f, const Shape& shape, bool scalar) {
     if (!f.failed) return;
     if (scalar) throw py::value_error(f.what);
-    throw py::value_error(f.what + " (at index " + index_text(f.index, shape) + ")");
+    py::object position;
+    if (shape.size() <= 1) {
+        position = py::int_(f.index);
+    } else {
+        py::list at;
+        std::size_t flat = f.index;
+        std::vector<std::size_t> idx(shape.size());
+        for (std::size_t d = shape.size(); d-- > 0;) {
+            idx[d] = flat % static_cast<std::size_t>(shape[d]);
+            flat /= static_cast<std::size_t>(shape[d]);
+        }
+        for (std::size_t i : idx) at.append(i);
+        position = py::tuple(at);
+    }
+    const py::object cls = py::module_::import("griv._frames").attr("FieldError");
+    const py::object e = cls(f.what + " (at index " + index_text(f.index, shape) + ")", py::none(),
+                             position, py::none());
+    e.attr("reason") = f.what;
+    PyErr_SetObject(cls.ptr(), e.ptr());
+    throw py::error_already_set();
 }
 
 // How many threads convert an array: `threads` when given (>= 1), else

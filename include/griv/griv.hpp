@@ -29,6 +29,18 @@
 //   mgrs        text, not numbers: see to_mgrs / from_mgrs.
 //   h is always the height on the target system's own datum (the report's Q).
 //
+// Axis orders at the edges
+//   Every order other than the one above is turned into it at one boundary
+//   and nowhere else: a table's columns (griv convert's point lists, griv
+//   fit's lists, spreadsheets, Python frames) by the intake's rules, which
+//   read columns by name (lat/lon, x/y, est/nord, easting/northing, griv's
+//   own <key>_<suffix> columns) or in this order by position; a cadastral
+//   pair named x, y is X north, Y east unless --axes gis (axes="gis") says
+//   x east. GIS geometries are x east, y north (longitude, latitude; easting,
+//   northing; cadastral Y, X), turned into this order by the GIS module as it
+//   reads a vertex and back as it writes one. PROJ strings and WKT (below)
+//   state longitude, latitude and easting, northing (cadastral Y, X).
+//
 // Profiles
 //   Every conversion takes a Profile, last, Exact by default.
 //   Exact: transverse Mercator (Krueger's series to n^6) within 6 nm of the
@@ -37,8 +49,9 @@
 //     the geodesic definition to 1000 km from the origin, both ways;
 //     geographic <-> geocentric within 5 nm; each datum reached from Roma 1940
 //     by its seven-parameter set and back by that set's solved inverse, so
-//     every round trip A -> B -> A closes within a micrometre (measured: see
-//     tests/chains/exact_profile_test.cpp). The ellipsoids are their defining
+//     every round trip A -> B -> A of a point with a height closes within a
+//     micrometre (measured: see tests/chains/exact_profile_test.cpp; without
+//     heights see "Heights"). The ellipsoids are their defining
 //     (a, 1/f). MGRS references are read and written on the exact UTM of
 //     their datum, so that a reference survives any round trip.
 //   Classic: the dialogue's own formulas and shift sets, bit for bit, below.
@@ -81,8 +94,14 @@
 //   5.9 m at the 95th percentile and 7.3 m at most.
 //
 // Heights
-//   A NaN height means "no height": the horizontal conversion uses 0 and
-//   every height of the result is NaN.
+//   Ellipsoidal, on each system's datum; heights above a geoid (orthometric,
+//   "quota") come with a model: griv/geoid.hpp. A NaN height means "no
+//   height": the horizontal conversion uses 0 on the source's datum (as
+//   PROJ takes a 2D point) and every height of the result is NaN. Where the
+//   shift moves a point with its height (6.7 cm per 1000 m between Roma 1940
+//   and WGS84), a round trip without heights through it thus closes only to
+//   millimetres (3.4 mm cat-siena -> rdn2008-utm32 -> cat-siena), one with
+//   its height carried within a micrometre (tests/chains/round_trip_2d_test).
 //
 // Errors
 //   Every function that takes coordinates throws griv::Error (derived from

@@ -5,14 +5,12 @@ and the height; which columns come out, with which dtypes) depends only on the
 frame's column labels and the catalogue, so the Dask front end builds its meta
 from the same plan without converting anything.
 """
-import re
 from typing import NamedTuple, Optional
 
 import numpy as np
 
 from . import _griv
 
-_AT_INDEX = re.compile(r"^(.*) \(at index (\d+)\)$", re.S)
 
 
 def _pandas():
@@ -77,11 +75,12 @@ class FieldError(ValueError):
     """A row of a frame that does not read as a point: `index` is its index
     label, `position` its place, `field` the column label it failed on."""
 
-    def __init__(self, message, index=None, position=None, field=None):
+    def __init__(self, message, index=None, position=None, field=None, reason=None):
         super().__init__(message)
         self.index = index
         self.position = position
         self.field = field
+        self.reason = reason if reason is not None else message
 
 
 FieldError.__module__ = "griv"
@@ -324,13 +323,10 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
         out = _griv.convert_all(p.source.key, c1, c2, h, targets=list(p.targets),
                                 mgrs_digits=mgrs_digits, errors=errors, profile=profile,
                                 threads=threads, geoid=geoid, height=height)
-    except ValueError as e:
-        m = _AT_INDEX.match(str(e))
-        if m is None:
-            raise
-        first = int(m.group(2))
-        raise FieldError(f"row {df.index[first]!r} (position {first}): {m.group(1)}",
-                         df.index[first], first, p.c1) from None
+    except FieldError as e:
+        first = int(e.position)
+        raise FieldError(f"row {df.index[first]!r} (position {first}): {e.reason}",
+                         df.index[first], first, p.c1, e.reason) from None
 
     added = pd.DataFrame(
         {name: (values.astype(object) if name in p.text else values) for name, values in out.items()},

@@ -72,3 +72,14 @@ def test_a_bad_text_field_is_a_field_error_with_its_row_and_column():
     assert (e.value.index, e.value.position, e.value.field) == (20, 1, "lat")
     out = griv.convert_frame(df, "wgs84", "gb-west", errors="nan")
     assert np.isnan(out.loc[20, "gb-west_e"]) and not np.isnan(out.loc[10, "gb-west_e"])
+
+
+def test_array_errors_carry_their_position_and_reason():
+    with pytest.raises(griv.FieldError) as e:
+        griv.convert("wgs84", "gb-west", [43.5, 95.0, 43.0], [11.0, 11.0, 11.0])
+    assert isinstance(e.value, ValueError)
+    assert e.value.position == 1
+    assert "latitude" in e.value.reason and "at index" not in e.value.reason
+    with pytest.raises(griv.FieldError) as e2:
+        griv.convert("wgs84", "gb-west", [[43.5, 43.0], [95.0, 43.0]], 11.0)
+    assert e2.value.position == (1, 0)

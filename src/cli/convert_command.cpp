@@ -75,12 +75,6 @@ bool two_threads() {
            !(threads && std::string_view(threads) == "1");
 }
 
-// The intake's options of a plan.
-intake::TableOptions table_options(const ConvertPlan& plan) {
-    return {plan.delimiter, plan.encoding, plan.header, plan.layout,
-            plan.lonlat,    plan.angles,   plan.angles_given, plan.axes};
-}
-
 // A run's rows: each record read, its point converted, its row written, or
 // the record rejected with its message.
 class ConvertRun {
@@ -90,9 +84,9 @@ public:
                std::unique_ptr<intake::RecordSource> sheet)
         : plan_(plan), in_(in) {
         if (sheet)
-            table_.emplace(std::move(sheet), plan.from, table_options(plan));
+            table_.emplace(std::move(sheet), plan.from, plan.table);
         else
-            table_.emplace(in, plan.from, table_options(plan));
+            table_.emplace(in, plan.from, plan.table);
         if (!plan.fit.empty()) corrections_.load_fit(plan.fit, plan.from, plan.targets, plan.profile);
         corrections_.load_grid(plan.grid, plan.grid_datums, plan.grid_fallback, plan.from,
                                plan.targets, plan.profile);
@@ -310,8 +304,7 @@ void print_counts(long converted, long rejected, long outside, const std::string
                      tail.c_str());
 }
 
-int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
-    const ConvertPlan plan = plan_of(o);
+int convert_stream(const ConvertPlan& plan, ConvertCounts* counts) {
     std::ifstream file;
     std::istringstream none;
     std::unique_ptr<intake::RecordSource> sheet;
@@ -364,7 +357,7 @@ int convert_stream(const ConvertOptions& o, ConvertCounts* counts) {
 // A GIS run's request: the options that no GIS run takes (the first given
 // is a usage error there), those a GIS layer has no use for (a point table
 // takes them), and the point table's options.
-gis::GisRequest gis_request_of(const ConvertOptions& o) {
+gis::GisRequest gis_request_of(const ConvertOptions& o, const ConvertPlan& plan) {
     gis::GisRequest r;
     r.source = o.input;
     r.from = o.from;
@@ -394,16 +387,20 @@ gis::GisRequest gis_request_of(const ConvertOptions& o) {
     r.types = o.types;
     r.height_orthometric = ascii::lower(o.height) == "orthometric";
     r.z_orthometric = ascii::lower(o.z) == "orthometric";
-    r.table.encoding = encoding_named(o.encoding);
-    if (r.point_table && !o.from.empty() && r.unsupported_option.empty()) {
-        ConvertOptions plain = o;
-        plain.output.clear();
-        plain.format.clear();
-        plain.z.clear();  // the GIS output's, not the table's
-        const ConvertPlan p = plan_of(plain);
-        r.table = table_options(p);
-        r.keep = o.keep;
-    }
+    r.table = plan.table;
+    if (r.point_table && o.from.empty()) throw UsageError{"a point table needs --from"};
+    // The module writes in the program's own OutputFile (one table of files
+    // to remove on a signal for the whole process).
+    r.stage = [](const std::string& path, std::string& why) {
+        auto staging = std::make_unique<OutputFile>();
+        try {
+            staging->open_staged(path);
+        } catch (const output::WriteError& e) {
+            why = e.message;
+            return std::unique_ptr<output::Staging>();
+        }
+        return std::unique_ptr<output::Staging>(std::move(staging));
+    };
     return r;
 }
 
@@ -448,37 +445,19 @@ void add_geoid(const ConvertOptions& o, gis::GisRequest& r,
 }  // namespace
 
 int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
-    if (gis::is_gis_run(options.input, options.output, options.format)) {
-        gis::GisRequest request;
-        const int usage = run_reporting_errors("convert", [&] {
-            request = gis_request_of(options);
-            return 0;
-        });
-        if (usage != 0) return usage;
-        std::shared_ptr<const void> geoid;
-        if (const int status = run_reporting_errors(
-                "convert", [&] { return add_geoid(options, request, geoid), 0; });
-            status != 0)
-            return status;
-        // The module writes in the program's own OutputFile (one table of
-        // files to remove on a signal for the whole process).
-        if (request.point_table && request.from.empty())
-            return run_reporting_errors("convert", []() -> int {
-                throw UsageError{"a point table needs --from"};
-            });
-        request.stage = [](const std::string& path, std::string& why) {
-            auto staging = std::make_unique<OutputFile>();
-            try {
-                staging->open_staged(path);
-            } catch (const output::WriteError& e) {
-                why = e.message;
-                return std::unique_ptr<output::Staging>();
-            }
-            return std::unique_ptr<output::Staging>(std::move(staging));
-        };
-        return gis::convert_gis(request);
-    }
-    return run_reporting_errors("convert", [&] { return convert_stream(options, counts); });
+    // One road for both kinds of run: the plan, the intake's options in it,
+    // then the rows here or the GIS module.
+    return run_reporting_errors("convert", [&] {
+        const bool gis_run = gis::is_gis_run(options.input, options.output, options.format);
+        const ConvertPlan plan = plan_of(options, gis_run);
+        if (gis_run) {
+            gis::GisRequest request = gis_request_of(options, plan);
+            std::shared_ptr<const void> geoid;  // the model the module's call uses
+            add_geoid(options, request, geoid);
+            return gis::convert_gis(request);
+        }
+        return convert_stream(plan, counts);
+    });
 }
 
 }  // namespace griv::cli

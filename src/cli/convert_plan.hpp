@@ -29,25 +29,15 @@ using intake::Slot;
 using intake::coordinate_roles;
 
 enum class OutputFormat { Csv, GeoJson };
-// Which of the input's other columns (neither code, coordinates nor height)
-// the output keeps, after the code and before the converted columns.
-enum class KeepRule { All, None, Listed };
 using intake::HeaderRule;
+using intake::KeepRule;
 
 struct ConvertPlan {
+    bool gis = false;  // a GIS run: from, targets and format are the GIS module's
     // Input.
     std::string input;  // a path; empty: standard input
     std::string label;  // the input in messages: the path, or "-"
-    Delimiter delimiter = Delimiter::Unknown;  // Unknown: detected
-    Encoding encoding = Encoding::Detect;
-    HeaderRule header = HeaderRule::Detect;
-    Layout layout;
-    bool lonlat = false;
-    Axes axes = Axes::Unset;
-    KeepRule keep = KeepRule::All;
-    std::vector<Slot> kept;  // Listed: by header name or position
-    AngleForm angles = AngleForm::Decimal;
-    bool angles_given = false;  // --angles: no DMS found by its marks
+    intake::TableOptions table;  // how its records are read, by the intake's rules
     // Conversion.
     SystemId from{};
     Kind kind = Kind::Geographic;  // the source's
@@ -74,28 +64,19 @@ struct ConvertPlan {
     std::vector<SystemId> wanted() const;
 };
 
-// The input columns a run's output keeps: `names` the code's name (its header
-// name, "code" without one or with --keep none), then the kept columns'
-// names; `columns` the kept columns' positions. --keep all keeps every
-// header column that is neither code, coordinate nor height (none without a
-// header); a listed name must be in the header, a number needs none.
-// A column whose name the output already has (a converted column's, as in
-// griv's own output read again, or an earlier kept column's) is not kept: it
-// is in `dropped`. Throws UsageError for a listed column that is not there.
-struct KeptColumns {
-    std::vector<int> columns;
-    std::vector<std::string> names;
-    std::vector<std::string> dropped;
-};
+// The input columns a run's output keeps (intake::kept_columns), the
+// converted columns' names taken; throws UsageError.
+using intake::KeptColumns;
 KeptColumns kept_columns(const ConvertPlan& plan, const Layout& layout,
                          const std::vector<std::string>* header);
 
-// --encoding's text (utf-8, windows-1252, latin-1, any case; empty: detected);
-// throws UsageError.
-Encoding encoding_named(const std::string& name);
+// The table options' texts of the command line.
+intake::TableText table_text_of(const ConvertOptions& o);
 
 // The plan of the options; throws UsageError for options that cannot go
 // together or name nothing.
-ConvertPlan plan_of(const ConvertOptions& o);
+// `gis`: a GIS run (gis/gis.hpp), whose --from may be left to the layers'
+// CRS and whose targets and format the GIS module checks.
+ConvertPlan plan_of(const ConvertOptions& o, bool gis = false);
 
 }  // namespace griv::cli

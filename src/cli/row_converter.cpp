@@ -16,7 +16,7 @@ constexpr double NO_HEIGHT = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 Converter::Converter(const ConvertPlan& plan, const TargetCorrections& corrections)
-    : plan_(plan), from_(plan.from), kind_(plan.kind), form_(plan.angles),
+    : plan_(plan), from_(plan.from), kind_(plan.kind), form_(plan.table.angles),
       wanted_(plan.wanted()), profile_(plan.profile), corrections_(corrections) {
     // A result of the source system itself, in the exact profile and without
     // a fit, carries the very test in_area makes (the same front end and

@@ -7,7 +7,8 @@
 // the program runs where GDAL is not installed. Built without GDAL
 // (GRIV_GDAL=OFF), a GIS run stops with a usage message and status 2.
 //
-// Geometries: x is the eastward coordinate, y the northward, as GIS programs
+// Geometries (see "Axis orders at the edges" in griv/griv.hpp): x is the
+// eastward coordinate, y the northward, as GIS programs
 // draw them: geographic x = longitude, y = latitude (decimal degrees, the
 // system's own prime meridian); grid x = easting, y = northing; cadastral
 // x = Y, y = X of the report (Y eastward, X northward of the origin). z, when
@@ -47,7 +48,6 @@ struct GisRequest {
     // reads a point list (its columns, axes, angles, encoding).
     bool point_table = false;  // the source is one (the command line decides)
     intake::TableOptions table;
-    std::string keep = "all";  // the table's other columns kept: all, none, or a list
     bool types = false;        // a CSV layer's attributes typed by GDAL (else text)
     // Makes the OutputFile (output/output_file.hpp, open_staged) the output
     // is written through, for request.output; null with the reason in `why`

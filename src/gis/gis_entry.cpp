@@ -41,21 +41,18 @@ bool one_of(std::string_view x, const std::string_view (&list)[N]) {
     return false;
 }
 
-// A CSV header naming a WKT column ("WKT", quoted or not): a table of geometries.
+// A CSV header naming a WKT column ("WKT", quoted or not): a table of
+// geometries. The header is read by the point tables' own reader.
 bool csv_has_wkt_column(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) return false;
-    if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = line.find_first_of(",;\t", start);
-        std::string field = lower(line.substr(start, end == std::string::npos ? end : end - start));
-        while (!field.empty() && (field.back() == '\r' || field.back() == ' ')) field.pop_back();
-        if (field == "wkt" || field == "\"wkt\"") return true;
-        if (end == std::string::npos) return false;
-        start = end + 1;
-    }
+    if (!in) return false;
+    intake::RowReader reader(in);
+    intake::Record header;
+    std::string error;
+    if (!reader.next(header, error)) return false;
+    for (const std::string& field : header.fields)
+        if (lower(field) == "wkt") return true;
+    return false;
 }
 
 #ifdef GRIV_HAVE_GDAL

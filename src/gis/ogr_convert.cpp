@@ -315,42 +315,16 @@ TableLayer read_point_table(const GisRequest& r, SystemId from, long& rejected) 
     }
     say();
     const intake::Layout& l = table.layout();
-    // The code, then the kept columns, by the header's names.
-    std::vector<int> kept;
-    std::vector<std::string> names;
-    const int code = l.code.index;
-    names.push_back(header && code >= 0 && code < static_cast<int>(table.header().size())
-                        ? table.header()[static_cast<std::size_t>(code)]
-                        : std::string("code"));
-    kept.push_back(code);
-    const std::string keep = lower(r.keep);
-    if (keep == "all" && header) {
-        for (int i = 0; i < static_cast<int>(table.header().size()); ++i)
-            if (i != code && i != l.c1.index && i != l.c2.index && i != l.h.index) {
-                kept.push_back(i);
-                names.push_back(table.header()[static_cast<std::size_t>(i)]);
-            }
-    } else if (keep != "all" && keep != "none") {
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t comma = r.keep.find(',', start);
-            intake::Layout one;
-            try {
-                one.code = intake::slot_of(std::string_view(r.keep).substr(start, comma - start));
-                if (one.code.index == intake::Slot::BY_NAME && !header)
-                    usage_error("--keep by name needs a header row");
-                if (header) one.resolve(table.header());
-            } catch (const intake::ColumnsError& e) {
-                usage_error("--keep: " + std::string(e.reason()));
-            }
-            kept.push_back(one.code.index);
-            names.push_back(header && one.code.index < static_cast<int>(table.header().size())
-                                ? table.header()[static_cast<std::size_t>(one.code.index)]
-                                : "field" + std::to_string(one.code.index + 1));
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
+    // The code, then the kept columns, by the intake's rule.
+    intake::KeptColumns k;
+    try {
+        k = intake::kept_columns(r.table, l, header ? &table.header() : nullptr, {});
+    } catch (const intake::ColumnsError& e) {
+        usage_error(std::string(e.reason()));
     }
+    std::vector<int> kept = {l.code.index};
+    kept.insert(kept.end(), k.columns.begin(), k.columns.end());
+    const std::vector<std::string>& names = k.names;
     // The rows read first: the layer has heights when a row has one.
     struct Point {
         long line;

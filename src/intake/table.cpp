@@ -140,6 +140,105 @@ Layout layout_of(const std::string& columns, bool mgrs) {
     return l;
 }
 
+TableOptions table_options_of(const TableText& t, Kind kind) {
+    TableOptions o;
+    const std::string delimiter = lower(t.delimiter), encoding = lower(t.encoding),
+                      axes = lower(t.axes), keep = lower(trim(t.keep));
+    if (delimiter.empty()) o.delimiter = Delimiter::Unknown;
+    else if (delimiter == "," || delimiter == "comma") o.delimiter = Delimiter::Comma;
+    else if (delimiter == ";" || delimiter == "semicolon") o.delimiter = Delimiter::Semicolon;
+    else if (delimiter == "\t" || delimiter == "\\t" || delimiter == "tab") o.delimiter = Delimiter::Tab;
+    else if (delimiter == " " || delimiter == "blank" || delimiter == "blanks" || delimiter == "space")
+        o.delimiter = Delimiter::Blanks;
+    else
+        throw ColumnsError{"unknown delimiter \"" + t.delimiter +
+                           "\" (comma, semicolon, tab or blanks)"};
+    if (encoding.empty()) o.encoding = Encoding::Detect;
+    else if (encoding == "utf-8" || encoding == "utf8") o.encoding = Encoding::Utf8;
+    else if (encoding == "windows-1252" || encoding == "cp1252") o.encoding = Encoding::Windows1252;
+    else if (encoding == "latin-1" || encoding == "latin1" || encoding == "iso-8859-1")
+        o.encoding = Encoding::Latin1;
+    else
+        throw ColumnsError{"unknown encoding \"" + t.encoding +
+                           "\" (utf-8, windows-1252 or latin-1)"};
+    if (t.header && t.no_header) throw ColumnsError{"--header and --no-header exclude each other"};
+    if (t.lonlat && kind != Kind::Geographic)
+        throw ColumnsError{"--lonlat applies to geographic systems only"};
+    if (!t.angles.empty() && t.angles != "decimal" && kind != Kind::Geographic)
+        throw ColumnsError{"--angles applies to geographic systems only"};
+    if (!axes.empty() && kind != Kind::Cadastral)
+        throw ColumnsError{"--axes applies to cadastral systems only"};
+    o.lonlat = t.lonlat;
+    o.angles_given = !t.angles.empty();
+    o.angles = t.angles == "dms"      ? AngleForm::Dms
+               : t.angles == "packed" ? AngleForm::Packed
+                                      : AngleForm::Decimal;
+    o.axes = axes == "gis" ? Axes::Gis : axes == "cadastral" ? Axes::Cadastral : Axes::Unset;
+    o.layout = layout_of(t.columns, kind == Kind::Mgrs);
+    o.keep = keep == "all" ? KeepRule::All : keep == "none" ? KeepRule::None : KeepRule::Listed;
+    if (o.keep == KeepRule::Listed) {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = t.keep.find(',', start);
+            const Slot s = slot_of(std::string_view(t.keep).substr(start, comma - start));
+            if (s.index == Slot::ABSENT) throw ColumnsError{"--keep: an empty column name"};
+            o.kept.push_back(s);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    if (o.layout.by_name && t.no_header)
+        throw ColumnsError{"--columns by name needs a header row"};
+    o.header = t.header || o.layout.by_name ? HeaderRule::Present
+               : t.no_header                ? HeaderRule::Absent
+                                            : HeaderRule::Detect;
+    return o;
+}
+
+KeptColumns kept_columns(const TableOptions& options, const Layout& layout,
+                         const std::vector<std::string>* header, std::vector<std::string> taken) {
+    KeptColumns k;
+    const int code = layout.code.index;
+    const bool named_code = options.keep != KeepRule::None && header && code >= 0 &&
+                            code < static_cast<int>(header->size()) &&
+                            !trim((*header)[static_cast<std::size_t>(code)]).empty();
+    k.names.push_back(named_code ? (*header)[static_cast<std::size_t>(code)] : "code");
+    taken.push_back(k.names.front());
+    auto keep = [&](int i, std::string name) {
+        if (std::find(taken.begin(), taken.end(), name) != taken.end()) {
+            k.dropped.push_back(std::move(name));
+            return;
+        }
+        taken.push_back(name);
+        k.columns.push_back(i);
+        k.names.push_back(std::move(name));
+    };
+    switch (options.keep) {
+    case KeepRule::None: break;
+    case KeepRule::All:
+        if (!header) break;
+        for (int i = 0; i < static_cast<int>(header->size()); ++i) {
+            if (i == code || i == layout.c1.index || i == layout.c2.index || i == layout.h.index)
+                continue;
+            keep(i, (*header)[static_cast<std::size_t>(i)]);
+        }
+        break;
+    case KeepRule::Listed:
+        for (Slot s : options.kept) {
+            if (s.index == Slot::BY_NAME && !header)
+                throw ColumnsError{"--keep by name needs a header row"};
+            if (s.index == Slot::BY_NAME) resolve_slot(s, *header);
+            if (header && s.index >= static_cast<int>(header->size()))
+                throw ColumnsError{"--keep: no column " + std::to_string(s.index + 1) +
+                                   " in the header"};
+            keep(s.index, header ? (*header)[static_cast<std::size_t>(s.index)]
+                                 : "field" + std::to_string(s.index + 1));
+        }
+        break;
+    }
+    return k;
+}
+
 void Layout::resolve(const std::vector<std::string>& header) {
     for (Slot* s : {&code, &c1, &c2, &h}) resolve_slot(*s, header);
 }

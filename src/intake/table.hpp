@@ -135,7 +135,12 @@ namespace griv::intake {
 // reads as no coordinates and looks like names).
 enum class HeaderRule { Detect, Present, Absent };
 
-// How a point table is read: its text, its header, its columns, its fields.
+// Which of a table's other columns (neither code, coordinates nor height)
+// are kept, after the code.
+enum class KeepRule { All, None, Listed };
+
+// How a point table is read: its text, its header, its columns, its fields,
+// the columns kept.
 struct TableOptions {
     Delimiter delimiter = Delimiter::Unknown;  // Unknown: detected
     Encoding encoding = Encoding::Detect;
@@ -145,7 +150,41 @@ struct TableOptions {
     AngleForm angles = AngleForm::Decimal;
     bool angles_given = false;
     Axes axes = Axes::Unset;
+    KeepRule keep = KeepRule::All;
+    std::vector<Slot> kept;  // Listed: by header name or position
 };
+
+// The table options as the command line and Python give them, as text.
+struct TableText {
+    std::string delimiter;  // comma, semicolon, tab, blanks (or the character); empty: detected
+    std::string encoding;   // utf-8, windows-1252, latin-1; empty: detected
+    bool header = false, no_header = false;
+    std::string columns;       // --columns; empty: by name, else by position
+    bool lonlat = false;
+    std::string angles;        // decimal, dms, packed; empty: decimal, DMS by its marks
+    std::string axes;          // cadastral, gis; empty: cadastral, said
+    std::string keep = "all";  // all, none, or names and 1-based numbers
+};
+
+// The columns a table's output keeps: `names` the code's name (its header
+// name, "code" without one or with KeepRule::None), then the kept columns'
+// names; `columns` the kept columns' positions. All keeps every header column
+// that is neither code, coordinate nor height (none without a header); a
+// listed name must be in the header, a number needs none. A column whose
+// name is among `taken` (a converted column's, as in griv's own output read
+// again) or an earlier kept column's is not kept: it is in `dropped`.
+// Throws ColumnsError for a listed column that is not there.
+struct KeptColumns {
+    std::vector<int> columns;
+    std::vector<std::string> names;
+    std::vector<std::string> dropped;
+};
+KeptColumns kept_columns(const TableOptions& options, const Layout& layout,
+                         const std::vector<std::string>* header, std::vector<std::string> taken);
+
+// The options of a table of `kind`, every text checked once; throws
+// ColumnsError for options that name nothing or do not go together.
+TableOptions table_options_of(const TableText& t, Kind kind);
 
 // A point table read record by record by the rules above: the header
 // detected and its columns found by name, each record read as a point of

@@ -81,6 +81,27 @@ TEST_F(Models, TextModelsReadAsGdalReadsThem) {
     }
 }
 
+// An ISG header in dms reads as the same grid as in decimal degrees.
+TEST_F(Models, IsgHeaderInDegreesMinutesSeconds) {
+    std::string text = geoids::isg_text();
+    const auto set = [&](const std::string& key, const std::string& value) {
+        const std::size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        text.replace(at, text.find('\n', at) - at, key + " : " + value);
+    };
+    set("coord units", "dms");
+    set("lat min", "41\xc2\xb0" "00'00\"");
+    set("lat max", "44\xc2\xb0" "00'00\"");
+    set("lon min", "10\xc2\xb0" "00'00\"");
+    set("lon max", "14\xc2\xb0" "00'00\"");
+    set("delta lat", "0\xc2\xb0" "06'00\"");
+    set("delta lon", "0\xc2\xb0" "06'00\"");
+    griv_test::spit(at("dms.isg"), text);
+    const Geoid dms(at("dms.isg").string()), deg(at("synth.isg").string());
+    for (const LatLonH& p : geoids::INSIDE)
+        EXPECT_NEAR(*dms.undulation(p.lat, p.lon), *deg.undulation(p.lat, p.lon), 1e-9);
+}
+
 // EGM96 of Debian's proj-data, found by name: undulations and heights both
 // ways against cct on the same file, over the issue's area.
 TEST(Egm96, AgreesWithVgridshift) {

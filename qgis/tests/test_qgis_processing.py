@@ -667,3 +667,46 @@ def test_convert_layer_reports_progress_and_stops_when_cancelled(qgis, tmp_path)
     out = json.loads(p.stdout.strip().splitlines()[-1])
     assert out["False"] == {"converted": 12, "last": 100.0, "rising": True}
     assert out["True"]["converted"] == 0
+
+
+STALE_SCRIPT = r"""
+import sys
+from qgis.core import QgsApplication, QgsCoordinateReferenceSystem
+from qgis.PyQt.QtCore import QCoreApplication
+import griv
+# The profile qgis_process uses (~/.local/share/QGIS/QGIS3/profiles/default).
+QCoreApplication.setOrganizationName("QGIS")
+QCoreApplication.setApplicationName("QGIS3")
+app = QgsApplication([], False)
+app.initQgis()
+registry = QgsApplication.coordinateReferenceSystemRegistry()
+stale = QgsCoordinateReferenceSystem.fromWkt(griv.wkt("cat-siena"))
+print(registry.addUserCrs(stale, sys.argv[1], QgsCoordinateReferenceSystem.FormatWkt))
+app.exitQgis()
+"""
+
+
+def test_add_systems_puts_right_a_stale_definition(qgis, tmp_path):
+    # A profile of its own whose "GRIV cat-elba" CRS holds another system's
+    # definition: the run updates it in place, adds the eleven others, and a
+    # second run finds nothing to do.
+    home = tmp_path / "home"
+    (home / "run").mkdir(parents=True, mode=0o700)
+    env = {**qgis.env, "HOME": str(home), "XDG_RUNTIME_DIR": str(home / "run")}
+    elba = {s.key: s for s in SYSTEMS}["cat-elba"]
+    script = tmp_path / "stale.py"
+    script.write_text(STALE_SCRIPT)
+    p = subprocess.run(["/usr/bin/python3", str(script), f"GRIV cat-elba: {elba.description}"],
+                       env=env, capture_output=True, text=True, timeout=120)
+    assert p.returncode == 0 and int(p.stdout.split()[-1]) > 0, p.stderr
+    qgis("plugins", "enable", "griv_processing", **env)
+
+    def add():
+        p = qgis("--json", "run", "griv:addsystems", "--", **env)
+        return json.loads(p.stdout[p.stdout.index("{"):])["results"]
+
+    first = add()
+    assert (first["ADDED"], first["UPDATED"]) == (11, 1)
+    again = add()
+    assert (again["ADDED"], again["UPDATED"]) == (0, 0)
+    assert again["CRS"] == first["CRS"]

@@ -236,6 +236,42 @@ griv convert --fit writes them; each system's own order and units.)")
             },
             py::arg("c1"), py::arg("c2"), py::arg("h") = NaN,
             "The correction alone, on the library's uncorrected target coordinates.");
+    // A fit file read back (griv convert --fit's correction), for front ends
+    // that apply a fit made earlier: the same reader as the command line.
+    py::class_<griv::Correction>(m, "Correction",
+                                 "A correction read from a fit file (griv fit -o, Fit.to_json()).")
+        .def_static(
+            "from_json",
+            [](const std::string& text) {
+                try {
+                    return griv::correction_from_json(text);
+                } catch (const griv::Error& e) {
+                    throw py::value_error(std::string(e.reason()));
+                }
+            },
+            py::arg("text"),
+            "The correction of a fit file's text; ValueError naming what is missing or malformed.")
+        .def_property_readonly("source",
+                               [](const griv::Correction& c) { return std::string(griv::info(c.from).key); })
+        .def_property_readonly("target",
+                               [](const griv::Correction& c) { return std::string(griv::info(c.to).key); })
+        .def_property_readonly("model",
+                               [](const griv::Correction& c) { return std::string(griv::model_name(c.model)); })
+        .def_property_readonly("vertical",
+                               [](const griv::Correction& c) { return std::string(griv::model_name(c.vertical)); })
+        .def_property_readonly("proj_pipeline", &griv::Correction::proj_pipeline)
+        .def(
+            "correct",
+            [](const griv::Correction& c, const py::object& c1, const py::object& c2,
+               const py::object& h) {
+                const griv_python::Points p = griv_python::broadcast_points(c1, c2, h);
+                griv_python::Outputs out(p.shape);
+                for (std::size_t i = 0; i < p.size(); ++i) out.set(i, c.apply(p[i]));
+                return out.result(p.scalar);
+            },
+            py::arg("c1"), py::arg("c2"), py::arg("h") = NaN,
+            "The correction on the library's uncorrected target coordinates (the target's own "
+            "order and units), as griv convert --fit applies it.");
     m.def("fit", &fit, py::arg("source"), py::arg("target"), py::arg("source_points"),
           py::arg("target_points"), py::arg("model") = "similarity", py::arg("vertical") = "none",
           py::arg("tolerance") = py::none(), py::arg("sigma") = py::none(),

@@ -9,7 +9,8 @@ need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libgeographiclib
       libeigen3-dev libproj-dev libgdal-dev
       tmux proj-bin gdal-bin clang libclang-rt-14-dev pkg-config
       python3-pybind11 pybind11-dev python3-numpy python3-pytest python3-dev
-      python3-pandas python3-dask python3-distributed python3-pyproj python3-scipy locales)
+      python3-pandas python3-dask python3-distributed python3-pyproj python3-scipy locales
+      qgis qgis-providers python3-qgis python3-gdal libreoffice-calc-nogui)
 fi
 missing=()
 for p in "${need[@]}"; do

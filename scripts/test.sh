@@ -34,6 +34,25 @@ lat, lon, h = griv.convert('A', 'wgs84', 43.3175, -1.1255, 322)
 assert abs(lat - 43.318147) < 1e-6 and abs(lon - 11.326589) < 1e-6, (lat, lon)
 print('installed Python package: griv', griv.__version__)")
 
+# The QGIS Processing provider, installed in the prefix, run headless through
+# qgis_process on files its tests make (here they must run: no skipping).
+# The plugin finds the griv package it was installed in without PYTHONPATH.
+qgis_plugins="$PWD/build/prefix/lib/python3/dist-packages/griv/qgis"
+qgis_home=$(mktemp -d)
+mkdir -m 700 "$qgis_home/run"
+qgis_process=$(command -v qgis_process.bin || command -v qgis_process)
+listed=$(cd /tmp && env -u PYTHONPATH HOME="$qgis_home" XDG_RUNTIME_DIR="$qgis_home/run" \
+  QT_QPA_PLATFORM=offscreen QGIS_PLUGINPATH="$qgis_plugins" \
+  sh -c "'$qgis_process' plugins enable griv_processing >/dev/null 2>&1; '$qgis_process' list 2>/dev/null")
+rm -rf "$qgis_home"
+case $listed in
+  *griv:convertlayer*) echo "installed QGIS provider: listed by qgis_process" ;;
+  *) echo "qgis_process does not list the installed GRIV provider"; exit 1 ;;
+esac
+GRIV_QGIS_REQUIRED=1 GRIV_QGIS_PLUGINPATH="$qgis_plugins" GRIV_EXE="$PWD/build/test/griv" \
+  PYTHONPATH="$PWD/build/prefix/lib/python3/dist-packages" \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider qgis/tests
+
 # Threads converting at once, and the two-thread batch, under ThreadSanitizer.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DGRIV_TSAN=ON -DGRIV_PYTHON=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target test_chains griv test_e2e

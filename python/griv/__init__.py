@@ -42,7 +42,7 @@ __all__ = [
 ]
 
 # NTv2 grids and geoid models (built with PROJ) and fits (built with Eigen), when present.
-for _name in ("DatumGrid", "Geoid", "Fit", "FitParameter", "Residual", "fit"):
+for _name in ("Correction", "DatumGrid", "Geoid", "Fit", "FitParameter", "Residual", "fit"):
     if hasattr(_griv, _name):
         globals()[_name] = getattr(_griv, _name)
         __all__.append(_name)

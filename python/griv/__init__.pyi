@@ -331,6 +331,27 @@ class Fit:
     def correct(self, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = ...) -> Union[_Triple, _ArrayTriple]:
         """The correction alone, on griv's uncorrected target coordinates."""
 
+class Correction:
+    """A correction read back from a fit file (griv fit -o, Fit.to_json())."""
+
+    source: str
+    target: str
+    model: Literal["rigid", "similarity", "affine", "helmert7"]
+    vertical: Literal["none", "offset", "plane"]
+    proj_pipeline: str
+    @staticmethod
+    def from_json(text: str) -> "Correction":
+        """The correction of a fit file's text; ValueError naming what is
+        missing or malformed."""
+    @overload
+    def correct(self, c1: float, c2: float, h: float = ...) -> _Triple: ...
+    @overload
+    def correct(self, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = ...) -> _ArrayTriple: ...
+    def correct(self, c1: _ArrayLike, c2: _ArrayLike, h: _ArrayLike = ...) -> Union[_Triple, _ArrayTriple]:
+        """The correction on griv's uncorrected target coordinates (the
+        target's own order and units), as griv convert --fit applies it; a
+        NaN height stays NaN."""
+
 def fit(source: str, target: str, source_points: _Points, target_points: _Points,
         model: Literal["rigid", "similarity", "affine", "helmert7"] = "similarity",
         vertical: Literal["none", "offset", "plane"] = "none",

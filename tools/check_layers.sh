@@ -5,10 +5,9 @@
 #
 #   tools/check_layers.sh [source root]     exit 1 on an upward include
 #
-# Layers, bottom to top (the edge programs share the top rank):
-#   griv (public headers), text, threads, console, format, geodesy, grid, chains, fit,
-#   gridshift, crs, report, input, output, intake, gis,
-#   app cli python
+# The layers, bottom to top, are the words of `order` below, the one place
+# they are written (src/CMakeLists.txt and the README cite it); the edge
+# programs (app, cli, python) share the top rank.
 set -u
 root=${1:-$(dirname "$0")/..}
 cd "$root" || exit 2

@@ -297,6 +297,23 @@ TEST(UserSystems, GrivFitKnowsTheFile) {
                     std::stod(measured[i].at("rdn2008-utm33_e")), 2e-3);
 }
 
+// The dialogue's files of --classic know the built-in rows only: the same
+// bytes with a systems file as without.
+TEST(UserSystems, TheClassicFilesStayTheDialogues) {
+    TempDir dir;
+    spit(dir.work / "systems.json", SYSTEMS);
+    spit(dir.work / "in.csv", POINTS);
+    const Outcome with = run_args(dir, {"convert", "--systems", "systems.json", "--classic", "with",
+                                        "--from", "wgs84", "in.csv", "-o", "with.csv"});
+    const Outcome without =
+        run_args(dir, {"convert", "--classic", "without", "--from", "wgs84", "in.csv", "-o", "without.csv"});
+    ASSERT_EQ(with.status, 0) << with.err;
+    ASSERT_EQ(without.status, 0) << without.err;
+    for (const char* f : OUTPUT_FILES)
+        EXPECT_EQ(slurp(dir.work / "with" / f), slurp(dir.work / "without" / f)) << f;
+    EXPECT_NE(dir.file("with.csv").find("umbria-test_x"), std::string::npos);
+}
+
 // A fault: status 2, one line "FILE:LINE: reason" on standard error,
 // nothing written, for every command.
 TEST(UserSystems, AFaultyFileStopsEveryCommand) {

@@ -409,7 +409,7 @@ inline constexpr SystemRow SYSTEMS[] = {
 inline constexpr double CADASTRAL_REACH = 120.0;
 
 // The built-in rows; the catalogue in use (CATALOGUE().rows) is these rows
-// followed by the rows of a systems file (chains/user_systems.hpp), so a
+// followed by the rows of a systems file (griv::load_systems), so a
 // position below SYSTEM_COUNT names the same system in both. The dialogue,
 // its files and the classic reports know the built-in rows only.
 inline constexpr int SYSTEM_COUNT = static_cast<int>(std::size(SYSTEMS));

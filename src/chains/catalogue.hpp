@@ -33,7 +33,7 @@ namespace griv {
 
 // The dialogue knows the first six; RDN2008 and ETRS89 serve the library
 // and the command line only.
-enum DatumKey {
+enum DatumKey : int {
     Roma40,
     ED50,
     WGS84,
@@ -44,6 +44,9 @@ enum DatumKey {
     ETRS89,
     DATUM_COUNT
 };
+// At most this many datums in all: the built-in ones and those of a systems
+// file (numbered from DATUM_COUNT on; sets of datums are bit masks).
+inline constexpr int DATUM_MAX = 32;
 inline constexpr unsigned DIALOGUE_DATUMS = (1u << (Bessel_CASTANEA + 1)) - 1;
 
 struct DatumRow {
@@ -495,8 +498,22 @@ static_assert([] {
 struct Datum {
     std::string_view key;
     double a, b;
-    double MM_OFFSET;      // rad: datum longitude - Monte Mario longitude
-    Shift toHub, fromHub;  // unused for Roma40
+    double MM_OFFSET;                  // rad: datum longitude - Monte Mario longitude
+    ShiftParams toHub, fromHub;        // unused for Roma40
+    Ellipsoid ell;
+    bool fromGreenwich;                // as DatumRow::fromGreenwich
+    int shifts;                        // which sets: equal for datums of the same sets
+};
+
+// A datum of a systems file: on `ell`, longitudes from Monte Mario, its
+// seven parameters to Roma 1940 `toHub` (CONVERTI's form, on the geocentric
+// frames with X in the Monte Mario meridian); the way back its inverse to
+// first order in the rotations (classic profile) or its exact inverse
+// (exact profile).
+struct AddedDatum {
+    std::string_view key;
+    Ellipsoid ell;
+    ShiftParams toHub;
 };
 
 struct GridSystem {
@@ -522,6 +539,9 @@ struct ExactDatum {
     Geocentric geocentric;
     Helmert fromHub;
     TransverseMercator utm;
+    // A datum of a systems file: fromHub is its set to the hub, applied
+    // forward to reach the hub and reversed from it.
+    bool givenToHub = false;
 };
 
 // The catalogue in use: the built-in rows and those a systems file added,
@@ -529,7 +549,7 @@ struct ExactDatum {
 // lonShift, areas, infos; by kindIndex: grids, cadastre and the exact
 // profile's objects.
 struct Catalogue {
-    std::array<Datum, DATUM_COUNT> datums;
+    std::vector<Datum> datums;  // the built-in ones, then those of a systems file
     std::vector<SystemRow> rows;
     std::vector<int> kindIndex;  // position among the rows of its kind
     std::vector<GridSystem> grids;
@@ -565,7 +585,8 @@ inline const Catalogue& CATALOGUE() {
 // Makes the built-in rows followed by `added` (their text views held by
 // `text`, moved in) the catalogue in use; throws Error, leaving the catalogue
 // as it was, when a row cannot be built. Not thread-safe (see CATALOGUE).
-void load_catalogue(std::vector<SystemRow> added, std::deque<std::string> text);
+void load_catalogue(std::vector<SystemRow> added, std::deque<std::string> text,
+                    std::vector<AddedDatum> datums = {});
 
 // ---------------------------------------------------------------- the menu
 

@@ -292,6 +292,26 @@ void convert_some(SystemId from, const Coordinates& in, std::span<const SystemId
                   std::span<Result> out, int mgrs_digits = MGRS_DIGITS_MAX,
                   Profile profile = Profile::Exact);
 
+// A point of `from` made ready to be converted at several heights: its
+// position on its own datum (the inverse projection, which the height does not
+// change) found once, for a caller that tries heights in turn (a height read
+// above a geoid). convert() and convert_some() give, bit for bit, what
+// convert() and convert_some() above give for {in.c1, in.c2, h} (h NaN: no
+// height). The constructor throws what those would for `in`.
+class PreparedPoint {
+public:
+    PreparedPoint(SystemId from, const Coordinates& in, Profile profile = Profile::Exact);
+    Coordinates convert(double h, SystemId to) const;
+    void convert_some(double h, std::span<const SystemId> wanted, std::span<Result> out,
+                      int mgrs_digits = MGRS_DIGITS_MAX) const;
+
+private:
+    SystemId from_;
+    Coordinates in_;
+    Profile profile_;
+    double lam_, phi_;  // on the source's datum, radians
+};
+
 // The same from an MGRS reference (as from_mgrs reads it): every system at
 // the south-west corner of its square; the reference's own system shows the
 // reference, cut or padded with zeros to mgrs_digits. `h` is the height of

@@ -403,6 +403,48 @@ Coordinates convert(SystemId from, const Coordinates& in, SystemId to, Profile p
     return src == dst ? in : out;
 }
 
+PreparedPoint::PreparedPoint(SystemId from, const Coordinates& in, Profile profile)
+    : from_(from), in_(in), profile_(profile), lam_(0), phi_(0) {
+    const Geographic g = front_end(checked(from), in, profile);
+    lam_ = g.lam;
+    phi_ = g.phi;
+}
+
+Coordinates PreparedPoint::convert(double h, SystemId to) const {
+    const int src = from_.index, dst = checked(to);
+    const Coordinates in{in_.c1, in_.c2, h};
+    if (SYSTEMS[dst].kind == Kind::Mgrs || profile_ == Profile::Classic || std::isinf(h))
+        return griv::convert(from_, in, to, profile_);
+    // griv::convert's steps from the position found once.
+    const Geographic g{lam_, phi_, std::isnan(h) ? 0.0 : h};
+    Fan f{};
+    fan_out_exact(f, SYSTEMS[src].datum, g, datum_bit(dst));
+    const SystemValues s = project_exact(dst, f, false);
+    const double oh = std::isnan(h) ? NaN : f.geog[SYSTEMS[dst].datum].h;
+    const Coordinates out = SYSTEMS[dst].kind == Kind::Geographic
+                                ? Coordinates{DSANG(s.v[1]), DSANG(s.v[0]), oh}
+                                : Coordinates{s.v[0], s.v[1], oh};
+    if (!std::isfinite(out.c1) || !std::isfinite(out.c2) || !(std::isfinite(oh) || std::isnan(h)))
+        throw Error("griv: no finite result in " + std::string(SYSTEMS[dst].key));
+    return src == dst ? in : out;
+}
+
+void PreparedPoint::convert_some(double h, std::span<const SystemId> wanted,
+                                 std::span<Result> out, int mgrs_digits) const {
+    const Coordinates in{in_.c1, in_.c2, h};
+    if (std::isinf(h)) return griv::convert_some(from_, in, wanted, out, mgrs_digits, profile_);
+    if (out.size() != static_cast<std::size_t>(SYSTEM_COUNT))
+        throw Error("griv: convert_some needs one result per system");
+    check_digits(mgrs_digits);
+    std::uint32_t systems = 0;
+    for (SystemId id : wanted) systems |= 1u << checked(id);
+    // fill_systems' steps from the position found once.
+    const int src = from_.index;
+    const Geographic g{lam_, phi_, std::isnan(h) ? 0.0 : h};
+    fill_from(SYSTEMS[src].datum, g, systems, out, mgrs_digits, profile_, std::isnan(h));
+    if (systems & (1u << src)) out[src].coord = in;
+}
+
 Result convert_full(SystemId from, const Coordinates& in, SystemId to, int mgrs_digits,
                     Profile profile) {
     const int src = checked(from), dst = checked(to);

@@ -71,9 +71,10 @@
 
 namespace griv {
 
-// The model file cannot be read, or is damaged (the reason said).
-struct GeoidFileError : Error {
-    using Error::Error;
+// The model file cannot be read, or is damaged (a FileFailure: the reason
+// alone is given to the constructor).
+struct GeoidFileError : FileFailure {
+    using FileFailure::FileFailure;
 };
 // The frame given is no datum or system a model can be on.
 struct GeoidFrameError : Error {

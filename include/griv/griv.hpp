@@ -147,10 +147,21 @@ struct Error : std::invalid_argument {
 //   UnknownSystem  a name no key, alias, EPSG code or letter matches; `nearest`
 //                  holds up to three keys it may have meant
 //   BadField       a record's field that does not read: `index` the 0-based
-//                  record (-1: none), `field` the 1-based field (0: none)
-//   OutsideArea    a point outside its system's area where that is refused
-//   NotConvergent  an iteration (a fit, an inverse) that does not settle
-//   FileFailure    a source or output that cannot be read or written
+//                  record (-1: none), `field` the 1-based field (0: none; of
+//                  a point: 1 its first coordinate, 2 its second, 3 its
+//                  height); the conversions throw it for a coordinate that is
+//                  not finite or a latitude beyond 90 degrees
+//   OutsideArea    a point outside what can take it where that is refused:
+//                  a datum grid (OutsideGrid), a geoid model, a system's area
+//                  under --strict-area
+//   NotConvergent  an iteration that does not settle (a fit's Gauss-Newton
+//                  steps)
+//   FileFailure    a source that cannot be read or is damaged: a datum grid
+//                  (GridFileError), a geoid model (GeoidFileError), a fit file
+// Each front end catches them by type: the command line words the reason
+// with its place, Python raises griv.FieldError, griv.OutsideAreaError,
+// griv.NotConvergentError, griv.FileFailureError (ValueErrors with .index,
+// .field and .reason) and griv.UnknownSystemError.
 struct UnknownSystem : Error {
     UnknownSystem(const std::string& reason, std::string name_, std::vector<std::string> nearest_)
         : Error("griv: " + reason), name(std::move(name_)), nearest(std::move(nearest_)) {}

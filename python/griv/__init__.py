@@ -5,7 +5,15 @@ convert_frame (pandas) and griv.dask.convert_frame (Dask) are written in
 Python over them and need pandas, and Dask, only when called.
 """
 from . import _griv
-from ._frames import FieldError, UnknownSystemError, convert_frame
+from ._frames import (
+    FieldError,
+    FileFailureError,
+    GrivError,
+    NotConvergentError,
+    OutsideAreaError,
+    UnknownSystemError,
+    convert_frame,
+)
 from ._griv import (
     System,
     __version__,
@@ -28,6 +36,10 @@ by partition, on whatever scheduler or cluster is active."""
 
 __all__ = [
     "FieldError",
+    "FileFailureError",
+    "GrivError",
+    "NotConvergentError",
+    "OutsideAreaError",
     "System",
     "UnknownSystemError",
     "convert",

@@ -14,11 +14,24 @@ _ArrayLike = npt.ArrayLike
 _FloatArray = npt.NDArray[np.float64]
 _StrArray = npt.NDArray[np.str_]
 
-class FieldError(ValueError):
-    """A frame's row that does not read as a point."""
+class GrivError(ValueError):
+    """An error of the library, by its type."""
     index: object
-    position: Optional[int]
+    position: object
     field: object
+    reason: str
+
+class FieldError(GrivError):
+    """A row or point that does not read as a point."""
+
+class OutsideAreaError(FieldError):
+    """A point outside a datum grid or a geoid model."""
+
+class NotConvergentError(GrivError):
+    """An iteration that does not settle (a fit)."""
+
+class FileFailureError(GrivError):
+    """A grid, geoid model or fit file that cannot be read or is damaged."""
 
 class UnknownSystemError(ValueError):
     """A name no system has."""

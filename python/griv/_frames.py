@@ -71,9 +71,12 @@ def _label(frame_columns, item, what):
                      f"(columns: {', '.join(map(str, frame_columns))})")
 
 
-class FieldError(ValueError):
-    """A row of a frame that does not read as a point: `index` is its index
-    label, `position` its place, `field` the column label it failed on."""
+class GrivError(ValueError):
+    """An error of the library, by its type (never by its words): `reason`
+    the reason alone, `index` the frame's index label or None, `position`
+    the point's place in its array or frame (an int, a tuple for several
+    dimensions) or None, `field` the column label (a frame's) or the 1-based
+    field of the point (1 first coordinate, 2 second, 3 height) or None."""
 
     def __init__(self, message, index=None, position=None, field=None, reason=None):
         super().__init__(message)
@@ -83,7 +86,26 @@ class FieldError(ValueError):
         self.reason = reason if reason is not None else message
 
 
-FieldError.__module__ = "griv"
+class FieldError(GrivError):
+    """A row or point that does not read as a point (a coordinate missing,
+    not a number, not finite, beyond its range)."""
+
+
+class OutsideAreaError(FieldError):
+    """A point outside what can take it: a datum grid, a geoid model."""
+
+
+class NotConvergentError(GrivError):
+    """An iteration that does not settle (a fit's Gauss-Newton steps)."""
+
+
+class FileFailureError(GrivError):
+    """A file that cannot be read or is damaged: a datum grid, a geoid
+    model, a fit file."""
+
+
+for _cls in (GrivError, FieldError, OutsideAreaError, NotConvergentError, FileFailureError):
+    _cls.__module__ = "griv"
 
 
 class UnknownSystemError(ValueError):
@@ -326,10 +348,14 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
         out = _griv.convert_all(p.source.key, c1, c2, h, targets=list(p.targets),
                                 mgrs_digits=mgrs_digits, errors=errors, profile=profile,
                                 threads=threads, geoid=geoid, height=height)
-    except FieldError as e:
+    except GrivError as e:
+        if e.position is None:
+            raise
+        # The same class, the row named by its index label.
         first = int(e.position)
-        raise FieldError(f"row {df.index[first]!r} (position {first}): {e.reason}",
-                         df.index[first], first, p.c1, e.reason) from None
+        field = {1: p.c1, 2: p.c2, 3: p.h}.get(e.field, p.c1)
+        raise type(e)(f"row {df.index[first]!r} (position {first}): {e.reason}",
+                      df.index[first], first, field, e.reason) from None
 
     added = pd.DataFrame(
         {name: (values.astype(object) if name in p.text else values) for name, values in out.items()},

@@ -100,12 +100,12 @@ Geographic front_end(int from, const Coordinates& in, Profile profile) {
     if (row.kind == Kind::Mgrs)
         throw Error("griv: " + std::string(row.key) + " is a grid reference: use from_mgrs");
     if (!std::isfinite(in.c1) || !std::isfinite(in.c2) || std::isinf(in.h))
-        throw Error("griv: coordinates must be finite numbers");
+        throw BadField("coordinates must be finite numbers");
     const double h = std::isnan(in.h) ? 0.0 : in.h;
     const auto front = profile == Profile::Exact ? front_end_exact : FRONT_END;
     switch (row.kind) {
     case Kind::Geographic:
-        if (std::fabs(in.c1) > 90.0) throw Error("griv: latitude beyond 90 degrees");
+        if (std::fabs(in.c1) > 90.0) throw BadField("latitude beyond 90 degrees", -1, 1);
         return front(from, radians(in.c1), radians(in.c2), h);
     case Kind::Grid: return front(from, in.c2, in.c1, h);
     default: return front(from, in.c1, in.c2, h);
@@ -231,7 +231,7 @@ std::vector<std::string_view> alias_list(std::string_view aliases) {
 std::string unusable(std::string_view ref) {
     constexpr std::size_t shown = 32;
     const std::string why = mgrs_problem(ref);
-    return "griv: unusable MGRS reference \"" + std::string(ref.substr(0, shown)) +
+    return "unusable MGRS reference \"" + std::string(ref.substr(0, shown)) +
            (ref.size() > shown ? "...\"" : "\"") + (why.empty() ? "" : ": " + why);
 }
 
@@ -495,7 +495,7 @@ void convert_all(std::string_view mgrs_ref, SystemId mgrs_system, std::span<Resu
     check_digits(mgrs_digits);
     if (out.size() != static_cast<std::size_t>(SYSTEM_COUNT))
         throw Error("griv: convert_all needs one result per system");
-    if (std::isinf(h)) throw Error("griv: coordinates must be finite numbers");
+    if (std::isinf(h)) throw BadField("coordinates must be finite numbers");
     const bool no_height = std::isnan(h);
     if (profile == Profile::Classic) {
         Coordinates c = from_mgrs(mgrs_ref, mgrs_system, profile);
@@ -506,7 +506,7 @@ void convert_all(std::string_view mgrs_ref, SystemId mgrs_system, std::span<Resu
         // the reference names it.
         int k = 0;
         double E = 0, N = 0;
-        if (!mgrs_square(mgrs_ref, k, E, N)) throw Error(unusable(mgrs_ref));
+        if (!mgrs_square(mgrs_ref, k, E, N)) throw BadField(unusable(mgrs_ref), -1, 1);
         const DatumKey datum = SYSTEMS[sys].datum;
         const double lam0 = ZONE_MERIDIAN(k);
         Geographic g = front_end_utm(datum, lam0, E, N);
@@ -543,12 +543,12 @@ Coordinates from_mgrs(std::string_view ref, SystemId mgrs_system, Profile profil
     if (profile == Profile::Exact) {
         int k = 0;
         double E = 0, N = 0;
-        if (!mgrs_square(ref, k, E, N)) throw Error(unusable(ref));
+        if (!mgrs_square(ref, k, E, N)) throw BadField(unusable(ref), -1, 1);
         const Geographic g = front_end_utm(datum, ZONE_MERIDIAN(k), E, N);
         return {DSANG(g.phi), DSANG(g.lam + d.MM_OFFSET), 0.0};
     }
     double lon = 0, lat = 0;
-    if (!DECODE_MGRS_ANY(d.a, d.b, ref, lon, lat)) throw Error(unusable(ref));
+    if (!DECODE_MGRS_ANY(d.a, d.b, ref, lon, lat)) throw BadField(unusable(ref), -1, 1);
     return {DSANG(lat), DSANG(lon), 0.0};
 }
 

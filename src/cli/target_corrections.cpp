@@ -311,7 +311,7 @@ void TargetCorrections::convert(SystemId from, const Coordinates& in,
         }
     }
     if (outside) {
-        if (!state_->geoid_fallback) throw Error("griv: " + state_->outside_geoid);
+        if (!state_->geoid_fallback) throw OutsideArea(state_->outside_geoid);
         above = std::numeric_limits<double>::quiet_NaN();
         state_->warning = state_->outside_geoid +
                           (state_->orthometric_in

@@ -90,7 +90,7 @@ struct TextGrid {
 };
 
 [[noreturn]] void damaged(const std::string& path, const std::string& why) {
-    throw GeoidFileError("griv: " + path + ": damaged geoid model: " + why);
+    throw GeoidFileError(path + ": damaged geoid model: " + why);
 }
 
 bool number_of(std::string_view s, double& v) {
@@ -303,7 +303,7 @@ TextGrid read_isg(std::istream& in, const std::string& path) {
 // and of longitude in degrees, rows, columns) and size, checked.
 void check_gtx(const std::string& file, const std::string& path) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw GeoidFileError("griv: cannot open " + path + ": " + std::strerror(errno));
+    if (!in) throw GeoidFileError("cannot open " + path + ": " + std::strerror(errno));
     unsigned char h[40];
     in.read(reinterpret_cast<char*>(h), sizeof h);
     if (in.gcount() != 40) damaged(path, "shorter than a GTX header (40 bytes)");
@@ -354,7 +354,7 @@ std::string geoid_path(std::string_view name) {
         const fs::path p = fs::path(d) / "egm96_15.gtx";
         if (fs::is_regular_file(p, ec)) return p.string();
     }
-    throw GeoidFileError("griv: --geoid egm96: no egm96_15.gtx in $PROJ_DATA, $PROJ_LIB, "
+    throw GeoidFileError("--geoid egm96: no egm96_15.gtx in $PROJ_DATA, $PROJ_LIB, "
                          "/usr/share/proj or /usr/local/share/proj (Debian: apt-get install "
                          "proj-data)");
 }
@@ -377,7 +377,7 @@ struct Geoid::State {
 
     void open_proj() {
         ctx = proj_context_create();
-        if (!ctx) throw GeoidFileError("griv: " + path + ": PROJ has no context to give");
+        if (!ctx) throw GeoidFileError(path + ": PROJ has no context to give");
         proj_log_level(ctx, PJ_LOG_NONE);
         proj_context_set_enable_network(ctx, 0);
         std::string quoted;
@@ -385,13 +385,13 @@ struct Geoid::State {
         const std::string def = "+proj=vgridshift +multiplier=1 +grids=\"" + quoted + "\"";
         pj = proj_create(ctx, def.c_str());
         if (!pj)
-            throw GeoidFileError("griv: " + path + ": PROJ cannot read it as a vertical grid (" +
+            throw GeoidFileError(path + ": PROJ cannot read it as a vertical grid (" +
                                  proj_context_errno_string(ctx, proj_context_errno(ctx)) + ")");
     }
 
     std::optional<double> undulation(double lat, double lon) const {
         if (!std::isfinite(lat) || !std::isfinite(lon))
-            throw Error("griv: coordinates must be finite numbers");
+            throw BadField("coordinates must be finite numbers");
         if (text) return text->at(lat, lon);
         std::lock_guard<std::mutex> hold(lock);
         proj_errno_reset(pj);
@@ -410,9 +410,9 @@ Geoid::Geoid(const std::string& path, std::string_view frame) : state_(std::make
     std::error_code ec;
     s.absolute = fs::absolute(path, ec).string();
     if (ec || !fs::exists(s.absolute, ec))
-        throw GeoidFileError("griv: cannot open " + path + ": " + std::strerror(ENOENT));
+        throw GeoidFileError("cannot open " + path + ": " + std::strerror(ENOENT));
     if (fs::is_directory(s.absolute, ec))
-        throw GeoidFileError("griv: cannot read " + path + ": is a directory");
+        throw GeoidFileError("cannot read " + path + ": is a directory");
     const std::string name = lower(fs::path(path).filename().string());
     if (frame.empty()) {
         s.frame = name.find("egm") != std::string::npos ? "wgs84" : "rdn2008";
@@ -423,11 +423,11 @@ Geoid::Geoid(const std::string& path, std::string_view frame) : state_(std::make
     s.frame_system = *find_system(s.frame);
     if (ends_with(name, ".asc") || ends_with(name, ".isg") || ends_with(name, ".gri")) {
         std::ifstream in(s.absolute, std::ios::binary);
-        if (!in) throw GeoidFileError("griv: cannot open " + path + ": " + std::strerror(errno));
+        if (!in) throw GeoidFileError("cannot open " + path + ": " + std::strerror(errno));
         const bool esri = ends_with(name, ".asc");
         s.format = esri ? "ESRI ASCII" : "ISG";
         s.text = esri ? read_esri_ascii(in, path) : read_isg(in, path);
-        if (in.bad()) throw GeoidFileError("griv: cannot read " + path);
+        if (in.bad()) throw GeoidFileError("cannot read " + path);
         return;
     }
     if (ends_with(name, ".tif") || ends_with(name, ".tiff")) {

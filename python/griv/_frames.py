@@ -56,19 +56,26 @@ def _targets(to):
     return keys
 
 
-def _label(frame_columns, item, what):
-    """The frame's column an item of `columns` names: a label as it is, else
-    a name compared as griv convert compares header names (blanks around and
-    case ignored)."""
-    if item in frame_columns:
-        return item
-    if isinstance(item, str):
-        wanted = item.strip().lower()
-        for label in frame_columns:
-            if isinstance(label, str) and label.strip().lower() == wanted:
-                return label
-    raise ValueError(f"no column named {item!r} for the {what} "
-                     f"(columns: {', '.join(map(str, frame_columns))})")
+def _columns_text(frame_columns, items):
+    """A list of `columns` as griv convert's --columns text, for the intake
+    to read by its own rule: a label of the frame as it is by its 1-based
+    position, None as an empty place, any other text as a name (compared as
+    the intake compares header names)."""
+    parts = []
+    for item in items:
+        if item is None:
+            parts.append("")
+            continue
+        at = [i for i, label in enumerate(frame_columns) if label == item]
+        if at:
+            parts.append(str(at[0] + 1))
+        elif isinstance(item, str) and item.strip() and "," not in item \
+                and not item.strip().isdigit() and item.strip() != "-":
+            parts.append(item)
+        else:
+            raise ValueError(f"no column named {item!r} "
+                             f"(columns: {', '.join(map(str, frame_columns))})")
+    return ",".join(parts)
 
 
 class GrivError(ValueError):
@@ -142,18 +149,11 @@ def _layout(frame_columns, columns, mgrs, source_key=None, axes=None):
     items = list(columns)
     if not coords <= len(items) <= coords + 2:
         raise ValueError(f"columns takes {shape}, not {len(items)} items")
-    roles = ["code"] if len(items) > coords else []
-    roles += ["reference"] if mgrs else ["first coordinate", "second coordinate"]
-    roles += ["height"] * (len(items) - len(roles))
-    given = dict(zip(roles, items))
-    picked = {}
-    for role, item in given.items():
-        picked[role] = None if item is None else _label(frame_columns, item, role)
-    firsts = ["reference"] if mgrs else ["first coordinate", "second coordinate"]
-    if any(picked[r] is None for r in firsts):
-        raise ValueError("columns must name the coordinates")
-    return [picked.get("code"), picked[firsts[0]], None if mgrs else picked[firsts[1]],
-            picked.get("height")]
+    # The labels as --columns text, read by the intake's rule.
+    names = [c if isinstance(c, str) else "" for c in frame_columns]
+    code, c1, c2, h, _said = _griv._table_layout(names, source_key,
+                                                 _columns_text(frame_columns, items), False, "")
+    return [None if i is None else frame_columns[i] for i in (code, c1, c2, h)]
 
 
 def plan(frame_columns, from_, to=None, columns=None, axes=None, orthometric=False):

@@ -159,7 +159,7 @@ LAYOUTS = [
     # A list's names not among the labels as they are: by the intake's rule
     # (case and blanks around ignored), as in the --columns text.
     ([" id ", "LAT", "Lon"], [" ID", "lat", "Lon ", "x"], (" ID", "lat", "Lon ", None)),
-    (["code", "nord", "est", None], ["Code", "Est", "Nord"], ("Code", "nord", "est", None)),
+    (["code", "nord", "est", None], ["Code", "Est", "Nord"], ("Code", "Nord", "Est", None)),
     (["3", "1", "2"], ["a", "3", "1", "2"], ("3", "1", "2", None)),
 ]
 

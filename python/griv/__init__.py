@@ -60,6 +60,25 @@ for _name in ("Correction", "DatumGrid", "Geoid", "Fit", "FitParameter", "Residu
         __all__.append(_name)
 del _name
 
+if hasattr(_griv, "fit"):
+    from ._frames import control_points as _control_points
+
+    def fit(source, target, source_points, target_points, model="similarity", vertical="none",
+            tolerance=None, sigma=None, vertical_sigma=None, alpha=0.001, exclude=(), *,
+            columns=None, axes=None):
+        return _griv.fit(source, target, _control_points(source_points, source, columns, axes),
+                         _control_points(target_points, target, columns, axes), model=model,
+                         vertical=vertical, tolerance=tolerance, sigma=sigma,
+                         vertical_sigma=vertical_sigma, alpha=alpha, exclude=list(exclude))
+
+    fit.__doc__ = _griv.fit.__doc__ + """
+
+Either list may also be a pandas DataFrame, read through griv convert's intake
+as convert_frame reads one: its columns by their names (or `columns`, as in
+convert_frame; `axes` for a cadastral x/y pair), its text fields by the same
+rules (decimal commas, DMS), the code column (else the index) as the codes; a
+row that does not read raises griv.FieldError."""
+
 
 def __getattr__(name):
     # griv.dask is loaded when first used: importing griv needs no Dask.

@@ -261,7 +261,7 @@ class DatumGrid:
 
 # ---- Fits to control points: present when griv was built with Eigen
 
-_Points = Union[dict[str, tuple[float, ...]], Iterable[tuple[object, ...]]]
+_Points = Union[dict[str, tuple[float, ...]], Iterable[tuple[object, ...]], pd.DataFrame]
 _Triple = tuple[float, float, float]
 _ArrayTriple = tuple[_FloatArray, _FloatArray, _FloatArray]
 
@@ -370,7 +370,8 @@ def fit(source: str, target: str, source_points: _Points, target_points: _Points
         vertical: Literal["none", "offset", "plane"] = "none",
         tolerance: Optional[float] = None, sigma: Optional[float] = None,
         vertical_sigma: Optional[float] = None, alpha: float = 0.001,
-        exclude: Sequence[str] = ()) -> Fit:
+        exclude: Sequence[str] = (), *, columns: Union[None, str, Sequence[object]] = None,
+        axes: Optional[Literal["cadastral", "gis"]] = None) -> Fit:
     """Fits a correction of griv's conversion from system `source` to system
     `target` on control points known in both: source_points and target_points
     map codes to (c1, c2) or (c1, c2, h) in each system's order and units (a

@@ -365,3 +365,31 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
     # converted columns are not copied again by concat.
     base = df.copy() if len(kept) == len(df.columns) else df[kept]
     return pd.concat([base, added], axis=1, copy=False)
+
+
+def control_points(points, system, columns=None, axes=None):
+    """griv.fit's points of one system: a pandas DataFrame read through the
+    intake as convert_frame reads one (its columns by name or by `columns`,
+    its fields by griv convert's rules, the code column or else the index
+    as the codes) into rows (code, c1, c2[, h]); anything else as it is."""
+    try:
+        pd = _pandas()
+    except ImportError:  # pragma: no cover - without pandas no frame is given
+        return points
+    if not isinstance(points, pd.DataFrame):
+        return points
+    p = plan(points.columns, system, system, columns, axes)
+    if p.source.kind == "mgrs":
+        raise ValueError("griv.fit takes no MGRS system")
+    h_texts = [] if p.h is None else _texts(points[p.h])
+    c1, c2, h, first_bad, _dms = _griv._read_points(
+        p.source.key, _texts(points[p.c1]), _texts(points[p.c2]), h_texts, "", False)
+    if first_bad is not None:
+        row, field, reason = first_bad
+        label = (p.c1, p.c2, p.h)[field - 1]
+        raise FieldError(f"row {points.index[row]!r} (position {row}): column {label!r}: {reason}",
+                         points.index[row], row, label, reason)
+    codes = points.index if p.code is None else points[p.code]
+    return [(str(code), c1[i], c2[i]) if np.isnan(h[i]) else (str(code), c1[i], c2[i], h[i])
+            for i, code in enumerate(codes)]
+

@@ -338,9 +338,9 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
     if bad.any():
         if errors == "raise":
             first = min(why) if why else int(np.flatnonzero(bad)[0])
-            raise FieldError(f"row {df.index[first]!r} (position {first}): "
-                             f"{why.get(first, 'not a number')}",
-                             df.index[first], first, field_of.get(first))
+            reason = why.get(first, "not a number")
+            raise FieldError(f"row {df.index[first]!r} (position {first}): {reason}",
+                             df.index[first], first, field_of.get(first), reason)
         # The conversion blanks these rows: their first coordinate made unusable.
         c1 = np.where(bad, "" if mgrs else np.nan, c1)
 

@@ -62,3 +62,10 @@ def test_a_frame_names_the_row_and_column_of_its_typed_error():
         griv.convert_frame(df, "wgs84", "gb-west")
     assert e.value.index == "q" and e.value.position == 1 and e.value.field == "lat"
     assert "row 'q' (position 1)" in str(e.value)
+    # A text field: the reason with its column, the message with its row.
+    text = pd.DataFrame({"code": ["A", "B"], "lat": ["43.1", "abc"], "lon": ["11", "11"]})
+    with pytest.raises(griv.FieldError) as e:
+        griv.convert_frame(text, "wgs84", "gb-west")
+    assert (e.value.index, e.value.field) == (1, "lat")
+    assert e.value.reason == "column 'lat': latitude: not a number"
+    assert str(e.value) == "row 1 (position 1): " + e.value.reason

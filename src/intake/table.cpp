@@ -239,6 +239,32 @@ KeptColumns kept_columns(const TableOptions& options, const Layout& layout,
     return k;
 }
 
+std::vector<int> kept_fields(const TableOptions& options, const std::vector<std::string>& fields) {
+    std::vector<int> kept;
+    switch (options.keep) {
+    case KeepRule::None: break;
+    case KeepRule::All:
+        for (int i = 0; i < static_cast<int>(fields.size()); ++i) kept.push_back(i);
+        break;
+    case KeepRule::Listed:
+        for (Slot s : options.kept) {
+            if (s.index == Slot::BY_NAME) {
+                try {
+                    resolve_slot(s, fields);
+                } catch (const ColumnsError&) {
+                    throw ColumnsError{"--keep: no field named \"" + s.name + "\" in the layer"};
+                }
+            }
+            if (s.index < 0 || s.index >= static_cast<int>(fields.size()))
+                throw ColumnsError{"--keep: no field " + std::to_string(s.index + 1) +
+                                   " in the layer"};
+            if (std::find(kept.begin(), kept.end(), s.index) == kept.end()) kept.push_back(s.index);
+        }
+        break;
+    }
+    return kept;
+}
+
 void Layout::resolve(const std::vector<std::string>& header) {
     for (Slot* s : {&code, &c1, &c2, &h}) resolve_slot(*s, header);
 }
@@ -254,7 +280,8 @@ CoordinateRoles coordinate_roles(Kind kind) {
 }
 
 bool layout_from_names(const std::vector<std::string>& header, SystemId from, bool lonlat,
-                       Axes axes, Layout& layout, std::string& said) {
+                       Axes axes, Layout& layout, std::string& said, bool* axes_open) {
+    if (axes_open) *axes_open = false;
     const Kind kind = info(from).kind;
     const std::string_view key = info(from).key;
     bool ambiguous = false;
@@ -295,9 +322,11 @@ bool layout_from_names(const std::vector<std::string>& header, SystemId from, bo
             lower(trim(header[static_cast<std::size_t>(l.c1.index)])) == "x" &&
             lower(trim(header[static_cast<std::size_t>(l.c2.index)])) == "y") {
             if (axes == Axes::Gis) std::swap(l.c1.index, l.c2.index);
-            if (axes == Axes::Unset)
+            if (axes == Axes::Unset) {
                 axes_said = "; x and y read as the cadastral X (north) and Y (east): --axes gis "
                             "reads x as east";
+                if (axes_open) *axes_open = true;
+            }
         }
         l.h.index = column_named(header, column_names::HEIGHT, ambiguous);
     }
@@ -500,12 +529,13 @@ bool PointTable::read_header() {
         const int n = static_cast<int>(rec_.fields.size());
         Layout found;
         std::string said;
-        if (layout_from_names(rec_.fields, from_, options_.lonlat, options_.axes, found, said)) {
+        bool axes_said = false;
+        if (layout_from_names(rec_.fields, from_, options_.lonlat, options_.axes, found, said,
+                              &axes_said)) {
             const bool first_ones = found.code.index == 0 && found.c1.index == 1 &&
                                     (mgrs || found.c2.index == 2) &&
                                     (found.h.index == coords + 1 ||
                                      (n == coords + 1 && found.h.index < 0));
-            const bool axes_said = said.find("--axes") != std::string::npos;
             if (!(first_ones && n <= coords + 2)) layout_ = found;
             if (!first_ones || axes_said) notes_.push_back({0, "columns taken from the header: " + said});
         } else if (n > coords + 2) {
@@ -516,6 +546,19 @@ bool PointTable::read_header() {
                                    (mgrs ? "[code,]reference[,height]"
                                          : "[code,]first,second[,height]"),
                                rec_.line};
+        } else if (n > coords) {
+            // A header of the positional width that names no coordinates
+            // (code,coord_x,coord_y): read by position, and said.
+            const CoordinateRoles roles = coordinate_roles(kind);
+            std::string order = "code, ";
+            order += options_.lonlat ? roles.second : roles.first;
+            if (!mgrs) order += std::string(", ") + (options_.lonlat ? roles.first : roles.second);
+            if (n == coords + 2) order += ", height";
+            notes_.push_back({rec_.line, "the header does not name the " +
+                                             std::string(mgrs ? "MGRS reference" : "coordinates") +
+                                             " by their usual names: its columns read by "
+                                             "position as " +
+                                             order + " (--columns to choose)"});
         }
     }
     if (header_read) {

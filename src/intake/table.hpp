@@ -83,8 +83,11 @@ enum class Axes { Unset, Cadastral, Gis };
 // (3)") and how a cadastral x/y pair was read; without a code by name, the
 // first column is the code when it is no coordinate or height. With `lonlat`
 // the first coordinate is the longitude, as --lonlat reads it.
+// `axes_open`, when given, is set to whether a cadastral x/y pair was read
+// without --axes (the reading `said` names, to be said even where the
+// columns are the usual ones).
 bool layout_from_names(const std::vector<std::string>& header, SystemId from, bool lonlat,
-                       Axes axes, Layout& layout, std::string& said);
+                       Axes axes, Layout& layout, std::string& said, bool* axes_open = nullptr);
 
 // A record left out: the 1-based field and why.
 struct Rejection {
@@ -181,6 +184,12 @@ struct KeptColumns {
 };
 KeptColumns kept_columns(const TableOptions& options, const Layout& layout,
                          const std::vector<std::string>* header, std::vector<std::string> taken);
+
+// The attributes a GIS layer keeps, by the same --keep: the positions of
+// `fields` (the layer's field names) kept, in the layer's order for All,
+// none for None, in the order listed for Listed (a name any case, or a
+// 1-based number). Throws ColumnsError for a listed field that is not there.
+std::vector<int> kept_fields(const TableOptions& options, const std::vector<std::string>& fields);
 
 // The options of a table of `kind`, every text checked once; throws
 // ColumnsError for options that name nothing or do not go together.

@@ -88,6 +88,11 @@ std::vector<Listed> read_list(const std::string& path, SystemId system, const st
         table_of.emplace(in, system, options);
     intake::PointTable& table = *table_of;
     const auto say = [&] {
+        // A sheet's columns are its own: nothing to say about them.
+        if (cxf) {
+            table.take_notes();
+            return;
+        }
         for (const intake::PointTable::Note& n : table.take_notes()) {
             if (n.line > 0)
                 std::fprintf(stderr, "griv: %s:%ld: %s\n", path.c_str(), n.line, n.text.c_str());

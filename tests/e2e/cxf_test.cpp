@@ -485,3 +485,92 @@ TEST(Cxf, MalformedSheetsFailWithTheirLine) {
 
 }  // namespace
 }  // namespace griv_e2e
+
+namespace griv_e2e {
+namespace {
+
+// The fit of the sheet on its fiducial points measured by GNSS in RDN2008 /
+// UTM 32: a known similarity (6 ppm, 5", a metre of shift) and a few
+// millimetres of noise recovered within their standard deviations, the
+// parameters those of numpy's least squares on the same points, and every
+// fiducial's residual in the report.
+TEST(Cxf, FiducialFitRecoversASimilarity) {
+    TempDir dir;
+    spit(dir.work / "F598_001200.CXF", make_sheet().text());
+    const griv::SystemId siena = *griv::find_system("cat-siena"),
+                         utm = *griv::find_system("rdn2008-utm32");
+    std::vector<XY> raw;
+    double ce = 0, cn = 0;
+    for (const auto& f : FIDUCIALS) {
+        const griv::Coordinates c =
+            griv::convert(siena, {N0 + f.second.second, E0 + f.second.first, NAN}, utm);
+        raw.push_back({c.c1, c.c2});
+        ce += c.c1 / static_cast<double>(FIDUCIALS.size());
+        cn += c.c2 / static_cast<double>(FIDUCIALS.size());
+    }
+    const double m = 6e-6, theta = 5.0 / 206264.80624709636, te = 1.234, tn = -0.876;
+    const double noise[][2] = {{0.004, -0.003}, {-0.006, 0.002}, {0.001, 0.007},  {-0.002, -0.005},
+                               {0.005, 0.001},  {-0.003, 0.004}, {0.002, -0.006}, {-0.001, 0.000}};
+    std::string measured = "code;E;N\n", oracle_in;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const double ue = raw[i].first - ce, un = raw[i].second - cn;
+        const double e = ce + te + (1 + m) * (std::cos(theta) * ue - std::sin(theta) * un) + noise[i][0];
+        const double n = cn + tn + (1 + m) * (std::sin(theta) * ue + std::cos(theta) * un) + noise[i][1];
+        char line[200];
+        std::snprintf(line, sizeof line, "%s;%.4f;%.4f\n", FIDUCIALS[i].first.c_str(), e, n);
+        measured += line;
+        std::snprintf(line, sizeof line, "%.17g %.17g %.4f %.4f\n", raw[i].first, raw[i].second, e, n);
+        oracle_in += line;
+    }
+    spit(dir.work / "fiduciali.csv", measured);
+    spit(dir.work / "oracle.txt", oracle_in);
+    const Outcome r = griv(dir, {"fit", "--from", "cat-siena", "--to", "rdn2008-utm32",
+                                 "F598_001200.CXF", "fiduciali.csv", "--model", "similarity",
+                                 "-o", "fit.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(has(r.out, "model similarity, vertical none, 8 points")) << r.out;
+    // Every fiducial's residual, on its own line.
+    for (const auto& f : FIDUCIALS) {
+        const std::size_t at = r.out.find("\n" + f.first + " ");
+        EXPECT_NE(at, std::string::npos) << f.first << "\n" << r.out;
+    }
+    // numpy's least squares of the same similarity on the same points; the
+    // parameters griv wrote; the truth.
+    spit(dir.work / "oracle.py",
+         "import json, math, numpy as np\n"
+         "d = np.loadtxt('oracle.txt')\n"
+         "c = d[:, 0:2].mean(axis=0)\n"
+         "u = d[:, 0:2] - c\n"
+         "A = np.zeros((2 * len(d), 4)); b = np.zeros(2 * len(d))\n"
+         "A[0::2] = np.column_stack([np.ones(len(d)), np.zeros(len(d)), u[:, 0], -u[:, 1]])\n"
+         "A[1::2] = np.column_stack([np.zeros(len(d)), np.ones(len(d)), u[:, 1], u[:, 0]])\n"
+         "b[0::2] = d[:, 2] - d[:, 0]; b[1::2] = d[:, 3] - d[:, 1]\n"
+         "x = np.linalg.lstsq(A, b, rcond=None)[0]\n"
+         "rot = math.degrees(math.atan2(x[3], 1 + x[2])) * 3600\n"
+         "scale = (math.hypot(1 + x[2], x[3]) - 1) * 1e6\n"
+         "p = json.load(open('fit.json'))['parameters']\n"
+         "print(x[0], x[1], rot, scale)\n"
+         "for k in ('tE', 'tN', 'rotation', 'scale'): print(p[k]['value'], p[k]['sd'])\n");
+    int status = -1;
+    const auto rows = griv_test::number_rows(sh(dir, "/usr/bin/python3 oracle.py", &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(rows.size(), 5u);
+    const double truth[] = {te, tn, 5.0, 6.0};
+    const double agree[] = {1e-7, 1e-7, 1e-6, 1e-6};  // m, m, arcsec, ppm
+    const char* names[] = {"tE", "tN", "rotation", "scale"};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(names[k]);
+        const double value = rows[static_cast<std::size_t>(k) + 1][0],
+                     sd = rows[static_cast<std::size_t>(k) + 1][1];
+        EXPECT_NEAR(value, rows[0][static_cast<std::size_t>(k)], agree[k]);
+        EXPECT_NEAR(value, truth[k], 3 * sd);
+        std::printf("[ measured ] %s %.4f (sd %.4f), the truth %.4f, numpy %.4f\n", names[k],
+                    value, sd, truth[k], rows[0][static_cast<std::size_t>(k)]);
+    }
+    EXPECT_LT(rows[3][1], 1.0);  // rotation sd, arcsec
+    EXPECT_LT(rows[4][1], 3.0);  // scale sd, ppm
+}
+
+}  // namespace
+}  // namespace griv_e2e

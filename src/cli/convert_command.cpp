@@ -371,14 +371,12 @@ gis::GisRequest gis_request_of(const ConvertOptions& o, const ConvertPlan& plan)
     r.strict_area = o.strict_area;
     const std::pair<bool, const char*> no_gis[] = {
         {o.mgrs_digits != 5, "--mgrs-digits"}, {o.decimal_comma, "--decimal-comma"},
-        {!o.classic.empty(), "--classic"},     {!o.fit.empty(), "--fit"},
-        {!o.grid.empty(), "--grid"},           {!o.grid_datums.empty(), "--grid-datums"},
-        {o.grid_fallback, "--grid-fallback"},  {o.geoid_fallback, "--geoid-fallback"}};
+        {!o.classic.empty(), "--classic"},     {o.geoid_fallback, "--geoid-fallback"}};
     const std::pair<bool, const char*> table_only[] = {
         {!o.delimiter.empty(), "--delimiter"}, {o.header, "--header"},
         {o.no_header, "--no-header"},          {!o.columns.empty(), "--columns"},
         {o.lonlat, "--lonlat"},                {!o.angles.empty(), "--angles"},
-        {!o.axes.empty(), "--axes"},           {o.keep != "all", "--keep"}};
+        {!o.axes.empty(), "--axes"}};
     for (const auto& [given, name] : no_gis)
         if (given && r.unsupported_option.empty()) r.unsupported_option = name;
     for (const auto& [given, name] : table_only)
@@ -404,6 +402,34 @@ gis::GisRequest gis_request_of(const ConvertOptions& o, const ConvertPlan& plan)
         return std::unique_ptr<output::Staging>(std::move(staging));
     };
     return r;
+}
+
+// A GIS run's corrections (--fit, --grid): the point lists' own, readied
+// for each source system the module meets and called on every vertex.
+void add_corrections(const ConvertOptions& o, const ConvertPlan& plan, gis::GisRequest& r) {
+    if (plan.fit.empty() && plan.grid.empty()) {
+        if (!plan.grid_datums.empty()) throw UsageError{"--grid-datums needs --grid"};
+        if (plan.grid_fallback) throw UsageError{"--grid-fallback needs --grid"};
+        return;
+    }
+    std::vector<SystemId> named;
+    for (const std::string& t : o.to) named.push_back(system_named(t));
+    const std::vector<SystemId> targets = distinct_systems(named);
+    r.corrections = [&plan, targets](SystemId from) -> gis::GisRequest::Correction {
+        auto c = std::make_shared<TargetCorrections>();
+        if (!plan.fit.empty()) c->load_fit(plan.fit, from, targets, plan.profile);
+        c->load_grid(plan.grid, plan.grid_datums, plan.grid_fallback, from, targets, plan.profile);
+        auto out = std::make_shared<std::vector<Result>>(systems().size());
+        const Profile profile = plan.profile;
+        return [c, out, from, targets, profile](const Coordinates& in, SystemId to,
+                                                 std::string& warning) {
+            // Every target converted, as for a point list's row: a fit's
+            // target corrects the systems of its frame.
+            c->convert(from, in, targets, *out, MGRS_DIGITS_MAX, profile);
+            warning = c->warning();
+            return (*out)[to.index].coord;
+        };
+    };
 }
 
 // A GIS run's geoid (--geoid, for --height orthometric and --z orthometric):
@@ -456,6 +482,7 @@ int run_convert(const ConvertOptions& options, ConvertCounts* counts) {
             gis::GisRequest request = gis_request_of(options, plan);
             std::shared_ptr<const void> geoid;  // the model the module's call uses
             add_geoid(options, request, geoid);
+            add_corrections(options, plan, request);
             return gis::convert_gis(request);
         }
         return convert_stream(plan, counts);

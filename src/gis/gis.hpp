@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "griv/griv.hpp"
 #include "intake/row_reader.hpp"
 #include "intake/table.hpp"
 #include "output/staging.hpp"
@@ -41,8 +42,8 @@ struct GisRequest {
     // error naming it when the source is a layer (a point table, a CSV
     // without a WKT column or a spreadsheet, takes them all).
     std::string misplaced_option;
-    // A point-list option no GIS run takes (the dialogue's files, grids, fits,
-    // MGRS digits, decimal-comma CSV): a usage error naming it.
+    // A point-list option no GIS run takes (the dialogue's files, MGRS
+    // digits, decimal-comma CSV): a usage error naming it.
     std::string unsupported_option;
     // A point table source: read by the intake's rules, as griv convert
     // reads a point list (its columns, axes, angles, encoding).
@@ -65,6 +66,19 @@ struct GisRequest {
     std::string geoid_name;
     bool height_orthometric = false;  // the sources' Z is above the geoid
     bool z_orthometric = false;       // the outputs' Z is above the geoid
+    // The point lists' corrections of the conversion (--fit, --grid with
+    // --grid-datums and --grid-fallback), the caller's: `corrections(from)`
+    // readies them for the source layers of system `from`, called once for
+    // each before anything is written (it throws what the caller reports,
+    // as for a point list: a fit of another source, a grid no conversion
+    // goes through), and gives the conversion of a vertex of `from` to
+    // `to` (c1, c2, h in the systems' own order and units, h NaN for none),
+    // the very one a point list's row gets; it throws Error (outside the
+    // grid) and sets `warning` when the vertex fell back to the
+    // seven-parameter shift. Empty: the library's conversion.
+    using Correction =
+        std::function<Coordinates(const Coordinates& in, SystemId to, std::string& warning)>;
+    std::function<Correction(SystemId from)> corrections;
 };
 
 // Whether `griv convert` with this input, output (-o, may be empty) and

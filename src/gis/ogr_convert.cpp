@@ -82,10 +82,13 @@ void to_gis(Kind kind, const Coordinates& c, double& x, double& y) {
 // one call. The first failure's reason is kept for the rejection message.
 class GrivTransform final : public OGRCoordinateTransformation {
 public:
+    // `correction`: the point lists' conversion with --fit or --grid (null:
+    // the library's).
     GrivTransform(SystemId from, SystemId to, Profile profile, bool strict_area,
-                  OGRSpatialReference* target, const GisRequest& heights)
+                  OGRSpatialReference* target, const GisRequest& heights,
+                  const GisRequest::Correction* correction)
         : from_(from), to_(to), profile_(profile), strict_area_(strict_area), target_(target),
-          heights_(&heights) {}
+          heights_(&heights), correction_(correction) {}
 
     OGRSpatialReference* GetSourceCS() override { return nullptr; }
     OGRSpatialReference* GetTargetCS() override { return target_; }
@@ -117,7 +120,10 @@ public:
                                     " (--strict-area)");
                     outside_ = true;
                 }
-                const Coordinates out = convert(from_, in, to_, profile_);
+                std::string fell_back;
+                const Coordinates out = correction_ ? (*correction_)(in, to_, fell_back)
+                                                    : convert(from_, in, to_, profile_);
+                if (!fell_back.empty() && warning_.empty()) warning_ = fell_back;
                 to_gis(info(to_).kind, out, x[i], y[i]);
                 if (z) z[i] = heights_->z_orthometric && has_z_ ? above : out.h;
             } catch (const Error& e) {
@@ -140,9 +146,13 @@ public:
     // Before each feature.
     void reset() {
         reason_.clear();
+        warning_.clear();
         outside_ = false;
     }
     const std::string& reason() const { return reason_; }
+    // What the feature is to be warned of (a vertex fell back to the
+    // seven-parameter shift, --grid-fallback); empty when nothing.
+    const std::string& warning() const { return warning_; }
     bool outside() const { return outside_; }
 
 private:
@@ -151,8 +161,9 @@ private:
     bool strict_area_;
     OGRSpatialReference* target_;
     const GisRequest* heights_;
+    const GisRequest::Correction* correction_;
     bool has_z_ = true;
-    std::string reason_;
+    std::string reason_, warning_;
     bool outside_ = false;
 };
 
@@ -532,6 +543,20 @@ int run(const GisRequest& r, GdalMessages& messages) {
     if (in_place && writer_name == "SQLite")
         usage_error("converting " + r.source + " onto itself would lose the tables griv does not " +
                     "convert: give another -o (a GeoPackage is converted in place)");
+    // The point lists' corrections (--fit, --grid), readied for each source
+    // system before anything is written.
+    std::vector<std::pair<SystemId, GisRequest::Correction>> corrections;
+    if (r.corrections)
+        for (const SourceLayer& s : sources) {
+            bool seen = false;
+            for (const auto& c : corrections) seen = seen || c.first == s.from;
+            if (!seen) corrections.emplace_back(s.from, r.corrections(s.from));
+        }
+    const auto correction_of = [&](SystemId from) -> const GisRequest::Correction* {
+        for (const auto& c : corrections)
+            if (c.first == from) return &c.second;
+        return nullptr;
+    };
     GisOutput output(r, writer, in_place && writer_name == "GPKG");
 
     long converted = 0, outside = 0;
@@ -542,7 +567,8 @@ int run(const GisRequest& r, GdalMessages& messages) {
                                                          : std::string(s.layer->GetName()) + "_" +
                                                                std::string(info(to).key);
             OutputLayer& out = output.add_layer(name, to, s.layer, writer);
-            GrivTransform transform(s.from, to, profile, r.strict_area, out.crs.get(), r);
+            GrivTransform transform(s.from, to, profile, r.strict_area, out.crs.get(), r,
+                                    correction_of(s.from));
             s.layer->ResetReading();
             messages.feature = -1;
             for (std::unique_ptr<OGRFeature> feature(messages.next(s.layer)); feature;
@@ -593,6 +619,10 @@ int run(const GisRequest& r, GdalMessages& messages) {
                     }
                     continue;
                 }
+                if (!transform.warning().empty())
+                    std::fprintf(stderr, "%s:%lld: %s\n", r.source.c_str(),
+                                 static_cast<long long>(feature->GetFID()),
+                                 transform.warning().c_str());
                 if (transform.outside()) ++outside;
                 output.write(out, *made, static_cast<long long>(feature->GetFID()));
                 ++converted;
@@ -641,6 +671,11 @@ extern "C" __attribute__((visibility("default"))) int griv_gis_ogr_convert(
             std::fprintf(stderr, "griv: %s\n", e.message.c_str());
     } catch (const griv::Error& e) {
         std::fprintf(stderr, "griv: %.*s\n", static_cast<int>(e.reason().size()), e.reason().data());
+    } catch (...) {
+        // The caller's own (its corrections' usage and file errors): said
+        // by the caller.
+        CPLPopErrorHandler();
+        throw;
     }
     CPLPopErrorHandler();
     return status;

@@ -361,7 +361,23 @@ OutputLayer& GisOutput::add_layer(const std::string& name, SystemId to, OGRLayer
             usage_error("format " + writer_name_ + " holds one layer; give one target");
         file_error("cannot write layer " + name + " in " + request_.output + failure_reason());
     }
-    for (int f = 0; f < defn->GetFieldCount(); ++f) {
+    // The fields --keep keeps (a point table's are the ones it kept).
+    std::vector<int> kept;
+    if (request_.point_table) {
+        for (int f = 0; f < defn->GetFieldCount(); ++f) kept.push_back(f);
+    } else {
+        std::vector<std::string> names;
+        for (int f = 0; f < defn->GetFieldCount(); ++f)
+            names.emplace_back(defn->GetFieldDefn(f)->GetNameRef());
+        try {
+            kept = intake::kept_fields(request_.table, names);
+        } catch (const intake::ColumnsError& e) {
+            usage_error("layer " + std::string(source->GetName()) + " of " + request_.source +
+                        ": " + std::string(e.reason()));
+        }
+    }
+    out.field_map.assign(static_cast<std::size_t>(defn->GetFieldCount()), -1);
+    for (int f : kept) {
         OGRFieldDefn* field = defn->GetFieldDefn(f);
         const int before = out.layer->GetLayerDefn()->GetFieldCount();
         CPLErrorReset();
@@ -370,13 +386,12 @@ OutputLayer& GisOutput::add_layer(const std::string& name, SystemId to, OGRLayer
         // A field the format has already (DXF's Layer, Text...).
         const int own = out.layer->GetLayerDefn()->GetFieldIndex(field->GetNameRef());
         if (made == OGRERR_NONE && after == before && own >= 0) {
-            out.field_map.push_back(own);
+            out.field_map[static_cast<std::size_t>(f)] = own;
             continue;
         }
         if (made != OGRERR_NONE || after == before) {
             std::fprintf(stderr, "griv: %s: format %s cannot hold the field \"%s\": left out\n",
                          request_.output.c_str(), writer_name_.c_str(), field->GetNameRef());
-            out.field_map.push_back(-1);
             continue;
         }
         const char* written = out.layer->GetLayerDefn()->GetFieldDefn(after - 1)->GetNameRef();
@@ -386,7 +401,7 @@ OutputLayer& GisOutput::add_layer(const std::string& name, SystemId to, OGRLayer
                          "names)\n",
                          request_.output.c_str(), field->GetNameRef(), written,
                          writer_name_.c_str());
-        out.field_map.push_back(after - 1);
+        out.field_map[static_cast<std::size_t>(f)] = after - 1;
     }
     start_transaction();
     return out;

@@ -239,6 +239,32 @@ KeptColumns kept_columns(const TableOptions& options, const Layout& layout,
     return k;
 }
 
+std::vector<int> kept_fields(const TableOptions& options, const std::vector<std::string>& fields) {
+    std::vector<int> kept;
+    switch (options.keep) {
+    case KeepRule::None: break;
+    case KeepRule::All:
+        for (int i = 0; i < static_cast<int>(fields.size()); ++i) kept.push_back(i);
+        break;
+    case KeepRule::Listed:
+        for (Slot s : options.kept) {
+            if (s.index == Slot::BY_NAME) {
+                try {
+                    resolve_slot(s, fields);
+                } catch (const ColumnsError&) {
+                    throw ColumnsError{"--keep: no field named \"" + s.name + "\" in the layer"};
+                }
+            }
+            if (s.index < 0 || s.index >= static_cast<int>(fields.size()))
+                throw ColumnsError{"--keep: no field " + std::to_string(s.index + 1) +
+                                   " in the layer"};
+            if (std::find(kept.begin(), kept.end(), s.index) == kept.end()) kept.push_back(s.index);
+        }
+        break;
+    }
+    return kept;
+}
+
 void Layout::resolve(const std::vector<std::string>& header) {
     for (Slot* s : {&code, &c1, &c2, &h}) resolve_slot(*s, header);
 }

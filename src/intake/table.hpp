@@ -182,6 +182,12 @@ struct KeptColumns {
 KeptColumns kept_columns(const TableOptions& options, const Layout& layout,
                          const std::vector<std::string>* header, std::vector<std::string> taken);
 
+// The attributes a GIS layer keeps, by the same --keep: the positions of
+// `fields` (the layer's field names) kept, in the layer's order for All,
+// none for None, in the order listed for Listed (a name any case, or a
+// 1-based number). Throws ColumnsError for a listed field that is not there.
+std::vector<int> kept_fields(const TableOptions& options, const std::vector<std::string>& fields);
+
 // The options of a table of `kind`, every text checked once; throws
 // ColumnsError for options that name nothing or do not go together.
 TableOptions table_options_of(const TableText& t, Kind kind);

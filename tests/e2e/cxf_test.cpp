@@ -570,6 +570,81 @@ TEST(Cxf, FiducialFitRecoversASimilarity) {
     }
     EXPECT_LT(rows[3][1], 1.0);  // rotation sd, arcsec
     EXPECT_LT(rows[4][1], 3.0);  // scale sd, ppm
+
+#ifdef GRIV_HAVE_GDAL
+    if (!gdal_tools()) return;
+    // griv convert --fit writes the sheet fitted: every vertex of every layer
+    // is the plain conversion's moved by the similarity fit.json states
+    // (its centroid and parameters, applied here), and as the point list
+    // with --fit gives it.
+    const std::vector<std::string> run = {"convert", "F598_001200.CXF", "--from", "cat-siena",
+                                          "--to", "rdn2008-utm32", "-o"};
+    std::vector<std::string> plain = run, fitted = run;
+    plain.push_back("plain.gpkg");
+    fitted.push_back("fitted.gpkg");
+    fitted.insert(fitted.end(), {"--fit", "fit.json"});
+    ASSERT_EQ(griv(dir, plain).status, 0);
+    const Outcome f = griv(dir, fitted);
+    ASSERT_EQ(f.status, 0) << f.err;
+    spit(dir.work / "params.py",
+         "import json\n"
+         "d = json.load(open('fit.json'))\n"
+         "p = d['parameters']\n"
+         "print(repr(d['centroid']['e']), repr(d['centroid']['n']))\n"
+         "print(*(repr(p[k]['value']) for k in ('tE', 'tN', 'rotation', 'scale')))\n");
+    const auto fp = griv_test::number_rows(sh(dir, "/usr/bin/python3 params.py"));
+    ASSERT_EQ(fp.size(), 2u);
+    const double rot = fp[1][2] / 206264.80624709636, k = 1 + fp[1][3] * 1e-6;
+    std::vector<XY> moved, before;
+    for (const char* layer : LAYERS) {
+        const Table a = dump(dir, "plain.gpkg", layer), b = dump(dir, "fitted.gpkg", layer);
+        ASSERT_EQ(a.size(), b.size()) << layer;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto va = vertices(a[i].at("WKT")), vb = vertices(b[i].at("WKT"));
+            ASSERT_EQ(va.size(), vb.size()) << layer;
+            before.insert(before.end(), va.begin(), va.end());
+            moved.insert(moved.end(), vb.begin(), vb.end());
+            for (const auto& [key, value] : a[i]) {
+                if (key != "WKT") {
+                    EXPECT_EQ(b[i].at(key), value) << layer << " " << key;
+                }
+            }
+        }
+    }
+    // The point list with the same fit, from the sheet's own numbers.
+    std::string rows_in = "code,X,Y\n";
+    const Sheet s = make_sheet();
+    for (const char* layer : LAYERS)
+        for (const XY& v : s.vertices.at(layer)) {
+            char line[128];
+            std::snprintf(line, sizeof line, "v,%.3f,%.3f\n", v.second, v.first);
+            rows_in += line;
+        }
+    spit(dir.work / "all.csv", rows_in);
+    const Outcome pl = griv(dir, {"convert", "--from", "cat-siena", "--to", "rdn2008-utm32",
+                                  "--fit", "fit.json", "all.csv", "-o", "all_fitted.csv"});
+    ASSERT_EQ(pl.status, 0) << pl.err;
+    const Table listed = table(dir.file("all_fitted.csv"));
+    ASSERT_EQ(listed.size(), moved.size());
+    double worst = 0, worst_list = 0, shift = 0;
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        const double ue = before[i].first - fp[0][0], un = before[i].second - fp[0][1];
+        const double e = fp[0][0] + fp[1][0] + k * (std::cos(rot) * ue - std::sin(rot) * un);
+        const double n = fp[0][1] + fp[1][1] + k * (std::sin(rot) * ue + std::cos(rot) * un);
+        worst = std::max({worst, std::abs(moved[i].first - e), std::abs(moved[i].second - n)});
+        worst_list = std::max({worst_list,
+                               std::abs(moved[i].first - std::stod(listed[i].at("rdn2008-utm32_e"))),
+                               std::abs(moved[i].second - std::stod(listed[i].at("rdn2008-utm32_n")))});
+        shift = std::max(shift, std::hypot(moved[i].first - before[i].first,
+                                           moved[i].second - before[i].second));
+    }
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_LE(worst_list, 0.5e-4 + 1e-8);
+    EXPECT_GT(shift, 1.0);  // the fit moved the sheet by its metre and more
+    std::printf("[ measured ] %zu vertices fitted: largest difference from fit.json's similarity "
+                "%.3g m, from the point list with --fit %.3g m; largest move %.3f m\n",
+                moved.size(), worst, worst_list, shift);
+#endif
 }
 
 }  // namespace

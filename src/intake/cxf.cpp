@@ -33,7 +33,10 @@ std::string shown(std::string_view s) {
 
 // A number as a sheet writes it: decimal, an optional sign, nothing else.
 bool number_of(std::string_view s, double& v) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (!s.empty() && s.front() == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && (s.front() == '+' || s.front() == '-')) return false;
+    }
     if (s.empty()) return false;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
@@ -87,6 +90,10 @@ public:
         return v;
     }
 
+    // The next line, not taken; the file must not be done.
+    std::string_view peek() const { return trim(lines_[at_]); }
+    void skip() { ++at_; }
+
     // The text of the number last read.
     const std::string& last_text() const { return last_text_; }
 
@@ -125,8 +132,19 @@ std::vector<Vertex> read_vertices(Lines& lines, long count, long count_line, lon
                                          std::to_string(lines.left()) + " left");
     std::vector<Vertex> v;
     v.reserve(static_cast<std::size_t>(count));
-    for (long i = 0; i < count; ++i)
-        v.push_back(lines.vertex("vertex " + std::to_string(i + 1) + " of " + ring, record));
+    // The message made only for a vertex that does not read.
+    for (long i = 0; i < count; ++i) {
+        Vertex p;
+        double* const axes[2] = {&p.x, &p.y};
+        for (int k = 0; k < 2; ++k) {
+            const char* const axis = k == 0 ? " x" : " y";
+            const auto what = [&] { return "vertex " + std::to_string(i + 1) + " of " + ring + axis; };
+            if (lines.done()) lines.take(what(), record);  // throws
+            if (!number_of(lines.peek(), *axes[k])) lines.number(what(), record);  // throws
+            lines.skip();
+        }
+        v.push_back(p);
+    }
     return v;
 }
 

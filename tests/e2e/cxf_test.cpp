@@ -204,7 +204,7 @@ Sheet make_sheet() {
     s.border("acque", "ACQUA", {Sheet::ring({{800, 600}, {900, 600}, {900, 900}, {800, 900}})});
     s.put("TESTO");
     s.record_line["text"] = s.line();
-    s.put("Podere Sant'Antonio");
+    s.put("Podere Sant\x92" "Antonio");  // Windows-1252, as the sheets are written
     s.put(3.0);
     s.put(12.5);
     s.vertex("testi", 300.25, 500.75);
@@ -331,7 +331,7 @@ TEST(Cxf, SheetToGeoPackageWithEveryLayer) {
     EXPECT_EQ(std::stod(got["acque"].at(0).at("area_disegno")), 30000);
     EXPECT_EQ(got["confine"].at(0).at("codice"), NAME);
     EXPECT_EQ(got["linee"].at(0).at("tipo"), "5");
-    EXPECT_EQ(got["testi"].at(0).at("testo"), "Podere Sant'Antonio");
+    EXPECT_EQ(got["testi"].at(0).at("testo"), "Podere Sant\xE2\x80\x99" "Antonio");  // UTF-8
     EXPECT_EQ(std::stod(got["testi"].at(0).at("altezza")), 3.0);
     EXPECT_EQ(std::stod(got["testi"].at(0).at("angolo")), 12.5);
     EXPECT_EQ(got["simboli"].at(0).at("codice"), "13");

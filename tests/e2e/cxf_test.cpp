@@ -465,12 +465,14 @@ TEST(Cxf, MalformedSheetsFailWithTheirLine) {
         EXPECT_TRUE(has(r.err, c.reason)) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(fs::exists(dir.work / "sheet.gpkg"));
+#ifdef GRIV_HAVE_FIT
         // griv fit reads the sheet by the same reader, and says the same.
         spit(dir.work / "m.csv", "code,e,n\nPF01/0012/F598,681000,4813000\n");
         const Outcome f = griv(dir, {"fit", "--from", "cat-siena", "--to", "rdn2008-utm32",
                                      "F598_001200.CXF", "m.csv"});
         EXPECT_EQ(f.status, 2) << f.err;
         EXPECT_EQ(f.err.rfind(place, 0), 0u) << f.err;
+#endif
     }
     // A malformed .SUP is an error of its own line.
     TempDir dir;
@@ -495,6 +497,9 @@ namespace {
 // parameters those of numpy's least squares on the same points, and every
 // fiducial's residual in the report.
 TEST(Cxf, FiducialFitRecoversASimilarity) {
+#ifndef GRIV_HAVE_FIT
+    GTEST_SKIP() << "griv built without fits (GRIV_FIT=OFF)";
+#endif
     TempDir dir;
     spit(dir.work / "F598_001200.CXF", make_sheet().text());
     const griv::SystemId siena = *griv::find_system("cat-siena"),

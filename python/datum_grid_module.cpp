@@ -46,8 +46,7 @@ py::tuple shift(const griv::DatumGrid& g, bool inverse, const py::object& lat,
     Outputs out(p.shape);
     for (std::size_t i = 0; i < p.size(); ++i) {
         const auto r = inverse ? g.inverse(p[i]) : g.forward(p[i]);
-        if (!r && !nan)
-            throw py::value_error(at_point(p.scalar, i) + "outside the grid " + g.path());
+        if (!r && !nan) griv_python::raise_at(griv::OutsideGrid("outside the grid " + g.path()), p.scalar, i);
         out.set(i, r ? *r : griv::Coordinates{NaN, NaN, NaN});
     }
     const py::tuple t = out.result(p.scalar);
@@ -68,7 +67,7 @@ py::tuple convert(const griv::DatumGrid& g, const std::string& source, const std
             g.convert_some(from, p[i], wanted, all, griv::MGRS_DIGITS_MAX, fallback);
             out.set(i, all[to.index].coord);
         } catch (const griv::Error& e) {
-            if (!nan) throw py::value_error(at_point(p.scalar, i) + std::string(e.reason()));
+            if (!nan) griv_python::raise_at(e, p.scalar, i);
             out.set(i, {NaN, NaN, NaN});
         }
     }

@@ -217,7 +217,7 @@ void bind_fit(py::module_& m) {
                         out.set(i, f.correction.apply(
                                        griv::convert(f.correction.from, p[i], f.correction.to)));
                     } catch (const griv::Error& e) {
-                        throw py::value_error(griv_python::at_point(p.scalar, i) + std::string(e.reason()));
+                        griv_python::raise_at(e, p.scalar, i);
                     }
                 }
                 return out.result(p.scalar);
@@ -246,7 +246,7 @@ griv convert --fit writes them; each system's own order and units.)")
                 try {
                     return griv::correction_from_json(text);
                 } catch (const griv::Error& e) {
-                    throw py::value_error(std::string(e.reason()));
+                    griv_python::raise_error(e);
                 }
             },
             py::arg("text"),

@@ -33,7 +33,7 @@ std::shared_ptr<griv::Geoid> open_geoid(const std::string& path,
     try {
         return std::make_shared<griv::Geoid>(griv::geoid_path(path), frame ? *frame : "");
     } catch (const griv::Error& e) {
-        throw py::value_error(std::string(e.reason()));
+        griv_python::raise_error(e);
     }
 }
 
@@ -49,10 +49,10 @@ py::object each_point(const py::object& c1, const py::object& c2, const py::obje
         try {
             v = f(p[i]);
         } catch (const griv::Error& e) {
-            if (!nan) throw py::value_error(at_point(p.scalar, i) + std::string(e.reason()));
+            if (!nan) griv_python::raise_at(e, p.scalar, i);
         }
         if (!v && !nan && std::isfinite(p[i].c1))
-            throw py::value_error(at_point(p.scalar, i) + "outside the geoid " + g.path());
+            griv_python::raise_at(griv::OutsideArea("outside the geoid " + g.path()), p.scalar, i);
         out.mutable_data()[i] = v ? *v : NaN;
     }
     if (p.scalar) return py::float_(out.data()[0]);

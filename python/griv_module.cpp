@@ -250,9 +250,9 @@ Refs gather_refs(const py::object& refs, const py::object* heights = nullptr) {
         std::size_t size = width;
         while (size > 0 && s[size - 1] == 0) --size;
         for (std::size_t k = 0; k < size; ++k) {
-            if (s[k] > 0x7f) r.unusable[i] = "griv: unusable MGRS reference (not ASCII)";
+            if (s[k] > 0x7f) r.unusable[i] = "unusable MGRS reference (not ASCII)";
             if (s[k] == 0 && r.unusable[i] == nullptr)
-                r.unusable[i] = "griv: unusable MGRS reference (a NUL character)";
+                r.unusable[i] = "unusable MGRS reference (a NUL character)";
             r.at[i].push_back(static_cast<char>(s[k] & 0x7f));
         }
     }
@@ -267,6 +267,7 @@ struct Failure {
     bool failed = false;
     std::size_t index = 0;
     std::string what;
+    std::exception_ptr error;  // the griv::Error, raised by its type
 };
 
 std::string index_text(std::size_t flat, const Shape& shape) {
@@ -286,7 +287,19 @@ std::string index_text(std::size_t flat, const Shape& shape) {
 // reason alone, so that no caller reads the message for them.
 void raise_if(const Failure& f, const Shape& shape, bool scalar) {
     if (!f.failed) return;
-    if (scalar) throw py::value_error(f.what);
+    // The class of the error's type (griv_python::raise_error); a failure
+    // without one (a reference that does not read) is a FieldError.
+    const auto raise = [&](const std::string& message, py::object position) {
+        if (f.error) {
+            try {
+                std::rethrow_exception(f.error);
+            } catch (const griv::Error& e) {
+                griv_python::raise_error(e, message, position);
+            }
+        }
+        griv_python::raise_error(griv::BadField(f.what), message, position);
+    };
+    if (scalar) raise(f.what, py::none());
     py::object position;
     if (shape.size() <= 1) {
         position = py::int_(f.index);
@@ -301,12 +314,7 @@ void raise_if(const Failure& f, const Shape& shape, bool scalar) {
         for (std::size_t i : idx) at.append(i);
         position = py::tuple(at);
     }
-    const py::object cls = py::module_::import("griv._frames").attr("FieldError");
-    const py::object e = cls(f.what + " (at index " + index_text(f.index, shape) + ")", py::none(),
-                             position, py::none());
-    e.attr("reason") = f.what;
-    PyErr_SetObject(cls.ptr(), e.ptr());
-    throw py::error_already_set();
+    raise(f.what + " (at index " + index_text(f.index, shape) + ")", position);
 }
 
 // How many threads convert an array: `threads` when given (>= 1), else
@@ -356,7 +364,7 @@ Failure run(std::size_t n, bool nan, const std::optional<int>& threads, MakeBody
                         blank(i);
                         continue;
                     }
-                    failures[k] = {true, i, std::string(e.reason())};
+                    failures[k] = {true, i, std::string(e.reason()), std::current_exception()};
                     return;
                 }
             }
@@ -539,7 +547,7 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
             return [&, results = std::vector<griv::Result>(griv::systems().size())](
                        std::size_t i) mutable {
                 if (from_mgrs) {
-                    if (refs.unusable[i]) throw griv::Error(refs.unusable[i]);
+                    if (refs.unusable[i]) throw griv::BadField(refs.unusable[i], -1, 1);
                     griv::convert_all(refs.at[i], mgrs_from, results, mgrs_digits, profile,
                                       refs.h[i]);
                 } else {
@@ -551,7 +559,7 @@ py::dict convert_all(const std::string& source, const py::object& c1, const py::
                     if (geoid) {
                         const std::optional<double> v =
                             orthometric_in ? geoid->ellipsoidal(from, q) : geoid->orthometric(from, q);
-                        if (!v) throw griv::Error("griv: outside the geoid " + geoid->path());
+                        if (!v) throw griv::OutsideArea("outside the geoid " + geoid->path());
                         above = orthometric_in ? q.h : *v;
                         if (orthometric_in) q.h = *v;
                     }
@@ -637,7 +645,7 @@ py::object from_mgrs(const py::object& refs_in, const std::string& target, const
         n, nan, threads,
         [&] {
             return [&](std::size_t i) {
-                if (refs.unusable[i]) throw griv::Error(refs.unusable[i]);
+                if (refs.unusable[i]) throw griv::BadField(refs.unusable[i], -1, 1);
                 const griv::Coordinates corner = griv::from_mgrs(refs.at[i], sys, profile);
                 const griv::Coordinates c =
                     to == geo ? corner : griv::convert(geo, corner, to, profile);
@@ -665,7 +673,7 @@ py::object in_area(const std::string& system, const py::object& c1, const py::ob
         n, false, 1,
         [&] {
             return [&](std::size_t i) {
-                if (mgrs && refs.unusable[i]) throw griv::Error(refs.unusable[i]);
+                if (mgrs && refs.unusable[i]) throw griv::BadField(refs.unusable[i], -1, 1);
                 r[i] = mgrs ? griv::in_area(geo, griv::from_mgrs(refs.at[i], id))
                             : griv::in_area(id, p[i]);
             };
@@ -681,6 +689,22 @@ py::object in_area(const std::string& system, const py::object& c1, const py::ob
 void bind_crs(py::module_& m);  // crs_module.cpp
 
 PYBIND11_MODULE(_griv, m) {
+    // A library error that reaches Python uncaught is raised by its type.
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const griv::UnknownSystem& e) {
+            const py::object cls = py::module_::import("griv._frames").attr("UnknownSystemError");
+            const py::object x = cls(std::string(e.reason()), e.name, e.nearest);
+            PyErr_SetObject(cls.ptr(), x.ptr());
+        } catch (const griv::Error& e) {
+            try {
+                griv_python::raise_error(e);
+            } catch (py::error_already_set& x) {
+                x.restore();
+            }
+        }
+    });
     bind_crs(m);
     m.doc() = R"(Survey points between the reference systems of central Italy.
 

@@ -89,6 +89,35 @@ inline griv::SystemId system_of(const std::string& name) {
     throw py::error_already_set();
 }
 
+// A griv::Error raised as the Python class of its type (griv._frames):
+// FieldError, OutsideAreaError, NotConvergentError, FileFailureError, else
+// GrivError (all ValueErrors), with `message` (empty: the reason), the
+// point's `position` (None: none), the BadField's field and the reason
+// alone. The type decides, never the words.
+[[noreturn]] inline void raise_error(const griv::Error& e, const std::string& message = {},
+                                     py::object position = py::none()) {
+    const std::string reason(e.reason());
+    const char* name = dynamic_cast<const griv::OutsideArea*>(&e)     ? "OutsideAreaError"
+                       : dynamic_cast<const griv::BadField*>(&e)      ? "FieldError"
+                       : dynamic_cast<const griv::NotConvergent*>(&e) ? "NotConvergentError"
+                       : dynamic_cast<const griv::FileFailure*>(&e)   ? "FileFailureError"
+                                                                      : "GrivError";
+    py::object field = py::none();
+    if (const auto* b = dynamic_cast<const griv::BadField*>(&e); b && b->field > 0)
+        field = py::int_(b->field);
+    const py::object cls = py::module_::import("griv._frames").attr(name);
+    const py::object x = cls(message.empty() ? reason : message, py::none(), position, field, reason);
+    PyErr_SetObject(cls.ptr(), x.ptr());
+    throw py::error_already_set();
+}
+
+// raise_error for point i of an array (none for a scalar): the message
+// names it as at_point does.
+[[noreturn]] inline void raise_at(const griv::Error& e, bool scalar, std::size_t i) {
+    raise_error(e, at_point(scalar, i) + std::string(e.reason()),
+                scalar ? py::object(py::none()) : py::object(py::int_(i)));
+}
+
 // errors="raise" -> false, errors="nan" -> true.
 inline bool nan_errors(const std::string& errors) {
     if (errors == "raise") return false;

@@ -87,18 +87,20 @@
 
 namespace griv {
 
-// The grid file cannot be read, or is not NTv2.
-struct GridFileError : Error {
-    using Error::Error;
+// The grid file cannot be read, or is not NTv2 (a FileFailure: the reason
+// alone is given to the constructor).
+struct GridFileError : FileFailure {
+    using FileFailure::FileFailure;
 };
 // The datum pair is unknown: the header names none the library knows and
 // none was given, or a given name is not a datum of a grid.
 struct GridDatumError : Error {
     using Error::Error;
 };
-// A point outside every sub-grid.
-struct OutsideGrid : Error {
-    using Error::Error;
+// A point outside every sub-grid (an OutsideArea: the reason alone is given
+// to the constructor).
+struct OutsideGrid : OutsideArea {
+    using OutsideArea::OutsideArea;
 };
 
 // What the overview records of an NTv2 file say.

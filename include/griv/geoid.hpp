@@ -17,7 +17,13 @@
 //   `cct +proj=vgridshift +grids=FILE +multiplier=1`): bilinear between the
 //   four nodes about the point. The file named is opened, as an absolute
 //   path: PROJ's search path is never looked in. A GTX file's header and size
-//   are checked first, so that a damaged one is refused with its reason.
+//   are checked first, so that a damaged one is refused with its reason. A
+//   GTX grid with a value at every node (EGM96's) is then read whole into
+//   memory and interpolated here as vgridshift interpolates it (its weights,
+//   its columns round the world; the same undulations to 1e-12 m, held by
+//   tests/gridshift), without PROJ's file reads at every point; one with
+//   nodes without a value, whose neighbours vgridshift weighs in part,
+//   stays PROJ's.
 //   The text formats of the national models, read by this library's own
 //   strict reader into memory and interpolated bilinearly between the four
 //   nodes as vgridshift interpolates (the same weights, in double precision):
@@ -71,9 +77,10 @@
 
 namespace griv {
 
-// The model file cannot be read, or is damaged (the reason said).
-struct GeoidFileError : Error {
-    using Error::Error;
+// The model file cannot be read, or is damaged (a FileFailure: the reason
+// alone is given to the constructor).
+struct GeoidFileError : FileFailure {
+    using FileFailure::FileFailure;
 };
 // The frame given is no datum or system a model can be on.
 struct GeoidFrameError : Error {

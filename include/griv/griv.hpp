@@ -147,10 +147,21 @@ struct Error : std::invalid_argument {
 //   UnknownSystem  a name no key, alias, EPSG code or letter matches; `nearest`
 //                  holds up to three keys it may have meant
 //   BadField       a record's field that does not read: `index` the 0-based
-//                  record (-1: none), `field` the 1-based field (0: none)
-//   OutsideArea    a point outside its system's area where that is refused
-//   NotConvergent  an iteration (a fit, an inverse) that does not settle
-//   FileFailure    a source or output that cannot be read or written
+//                  record (-1: none), `field` the 1-based field (0: none; of
+//                  a point: 1 its first coordinate, 2 its second, 3 its
+//                  height); the conversions throw it for a coordinate that is
+//                  not finite or a latitude beyond 90 degrees
+//   OutsideArea    a point outside what can take it where that is refused:
+//                  a datum grid (OutsideGrid), a geoid model, a system's area
+//                  under --strict-area
+//   NotConvergent  an iteration that does not settle (a fit's Gauss-Newton
+//                  steps)
+//   FileFailure    a source that cannot be read or is damaged: a datum grid
+//                  (GridFileError), a geoid model (GeoidFileError), a fit file
+// Each front end catches them by type: the command line words the reason
+// with its place, Python raises griv.FieldError, griv.OutsideAreaError,
+// griv.NotConvergentError, griv.FileFailureError (ValueErrors with .index,
+// .field and .reason) and griv.UnknownSystemError.
 struct UnknownSystem : Error {
     UnknownSystem(const std::string& reason, std::string name_, std::vector<std::string> nearest_)
         : Error("griv: " + reason), name(std::move(name_)), nearest(std::move(nearest_)) {}
@@ -291,6 +302,26 @@ std::vector<Result> convert_all(SystemId from, const Coordinates& in,
 void convert_some(SystemId from, const Coordinates& in, std::span<const SystemId> wanted,
                   std::span<Result> out, int mgrs_digits = MGRS_DIGITS_MAX,
                   Profile profile = Profile::Exact);
+
+// A point of `from` made ready to be converted at several heights: its
+// position on its own datum (the inverse projection, which the height does not
+// change) found once, for a caller that tries heights in turn (a height read
+// above a geoid). convert() and convert_some() give, bit for bit, what
+// convert() and convert_some() above give for {in.c1, in.c2, h} (h NaN: no
+// height). The constructor throws what those would for `in`.
+class PreparedPoint {
+public:
+    PreparedPoint(SystemId from, const Coordinates& in, Profile profile = Profile::Exact);
+    Coordinates convert(double h, SystemId to) const;
+    void convert_some(double h, std::span<const SystemId> wanted, std::span<Result> out,
+                      int mgrs_digits = MGRS_DIGITS_MAX) const;
+
+private:
+    SystemId from_;
+    Coordinates in_;
+    Profile profile_;
+    double lam_, phi_;  // on the source's datum, radians
+};
 
 // The same from an MGRS reference (as from_mgrs reads it): every system at
 // the south-west corner of its square; the reference's own system shows the

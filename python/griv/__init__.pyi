@@ -14,11 +14,24 @@ _ArrayLike = npt.ArrayLike
 _FloatArray = npt.NDArray[np.float64]
 _StrArray = npt.NDArray[np.str_]
 
-class FieldError(ValueError):
-    """A frame's row that does not read as a point."""
+class GrivError(ValueError):
+    """An error of the library, by its type."""
     index: object
-    position: Optional[int]
+    position: object
     field: object
+    reason: str
+
+class FieldError(GrivError):
+    """A row or point that does not read as a point."""
+
+class OutsideAreaError(FieldError):
+    """A point outside a datum grid or a geoid model."""
+
+class NotConvergentError(GrivError):
+    """An iteration that does not settle (a fit)."""
+
+class FileFailureError(GrivError):
+    """A grid, geoid model or fit file that cannot be read or is damaged."""
 
 class UnknownSystemError(ValueError):
     """A name no system has."""
@@ -248,7 +261,7 @@ class DatumGrid:
 
 # ---- Fits to control points: present when griv was built with Eigen
 
-_Points = Union[dict[str, tuple[float, ...]], Iterable[tuple[object, ...]]]
+_Points = Union[dict[str, tuple[float, ...]], Iterable[tuple[object, ...]], pd.DataFrame]
 _Triple = tuple[float, float, float]
 _ArrayTriple = tuple[_FloatArray, _FloatArray, _FloatArray]
 
@@ -357,7 +370,8 @@ def fit(source: str, target: str, source_points: _Points, target_points: _Points
         vertical: Literal["none", "offset", "plane"] = "none",
         tolerance: Optional[float] = None, sigma: Optional[float] = None,
         vertical_sigma: Optional[float] = None, alpha: float = 0.001,
-        exclude: Sequence[str] = ()) -> Fit:
+        exclude: Sequence[str] = (), *, columns: Union[None, str, Sequence[object]] = None,
+        axes: Optional[Literal["cadastral", "gis"]] = None) -> Fit:
     """Fits a correction of griv's conversion from system `source` to system
     `target` on control points known in both: source_points and target_points
     map codes to (c1, c2) or (c1, c2, h) in each system's order and units (a

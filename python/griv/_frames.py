@@ -56,24 +56,34 @@ def _targets(to):
     return keys
 
 
-def _label(frame_columns, item, what):
-    """The frame's column an item of `columns` names: a label as it is, else
-    a name compared as griv convert compares header names (blanks around and
-    case ignored)."""
-    if item in frame_columns:
-        return item
-    if isinstance(item, str):
-        wanted = item.strip().lower()
-        for label in frame_columns:
-            if isinstance(label, str) and label.strip().lower() == wanted:
-                return label
-    raise ValueError(f"no column named {item!r} for the {what} "
-                     f"(columns: {', '.join(map(str, frame_columns))})")
+def _columns_text(frame_columns, items):
+    """A list of `columns` as griv convert's --columns text, for the intake
+    to read by its own rule: a label of the frame as it is by its 1-based
+    position, None as an empty place, any other text as a name (compared as
+    the intake compares header names)."""
+    parts = []
+    for item in items:
+        if item is None:
+            parts.append("")
+            continue
+        at = [i for i, label in enumerate(frame_columns) if label == item]
+        if at:
+            parts.append(str(at[0] + 1))
+        elif isinstance(item, str) and item.strip() and "," not in item \
+                and not item.strip().isdigit() and item.strip() != "-":
+            parts.append(item)
+        else:
+            raise ValueError(f"no column named {item!r} "
+                             f"(columns: {', '.join(map(str, frame_columns))})")
+    return ",".join(parts)
 
 
-class FieldError(ValueError):
-    """A row of a frame that does not read as a point: `index` is its index
-    label, `position` its place, `field` the column label it failed on."""
+class GrivError(ValueError):
+    """An error of the library, by its type (never by its words): `reason`
+    the reason alone, `index` the frame's index label or None, `position`
+    the point's place in its array or frame (an int, a tuple for several
+    dimensions) or None, `field` the column label (a frame's) or the 1-based
+    field of the point (1 first coordinate, 2 second, 3 height) or None."""
 
     def __init__(self, message, index=None, position=None, field=None, reason=None):
         super().__init__(message)
@@ -83,7 +93,26 @@ class FieldError(ValueError):
         self.reason = reason if reason is not None else message
 
 
-FieldError.__module__ = "griv"
+class FieldError(GrivError):
+    """A row or point that does not read as a point (a coordinate missing,
+    not a number, not finite, beyond its range)."""
+
+
+class OutsideAreaError(FieldError):
+    """A point outside what can take it: a datum grid, a geoid model."""
+
+
+class NotConvergentError(GrivError):
+    """An iteration that does not settle (a fit's Gauss-Newton steps)."""
+
+
+class FileFailureError(GrivError):
+    """A file that cannot be read or is damaged: a datum grid, a geoid
+    model, a fit file."""
+
+
+for _cls in (GrivError, FieldError, OutsideAreaError, NotConvergentError, FileFailureError):
+    _cls.__module__ = "griv"
 
 
 class UnknownSystemError(ValueError):
@@ -120,18 +149,11 @@ def _layout(frame_columns, columns, mgrs, source_key=None, axes=None):
     items = list(columns)
     if not coords <= len(items) <= coords + 2:
         raise ValueError(f"columns takes {shape}, not {len(items)} items")
-    roles = ["code"] if len(items) > coords else []
-    roles += ["reference"] if mgrs else ["first coordinate", "second coordinate"]
-    roles += ["height"] * (len(items) - len(roles))
-    given = dict(zip(roles, items))
-    picked = {}
-    for role, item in given.items():
-        picked[role] = None if item is None else _label(frame_columns, item, role)
-    firsts = ["reference"] if mgrs else ["first coordinate", "second coordinate"]
-    if any(picked[r] is None for r in firsts):
-        raise ValueError("columns must name the coordinates")
-    return [picked.get("code"), picked[firsts[0]], None if mgrs else picked[firsts[1]],
-            picked.get("height")]
+    # The labels as --columns text, read by the intake's rule.
+    names = [c if isinstance(c, str) else "" for c in frame_columns]
+    code, c1, c2, h, _said = _griv._table_layout(names, source_key,
+                                                 _columns_text(frame_columns, items), False, "")
+    return [None if i is None else frame_columns[i] for i in (code, c1, c2, h)]
 
 
 def plan(frame_columns, from_, to=None, columns=None, axes=None, orthometric=False):
@@ -316,9 +338,9 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
     if bad.any():
         if errors == "raise":
             first = min(why) if why else int(np.flatnonzero(bad)[0])
-            raise FieldError(f"row {df.index[first]!r} (position {first}): "
-                             f"{why.get(first, 'not a number')}",
-                             df.index[first], first, field_of.get(first))
+            reason = why.get(first, "not a number")
+            raise FieldError(f"row {df.index[first]!r} (position {first}): {reason}",
+                             df.index[first], first, field_of.get(first), reason)
         # The conversion blanks these rows: their first coordinate made unusable.
         c1 = np.where(bad, "" if mgrs else np.nan, c1)
 
@@ -326,10 +348,14 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
         out = _griv.convert_all(p.source.key, c1, c2, h, targets=list(p.targets),
                                 mgrs_digits=mgrs_digits, errors=errors, profile=profile,
                                 threads=threads, geoid=geoid, height=height)
-    except FieldError as e:
+    except GrivError as e:
+        if e.position is None:
+            raise
+        # The same class, the row named by its index label.
         first = int(e.position)
-        raise FieldError(f"row {df.index[first]!r} (position {first}): {e.reason}",
-                         df.index[first], first, p.c1, e.reason) from None
+        field = {1: p.c1, 2: p.c2, 3: p.h}.get(e.field, p.c1)
+        raise type(e)(f"row {df.index[first]!r} (position {first}): {e.reason}",
+                      df.index[first], first, field, e.reason) from None
 
     added = pd.DataFrame(
         {name: (values.astype(object) if name in p.text else values) for name, values in out.items()},
@@ -339,3 +365,31 @@ def convert_frame(df, from_, to=None, columns=None, profile="exact", keep=True, 
     # converted columns are not copied again by concat.
     base = df.copy() if len(kept) == len(df.columns) else df[kept]
     return pd.concat([base, added], axis=1, copy=False)
+
+
+def control_points(points, system, columns=None, axes=None):
+    """griv.fit's points of one system: a pandas DataFrame read through the
+    intake as convert_frame reads one (its columns by name or by `columns`,
+    its fields by griv convert's rules, the code column or else the index
+    as the codes) into rows (code, c1, c2[, h]); anything else as it is."""
+    try:
+        pd = _pandas()
+    except ImportError:  # pragma: no cover - without pandas no frame is given
+        return points
+    if not isinstance(points, pd.DataFrame):
+        return points
+    p = plan(points.columns, system, system, columns, axes)
+    if p.source.kind == "mgrs":
+        raise ValueError("griv.fit takes no MGRS system")
+    h_texts = [] if p.h is None else _texts(points[p.h])
+    c1, c2, h, first_bad, _dms = _griv._read_points(
+        p.source.key, _texts(points[p.c1]), _texts(points[p.c2]), h_texts, "", False)
+    if first_bad is not None:
+        row, field, reason = first_bad
+        label = (p.c1, p.c2, p.h)[field - 1]
+        raise FieldError(f"row {points.index[row]!r} (position {row}): column {label!r}: {reason}",
+                         points.index[row], row, label, reason)
+    codes = points.index if p.code is None else points[p.code]
+    return [(str(code), c1[i], c2[i]) if np.isnan(h[i]) else (str(code), c1[i], c2[i], h[i])
+            for i, code in enumerate(codes)]
+

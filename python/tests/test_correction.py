@@ -48,3 +48,34 @@ def test_a_damaged_fit_file_is_a_value_error():
         griv.Correction.from_json(json.dumps(text))
     with pytest.raises(ValueError):
         griv.Correction.from_json("{")
+
+
+def test_a_fit_takes_frames_read_through_the_intake():
+    pd = pytest.importorskip("pandas")
+    src, dst = survey()
+    # The numbers as the sheet holds them (micrometres).
+    src = [(c, float(f"{x:.6f}"), float(f"{y:.6f}"), float(f"{h:.6f}")) for c, x, y, h in src]
+    want = griv.fit("cat-siena", "rdn2008-utm32", src, dst, model="similarity", vertical="offset")
+    # The cadastral list as a surveyor's sheet: Y before X under their own
+    # names, text with decimal commas, the code last; the GNSS list numbers
+    # indexed by code, its columns in griv convert's own output names.
+    sheet = pd.DataFrame({"Y": [f"{p[2]:.6f}".replace(".", ",") for p in src],
+                          "X": [f"{p[1]:.6f}".replace(".", ",") for p in src],
+                          "quota": [f"{p[3]:.6f}".replace(".", ",") for p in src],
+                          "punto": [p[0] for p in src]})
+    gnss = pd.DataFrame({"rdn2008-utm32_e": [p[1] for p in dst],
+                         "rdn2008-utm32_n": [p[2] for p in dst],
+                         "rdn2008-utm32_h": [p[3] for p in dst]},
+                        index=[p[0] for p in dst])
+    got = griv.fit("cat-siena", "rdn2008-utm32", sheet, gnss, model="similarity",
+                   vertical="offset")
+    assert got.parameters.keys() == want.parameters.keys()
+    for name, b in want.parameters.items():
+        assert got.parameters[name].value == pytest.approx(b.value, rel=1e-9, abs=1e-9), name
+    assert got.sigma0 == pytest.approx(want.sigma0, rel=1e-6)
+    # A row that does not read is named by its index and column.
+    bad = sheet.copy()
+    bad.loc[3, "X"] = "8420,5 m"
+    with pytest.raises(griv.FieldError) as e:
+        griv.fit("cat-siena", "rdn2008-utm32", bad, gnss)
+    assert e.value.index == 3 and e.value.field == "X" and "not a number" in e.value.reason

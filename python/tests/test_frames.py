@@ -156,6 +156,11 @@ LAYOUTS = [
     (["lat", "lon"], ["lon", "lat", "x"], (None, "lat", "lon", None)),
     ([None, "lat", "lon", "h"], ["h", "lat", "lon"], (None, "lat", "lon", "h")),
     ([0, 2, 1], [0, 1, 2], (0, 2, 1, None)),
+    # A list's names not among the labels as they are: by the intake's rule
+    # (case and blanks around ignored), as in the --columns text.
+    ([" id ", "LAT", "Lon"], [" ID", "lat", "Lon ", "x"], (" ID", "lat", "Lon ", None)),
+    (["code", "nord", "est", None], ["Code", "Est", "Nord"], ("Code", "Nord", "Est", None)),
+    (["3", "1", "2"], ["a", "3", "1", "2"], ("3", "1", "2", None)),
 ]
 
 
@@ -173,6 +178,10 @@ def test_layouts(columns, labels, expected):
     ("id,lat,lon", ["id", "lat", "longitude"], "no column named .lon. in the header"),
     ("1,2,7", ["a", "b", "c"], "column number 7"),
     (["id", None, "lon"], ["id", "lat", "lon"], "must name the coordinates"),
+    (["id", "lat", "longitude"], ["id", "lat", "lon"], "no column named .longitude."),
+    # A number that is no label is no position: a list names labels.
+    (["1", "2"], ["a", "b"], "no column named .1."),
+    (["id", "lat,lon"], ["id", "lat", "lon"], "no column named .lat,lon."),
 ])
 def test_layouts_that_do_not_fit(columns, labels, message):
     with pytest.raises(ValueError, match=message):

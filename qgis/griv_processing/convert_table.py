@@ -230,9 +230,12 @@ class ConvertPointTable(GrivAlgorithm):
                     griv.convert_frame(frame.iloc[[i]], from_key, targets, columns=layout,
                                        profile=profile, keep=False, errors="raise", **heights)
                     reason = tr("not converted", "non convertita")
+                except griv.GrivError as e:
+                    # The reason alone ("column 'lon': not a number"), by
+                    # the error's own field, not cut out of its message.
+                    reason = e.reason
                 except ValueError as e:
-                    # "row ID (position 0): column 'lon': not a number"
-                    reason = str(e).split("): ", 1)[-1]
+                    reason = str(e)
                 feedback.reportError(f"{source.sourceName()}:{feature.id()}: {reason}")
                 continue
             row = out.iloc[i]

@@ -100,12 +100,12 @@ Geographic front_end(int from, const Coordinates& in, Profile profile) {
     if (row.kind == Kind::Mgrs)
         throw Error("griv: " + std::string(row.key) + " is a grid reference: use from_mgrs");
     if (!std::isfinite(in.c1) || !std::isfinite(in.c2) || std::isinf(in.h))
-        throw Error("griv: coordinates must be finite numbers");
+        throw BadField("coordinates must be finite numbers");
     const double h = std::isnan(in.h) ? 0.0 : in.h;
     const auto front = profile == Profile::Exact ? front_end_exact : FRONT_END;
     switch (row.kind) {
     case Kind::Geographic:
-        if (std::fabs(in.c1) > 90.0) throw Error("griv: latitude beyond 90 degrees");
+        if (std::fabs(in.c1) > 90.0) throw BadField("latitude beyond 90 degrees", -1, 1);
         return front(from, radians(in.c1), radians(in.c2), h);
     case Kind::Grid: return front(from, in.c2, in.c1, h);
     default: return front(from, in.c1, in.c2, h);
@@ -231,7 +231,7 @@ std::vector<std::string_view> alias_list(std::string_view aliases) {
 std::string unusable(std::string_view ref) {
     constexpr std::size_t shown = 32;
     const std::string why = mgrs_problem(ref);
-    return "griv: unusable MGRS reference \"" + std::string(ref.substr(0, shown)) +
+    return "unusable MGRS reference \"" + std::string(ref.substr(0, shown)) +
            (ref.size() > shown ? "...\"" : "\"") + (why.empty() ? "" : ": " + why);
 }
 
@@ -403,6 +403,48 @@ Coordinates convert(SystemId from, const Coordinates& in, SystemId to, Profile p
     return src == dst ? in : out;
 }
 
+PreparedPoint::PreparedPoint(SystemId from, const Coordinates& in, Profile profile)
+    : from_(from), in_(in), profile_(profile), lam_(0), phi_(0) {
+    const Geographic g = front_end(checked(from), in, profile);
+    lam_ = g.lam;
+    phi_ = g.phi;
+}
+
+Coordinates PreparedPoint::convert(double h, SystemId to) const {
+    const int src = from_.index, dst = checked(to);
+    const Coordinates in{in_.c1, in_.c2, h};
+    if (SYSTEMS[dst].kind == Kind::Mgrs || profile_ == Profile::Classic || std::isinf(h))
+        return griv::convert(from_, in, to, profile_);
+    // griv::convert's steps from the position found once.
+    const Geographic g{lam_, phi_, std::isnan(h) ? 0.0 : h};
+    Fan f{};
+    fan_out_exact(f, SYSTEMS[src].datum, g, datum_bit(dst));
+    const SystemValues s = project_exact(dst, f, false);
+    const double oh = std::isnan(h) ? NaN : f.geog[SYSTEMS[dst].datum].h;
+    const Coordinates out = SYSTEMS[dst].kind == Kind::Geographic
+                                ? Coordinates{DSANG(s.v[1]), DSANG(s.v[0]), oh}
+                                : Coordinates{s.v[0], s.v[1], oh};
+    if (!std::isfinite(out.c1) || !std::isfinite(out.c2) || !(std::isfinite(oh) || std::isnan(h)))
+        throw Error("griv: no finite result in " + std::string(SYSTEMS[dst].key));
+    return src == dst ? in : out;
+}
+
+void PreparedPoint::convert_some(double h, std::span<const SystemId> wanted,
+                                 std::span<Result> out, int mgrs_digits) const {
+    const Coordinates in{in_.c1, in_.c2, h};
+    if (std::isinf(h)) return griv::convert_some(from_, in, wanted, out, mgrs_digits, profile_);
+    if (out.size() != static_cast<std::size_t>(SYSTEM_COUNT))
+        throw Error("griv: convert_some needs one result per system");
+    check_digits(mgrs_digits);
+    std::uint32_t systems = 0;
+    for (SystemId id : wanted) systems |= 1u << checked(id);
+    // fill_systems' steps from the position found once.
+    const int src = from_.index;
+    const Geographic g{lam_, phi_, std::isnan(h) ? 0.0 : h};
+    fill_from(SYSTEMS[src].datum, g, systems, out, mgrs_digits, profile_, std::isnan(h));
+    if (systems & (1u << src)) out[src].coord = in;
+}
+
 Result convert_full(SystemId from, const Coordinates& in, SystemId to, int mgrs_digits,
                     Profile profile) {
     const int src = checked(from), dst = checked(to);
@@ -453,7 +495,7 @@ void convert_all(std::string_view mgrs_ref, SystemId mgrs_system, std::span<Resu
     check_digits(mgrs_digits);
     if (out.size() != static_cast<std::size_t>(SYSTEM_COUNT))
         throw Error("griv: convert_all needs one result per system");
-    if (std::isinf(h)) throw Error("griv: coordinates must be finite numbers");
+    if (std::isinf(h)) throw BadField("coordinates must be finite numbers");
     const bool no_height = std::isnan(h);
     if (profile == Profile::Classic) {
         Coordinates c = from_mgrs(mgrs_ref, mgrs_system, profile);
@@ -464,7 +506,7 @@ void convert_all(std::string_view mgrs_ref, SystemId mgrs_system, std::span<Resu
         // the reference names it.
         int k = 0;
         double E = 0, N = 0;
-        if (!mgrs_square(mgrs_ref, k, E, N)) throw Error(unusable(mgrs_ref));
+        if (!mgrs_square(mgrs_ref, k, E, N)) throw BadField(unusable(mgrs_ref), -1, 1);
         const DatumKey datum = SYSTEMS[sys].datum;
         const double lam0 = ZONE_MERIDIAN(k);
         Geographic g = front_end_utm(datum, lam0, E, N);
@@ -501,12 +543,12 @@ Coordinates from_mgrs(std::string_view ref, SystemId mgrs_system, Profile profil
     if (profile == Profile::Exact) {
         int k = 0;
         double E = 0, N = 0;
-        if (!mgrs_square(ref, k, E, N)) throw Error(unusable(ref));
+        if (!mgrs_square(ref, k, E, N)) throw BadField(unusable(ref), -1, 1);
         const Geographic g = front_end_utm(datum, ZONE_MERIDIAN(k), E, N);
         return {DSANG(g.phi), DSANG(g.lam + d.MM_OFFSET), 0.0};
     }
     double lon = 0, lat = 0;
-    if (!DECODE_MGRS_ANY(d.a, d.b, ref, lon, lat)) throw Error(unusable(ref));
+    if (!DECODE_MGRS_ANY(d.a, d.b, ref, lon, lat)) throw BadField(unusable(ref), -1, 1);
     return {DSANG(lat), DSANG(lon), 0.0};
 }
 

@@ -249,9 +249,27 @@ void TargetCorrections::convert(SystemId from, const Coordinates& in,
     const bool read_above = g && s.orthometric_in && !std::isnan(in.h);
     bool check = false;
     double first = 0, first_above = 0;
+    // The point's position on its datum found once for every pass (the
+    // estimate's and the targets'), where no grid takes the passes.
+    std::optional<PreparedPoint> prepared;
+    if (read_above && !s.grid) prepared.emplace(from, in, profile);
+    // The estimate's point on the model's frame and its undulation: the
+    // check's point, where it falls on the very same latitude and longitude
+    // (a shift that does not move them with the height), takes it again.
+    double lat0 = std::numeric_limits<double>::quiet_NaN(), lon0 = lat0, n0 = lat0;
     if (read_above) {
         above = in.h;
-        const std::optional<double> a = g->orthometric(from, in);
+        std::optional<double> a;
+        if (prepared) {
+            // Geoid::orthometric's steps, from the prepared position.
+            const Coordinates f = prepared->convert(in.h, g->frame_system());
+            if (const std::optional<double> n = g->undulation(f.c1, f.c2)) {
+                a = f.h - *n;
+                lat0 = f.c1, lon0 = f.c2, n0 = *n;
+            }
+        } else {
+            a = g->orthometric(from, in);
+        }
         if (!a) {
             outside = true;
             p.h = std::numeric_limits<double>::quiet_NaN();
@@ -272,6 +290,8 @@ void TargetCorrections::convert(SystemId from, const Coordinates& in,
             if (s.grid->convert_some(from, p, these, out, mgrs_digits, s.fallback))
                 s.warning = "outside the grid " + s.grid->path() +
                             ": converted with the seven-parameter shift (--grid-fallback)";
+        } else if (prepared) {
+            prepared->convert_some(p.h, these, out, mgrs_digits);
         } else {
             convert_some(from, p, these, out, mgrs_digits, profile);
         }
@@ -279,7 +299,8 @@ void TargetCorrections::convert(SystemId from, const Coordinates& in,
     pass(systems);
     if (g && (check || !read_above) && !outside) {
         const Coordinates& f = out[g->frame_system().index].coord;
-        const std::optional<double> n = g->undulation(f.c1, f.c2);
+        const std::optional<double> n =
+            f.c1 == lat0 && f.c2 == lon0 ? std::optional<double>(n0) : g->undulation(f.c1, f.c2);
         if (!n) {
             outside = true;
         } else if (!read_above) {
@@ -290,7 +311,7 @@ void TargetCorrections::convert(SystemId from, const Coordinates& in,
         }
     }
     if (outside) {
-        if (!state_->geoid_fallback) throw Error("griv: " + state_->outside_geoid);
+        if (!state_->geoid_fallback) throw OutsideArea(state_->outside_geoid);
         above = std::numeric_limits<double>::quiet_NaN();
         state_->warning = state_->outside_geoid +
                           (state_->orthometric_in

@@ -324,7 +324,7 @@ bool converged(const VectorXd& step, const VectorXd& sd, double size) {
 }
 
 [[noreturn]] void no_convergence(const char* what, const std::string& where) {
-    throw Error(std::string("griv: the ") + what + " fit does not converge" + where + " (" +
+    throw NotConvergent(std::string("the ") + what + " fit does not converge" + where + " (" +
                 std::to_string(MAX_STEPS) + " Gauss-Newton steps)");
 }
 

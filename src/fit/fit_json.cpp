@@ -84,7 +84,7 @@ private:
     [[noreturn]] void fail(const std::string& why) const {
         std::string where;
         for (const std::string& k : path_) where += (where.empty() ? "" : ".") + k;
-        throw Error("griv: the fit file is not usable JSON at byte " +
+        throw FileFailure("the fit file is not usable JSON at byte " +
                     std::to_string(i_ + 1 + offset_) + (where.empty() ? "" : ", in \"" + where + "\"") +
                     ": " + why);
     }
@@ -219,7 +219,7 @@ private:
 const Value& member(const Value& o, const char* name, Value::Type type) {
     const auto it = o.members.find(name);
     if (it == o.members.end() || it->second.type != type)
-        throw Error(std::string("griv: the fit file has no usable \"") + name + "\"");
+        throw FileFailure(std::string("the fit file has no usable \"") + name + "\"");
     return it->second;
 }
 
@@ -325,12 +325,12 @@ std::string to_json(const FitResult& f) {
 
 Correction correction_from_json(std::string_view text) {
     const Value doc = Parser(text).document();
-    if (doc.type != Value::Object) throw Error("griv: the fit file is not a JSON object");
+    if (doc.type != Value::Object) throw FileFailure("the fit file is not a JSON object");
     Correction c;
     const auto system = [&](const char* name) {
         const std::string& key = member(doc, name, Value::String).str;
         const auto id = find_system(key);
-        if (!id) throw Error("griv: the fit file's \"" + std::string(name) + "\" system \"" + key +
+        if (!id) throw FileFailure("the fit file's \"" + std::string(name) + "\" system \"" + key +
                              "\" is unknown");
         return *id;
     };
@@ -338,7 +338,7 @@ Correction correction_from_json(std::string_view text) {
     c.to = system("to");
     const auto model = fit_model_named(member(doc, "model", Value::String).str);
     const auto vertical = vertical_model_named(member(doc, "vertical", Value::String).str);
-    if (!model || !vertical) throw Error("griv: the fit file names an unknown model");
+    if (!model || !vertical) throw FileFailure("the fit file names an unknown model");
     c.model = *model;
     c.vertical = *vertical;
     const Value& k = member(doc, "correction", Value::Object);
@@ -350,10 +350,10 @@ Correction correction_from_json(std::string_view text) {
     else if (frame == "geocentric")
         c.frame = Correction::Frame::Geocentric;
     else
-        throw Error("griv: the fit file's frame \"" + frame + "\" is unknown");
+        throw FileFailure("the fit file's frame \"" + frame + "\" is unknown");
     const bool planar = info(c.to).kind == Kind::Grid || info(c.to).kind == Kind::Cadastral;
     if (planar != (c.frame == Correction::Frame::Plane) || info(c.to).kind == Kind::Mgrs)
-        throw Error("griv: the fit file's frame does not suit its target " +
+        throw FileFailure("the fit file's frame does not suit its target " +
                     std::string(info(c.to).key));
     double* const slots[] = {&c.x0, &c.y0, &c.lat0, &c.lon0, &c.a,   &c.rf,  &c.te,
                              &c.tn, &c.a11, &c.a12, &c.a21, &c.a22, &c.dh,  &c.se,
@@ -364,7 +364,7 @@ Correction correction_from_json(std::string_view text) {
                                  "tx",  "ty",  "tz",   "rx",   "ry", "rz", "s"};
     for (std::size_t i = 0; i < std::size(names); ++i) *slots[i] = num(k, names[i]);
     if (c.frame != Correction::Frame::Plane && !(c.a > 0 && c.rf > 0))
-        throw Error("griv: the fit file's ellipsoid is unusable");
+        throw FileFailure("the fit file's ellipsoid is unusable");
     return c;
 }
 

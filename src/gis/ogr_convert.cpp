@@ -110,13 +110,13 @@ public:
                     double h = in.h;
                     if (!heights_->geoid(from_.index, in.c1, in.c2, h,
                                          heights_->height_orthometric))
-                        throw Error("outside the geoid " + heights_->geoid_name);
+                        throw OutsideArea("outside the geoid " + heights_->geoid_name);
                     above = heights_->height_orthometric ? in.h : h;
                     if (heights_->height_orthometric) in.h = h;
                 }
                 if (!in_area(from_, in)) {
                     if (strict_area_)
-                        throw Error("a vertex outside the area of " + std::string(info(from_).key) +
+                        throw OutsideArea("a vertex outside the area of " + std::string(info(from_).key) +
                                     " (--strict-area)");
                     outside_ = true;
                 }

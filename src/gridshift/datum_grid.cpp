@@ -103,12 +103,12 @@ std::string_view datum_given(std::string_view name, const std::string& path) {
 // NONE or another sub-grid of the file.
 void check_ntv2_body(const std::string& path, const Ntv2Overview& o) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw GridFileError("griv: cannot open " + path + ": " + std::strerror(errno));
+    if (!in) throw GridFileError("cannot open " + path + ": " + std::strerror(errno));
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw GridFileError("griv: cannot read " + path + ": " + std::strerror(errno));
+    if (in.bad()) throw GridFileError("cannot read " + path + ": " + std::strerror(errno));
     const auto* bytes = reinterpret_cast<const unsigned char*>(file.data());
     const auto fail = [&](const std::string& why) -> GridFileError {
-        return GridFileError("griv: " + path + ": a damaged NTv2 grid: " + why);
+        return GridFileError(path + ": a damaged NTv2 grid: " + why);
     };
     const std::int32_t orec = int_of(bytes + 8, o.big_endian);
     if (orec != static_cast<std::int32_t>(OVERVIEW_RECORDS))
@@ -190,7 +190,7 @@ void check_ntv2_body(const std::string& path, const Ntv2Overview& o) {
 std::string absolute_path(const std::string& path) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(path, ec);
-    if (ec) throw GridFileError("griv: " + path + ": " + ec.message());
+    if (ec) throw GridFileError(path + ": " + ec.message());
     return p.lexically_normal().string();
 }
 
@@ -210,7 +210,7 @@ constexpr double DEG = 3.14159265358979323846 / 180.0;
 
 Ntv2Overview read_ntv2_overview(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw GridFileError("griv: cannot open " + path + ": " + std::strerror(errno));
+    if (!in) throw GridFileError("cannot open " + path + ": " + std::strerror(errno));
     std::array<char, RECORD * OVERVIEW_RECORDS> head{};
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     const auto rec = [&](std::size_t i) { return head.data() + RECORD * i; };
@@ -219,7 +219,7 @@ Ntv2Overview read_ntv2_overview(const std::string& path) {
     };
     if (in.gcount() != static_cast<std::streamsize>(head.size()) || !named(NUM_OREC, "NUM_OREC") ||
         !named(NUM_FILE, "NUM_FILE") || !named(SYSTEM_F, "SYSTEM_F") || !named(SYSTEM_T, "SYSTEM_T"))
-        throw GridFileError("griv: " + path + " is not an NTv2 grid (no NTv2 overview records)");
+        throw GridFileError(path + " is not an NTv2 grid (no NTv2 overview records)");
     const auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
     const std::int32_t little = int_of(bytes + 8, false);
     Ntv2Overview o;
@@ -233,7 +233,7 @@ Ntv2Overview read_ntv2_overview(const std::string& path) {
     o.major_to = value(MAJOR_T);
     o.minor_to = value(MINOR_T);
     if (o.subgrids < 1)
-        throw GridFileError("griv: " + path + " is not an NTv2 grid (NUM_FILE " +
+        throw GridFileError(path + " is not an NTv2 grid (NUM_FILE " +
                             std::to_string(o.subgrids) + ")");
     return o;
 }
@@ -264,21 +264,21 @@ struct DatumGrid::State {
         check_ntv2_body(path, overview);
         absolute = absolute_path(path);
         ctx = proj_context_create();
-        if (!ctx) throw GridFileError("griv: " + path + ": PROJ has no context to give");
+        if (!ctx) throw GridFileError(path + ": PROJ has no context to give");
         proj_log_level(ctx, PJ_LOG_NONE);
         proj_context_set_enable_network(ctx, 0);
         proj_context_set_file_finder(ctx, find_grid, &absolute);
         const std::string def = std::string("+proj=hgridshift +grids=") + PROJ_GRID_NAME;
         pj = proj_create(ctx, def.c_str());
         if (!pj)
-            throw GridFileError("griv: " + path + ": PROJ cannot read it as a grid (" +
+            throw GridFileError(path + ": PROJ cannot read it as a grid (" +
                                 proj_context_errno_string(ctx, proj_context_errno(ctx)) + ")");
     }
 
     // lat, lon in degrees; nullopt outside.
     std::optional<Coordinates> shift(const Coordinates& p, PJ_DIRECTION dir) const {
         if (!std::isfinite(p.c1) || !std::isfinite(p.c2))
-            throw Error("griv: coordinates must be finite numbers");
+            throw BadField("coordinates must be finite numbers");
         std::lock_guard<std::mutex> hold(lock);
         proj_errno_reset(pj);
         PJ_COORD c = proj_coord(p.c2 * DEG, p.c1 * DEG, 0, 0);
@@ -405,7 +405,7 @@ bool DatumGrid::convert_some(SystemId from, const Coordinates& in,
     const std::optional<Coordinates> moved = forward ? state_->shift(g, PJ_FWD)
                                                      : state_->shift(g, PJ_INV);
     if (!moved) {
-        if (!fallback) throw OutsideGrid("griv: outside the grid " + state_->path);
+        if (!fallback) throw OutsideGrid("outside the grid " + state_->path);
         griv::convert_some(from, in, wanted, out, mgrs_digits);
         return true;
     }

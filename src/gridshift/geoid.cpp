@@ -14,6 +14,7 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -65,17 +66,29 @@ struct TextGrid {
     std::vector<double> values;
 
     // Bilinear between the four nodes about the point, as PROJ's vgridshift
-    // weighs them; nullopt outside or next to a node without a value.
+    // weighs them; nullopt outside or next to a node without a value. A grid
+    // whose columns go round the world (EGM96's 1440 of 15') takes every
+    // longitude, its last column next to its first, as PROJ takes it.
     std::optional<double> at(double lat, double lon) const {
-        const double y = (lat - south) / dlat, x = (lon - west) / dlon;
+        const double y = (lat - south) / dlat;
+        double x = (lon - west) / dlon;
+        const bool round = cols * dlon >= 360.0 - 1e-9;
+        if (round) {
+            const double turn = 360.0 / dlon;
+            if (x < 0) x += turn;
+            if (x >= turn) x -= turn;
+        }
         constexpr double EDGE = 1e-9;  // a point on the last node is inside
-        if (!(y >= -EDGE && y <= rows - 1 + EDGE && x >= -EDGE && x <= cols - 1 + EDGE))
+        if (!(y >= -EDGE && y <= rows - 1 + EDGE &&
+              (round || (x >= -EDGE && x <= cols - 1 + EDGE))))
             return std::nullopt;
         int iy = std::clamp(static_cast<int>(std::floor(y)), 0, std::max(rows - 2, 0));
-        int ix = std::clamp(static_cast<int>(std::floor(x)), 0, std::max(cols - 2, 0));
+        int ix = std::clamp(static_cast<int>(std::floor(x)), 0,
+                            round ? cols - 1 : std::max(cols - 2, 0));
         const double fy = rows > 1 ? std::clamp(y - iy, 0.0, 1.0) : 0.0;
         const double fx = cols > 1 ? std::clamp(x - ix, 0.0, 1.0) : 0.0;
-        const int iy1 = std::min(iy + 1, rows - 1), ix1 = std::min(ix + 1, cols - 1);
+        const int iy1 = std::min(iy + 1, rows - 1),
+                  ix1 = round ? (ix + 1) % cols : std::min(ix + 1, cols - 1);
         const auto v = [&](int r, int c) {
             return values[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
                           static_cast<std::size_t>(c)];
@@ -90,7 +103,7 @@ struct TextGrid {
 };
 
 [[noreturn]] void damaged(const std::string& path, const std::string& why) {
-    throw GeoidFileError("griv: " + path + ": damaged geoid model: " + why);
+    throw GeoidFileError(path + ": damaged geoid model: " + why);
 }
 
 bool number_of(std::string_view s, double& v) {
@@ -303,7 +316,7 @@ TextGrid read_isg(std::istream& in, const std::string& path) {
 // and of longitude in degrees, rows, columns) and size, checked.
 void check_gtx(const std::string& file, const std::string& path) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw GeoidFileError("griv: cannot open " + path + ": " + std::strerror(errno));
+    if (!in) throw GeoidFileError("cannot open " + path + ": " + std::strerror(errno));
     unsigned char h[40];
     in.read(reinterpret_cast<char*>(h), sizeof h);
     if (in.gcount() != 40) damaged(path, "shorter than a GTX header (40 bytes)");
@@ -339,6 +352,50 @@ void check_gtx(const std::string& file, const std::string& path) {
                           (size < want ? " (truncated)" : ""));
 }
 
+// A GTX grid's values read whole into memory (big-endian: the header's
+// south, west, steps in degrees, rows and columns; then float32 values row by
+// row from the south), for the interpolation PROJ's vgridshift makes, without
+// its file reads a point. Null where the grid has a value PROJ takes as none
+// (-88.8888, or beyond 1000 m), whose nodes PROJ weighs in part: such a grid
+// stays PROJ's. `file` passed check_gtx.
+std::optional<TextGrid> read_gtx(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || !in) return std::nullopt;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    if (in.gcount() != static_cast<std::streamsize>(size)) return std::nullopt;
+    if (bytes.size() < 40) return std::nullopt;
+    const auto word = [&](std::size_t at, int n) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | bytes[at + static_cast<std::size_t>(i)];
+        return v;
+    };
+    const auto dbl = [&](std::size_t at) {
+        const std::uint64_t v = word(at, 8);
+        double d;
+        std::memcpy(&d, &v, sizeof d);
+        return d;
+    };
+    TextGrid g;
+    g.south = dbl(0), g.west = dbl(8), g.dlat = dbl(16), g.dlon = dbl(24);
+    g.rows = static_cast<std::int32_t>(word(32, 4)), g.cols = static_cast<std::int32_t>(word(36, 4));
+    const std::size_t n = static_cast<std::size_t>(g.rows) * static_cast<std::size_t>(g.cols);
+    if (bytes.size() != 40 + 4 * n) return std::nullopt;
+    g.values.resize(n);
+    const unsigned char* b = bytes.data() + 40;
+    for (std::size_t i = 0; i < n; ++i, b += 4) {
+        const std::uint32_t v = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+                                (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+        float f;
+        std::memcpy(&f, &v, sizeof f);
+        if (f == -88.8888f || !(std::fabs(f) <= 1000.0f)) return std::nullopt;
+        g.values[i] = f;
+    }
+    return g;
+}
+
 }  // namespace
 
 std::string geoid_path(std::string_view name) {
@@ -354,7 +411,7 @@ std::string geoid_path(std::string_view name) {
         const fs::path p = fs::path(d) / "egm96_15.gtx";
         if (fs::is_regular_file(p, ec)) return p.string();
     }
-    throw GeoidFileError("griv: --geoid egm96: no egm96_15.gtx in $PROJ_DATA, $PROJ_LIB, "
+    throw GeoidFileError("--geoid egm96: no egm96_15.gtx in $PROJ_DATA, $PROJ_LIB, "
                          "/usr/share/proj or /usr/local/share/proj (Debian: apt-get install "
                          "proj-data)");
 }
@@ -377,7 +434,7 @@ struct Geoid::State {
 
     void open_proj() {
         ctx = proj_context_create();
-        if (!ctx) throw GeoidFileError("griv: " + path + ": PROJ has no context to give");
+        if (!ctx) throw GeoidFileError(path + ": PROJ has no context to give");
         proj_log_level(ctx, PJ_LOG_NONE);
         proj_context_set_enable_network(ctx, 0);
         std::string quoted;
@@ -385,13 +442,13 @@ struct Geoid::State {
         const std::string def = "+proj=vgridshift +multiplier=1 +grids=\"" + quoted + "\"";
         pj = proj_create(ctx, def.c_str());
         if (!pj)
-            throw GeoidFileError("griv: " + path + ": PROJ cannot read it as a vertical grid (" +
+            throw GeoidFileError(path + ": PROJ cannot read it as a vertical grid (" +
                                  proj_context_errno_string(ctx, proj_context_errno(ctx)) + ")");
     }
 
     std::optional<double> undulation(double lat, double lon) const {
         if (!std::isfinite(lat) || !std::isfinite(lon))
-            throw Error("griv: coordinates must be finite numbers");
+            throw BadField("coordinates must be finite numbers");
         if (text) return text->at(lat, lon);
         std::lock_guard<std::mutex> hold(lock);
         proj_errno_reset(pj);
@@ -410,9 +467,9 @@ Geoid::Geoid(const std::string& path, std::string_view frame) : state_(std::make
     std::error_code ec;
     s.absolute = fs::absolute(path, ec).string();
     if (ec || !fs::exists(s.absolute, ec))
-        throw GeoidFileError("griv: cannot open " + path + ": " + std::strerror(ENOENT));
+        throw GeoidFileError("cannot open " + path + ": " + std::strerror(ENOENT));
     if (fs::is_directory(s.absolute, ec))
-        throw GeoidFileError("griv: cannot read " + path + ": is a directory");
+        throw GeoidFileError("cannot read " + path + ": is a directory");
     const std::string name = lower(fs::path(path).filename().string());
     if (frame.empty()) {
         s.frame = name.find("egm") != std::string::npos ? "wgs84" : "rdn2008";
@@ -423,11 +480,11 @@ Geoid::Geoid(const std::string& path, std::string_view frame) : state_(std::make
     s.frame_system = *find_system(s.frame);
     if (ends_with(name, ".asc") || ends_with(name, ".isg") || ends_with(name, ".gri")) {
         std::ifstream in(s.absolute, std::ios::binary);
-        if (!in) throw GeoidFileError("griv: cannot open " + path + ": " + std::strerror(errno));
+        if (!in) throw GeoidFileError("cannot open " + path + ": " + std::strerror(errno));
         const bool esri = ends_with(name, ".asc");
         s.format = esri ? "ESRI ASCII" : "ISG";
         s.text = esri ? read_esri_ascii(in, path) : read_isg(in, path);
-        if (in.bad()) throw GeoidFileError("griv: cannot read " + path);
+        if (in.bad()) throw GeoidFileError("cannot read " + path);
         return;
     }
     if (ends_with(name, ".tif") || ends_with(name, ".tiff")) {
@@ -435,6 +492,7 @@ Geoid::Geoid(const std::string& path, std::string_view frame) : state_(std::make
     } else {
         s.format = "GTX";
         check_gtx(s.absolute, path);
+        if ((s.text = read_gtx(s.absolute))) return;
     }
     s.open_proj();
 }

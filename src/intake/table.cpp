@@ -280,7 +280,8 @@ CoordinateRoles coordinate_roles(Kind kind) {
 }
 
 bool layout_from_names(const std::vector<std::string>& header, SystemId from, bool lonlat,
-                       Axes axes, Layout& layout, std::string& said) {
+                       Axes axes, Layout& layout, std::string& said, bool* axes_open) {
+    if (axes_open) *axes_open = false;
     const Kind kind = info(from).kind;
     const std::string_view key = info(from).key;
     bool ambiguous = false;
@@ -321,9 +322,11 @@ bool layout_from_names(const std::vector<std::string>& header, SystemId from, bo
             lower(trim(header[static_cast<std::size_t>(l.c1.index)])) == "x" &&
             lower(trim(header[static_cast<std::size_t>(l.c2.index)])) == "y") {
             if (axes == Axes::Gis) std::swap(l.c1.index, l.c2.index);
-            if (axes == Axes::Unset)
+            if (axes == Axes::Unset) {
                 axes_said = "; x and y read as the cadastral X (north) and Y (east): --axes gis "
                             "reads x as east";
+                if (axes_open) *axes_open = true;
+            }
         }
         l.h.index = column_named(header, column_names::HEIGHT, ambiguous);
     }
@@ -526,12 +529,13 @@ bool PointTable::read_header() {
         const int n = static_cast<int>(rec_.fields.size());
         Layout found;
         std::string said;
-        if (layout_from_names(rec_.fields, from_, options_.lonlat, options_.axes, found, said)) {
+        bool axes_said = false;
+        if (layout_from_names(rec_.fields, from_, options_.lonlat, options_.axes, found, said,
+                              &axes_said)) {
             const bool first_ones = found.code.index == 0 && found.c1.index == 1 &&
                                     (mgrs || found.c2.index == 2) &&
                                     (found.h.index == coords + 1 ||
                                      (n == coords + 1 && found.h.index < 0));
-            const bool axes_said = said.find("--axes") != std::string::npos;
             if (!(first_ones && n <= coords + 2)) layout_ = found;
             if (!first_ones || axes_said) notes_.push_back({0, "columns taken from the header: " + said});
         } else if (n > coords + 2) {
@@ -542,6 +546,19 @@ bool PointTable::read_header() {
                                    (mgrs ? "[code,]reference[,height]"
                                          : "[code,]first,second[,height]"),
                                rec_.line};
+        } else if (n > coords) {
+            // A header of the positional width that names no coordinates
+            // (code,coord_x,coord_y): read by position, and said.
+            const CoordinateRoles roles = coordinate_roles(kind);
+            std::string order = "code, ";
+            order += options_.lonlat ? roles.second : roles.first;
+            if (!mgrs) order += std::string(", ") + (options_.lonlat ? roles.first : roles.second);
+            if (n == coords + 2) order += ", height";
+            notes_.push_back({rec_.line, "the header does not name the " +
+                                             std::string(mgrs ? "MGRS reference" : "coordinates") +
+                                             " by their usual names: its columns read by "
+                                             "position as " +
+                                             order + " (--columns to choose)"});
         }
     }
     if (header_read) {

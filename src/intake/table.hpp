@@ -83,8 +83,11 @@ enum class Axes { Unset, Cadastral, Gis };
 // (3)") and how a cadastral x/y pair was read; without a code by name, the
 // first column is the code when it is no coordinate or height. With `lonlat`
 // the first coordinate is the longitude, as --lonlat reads it.
+// `axes_open`, when given, is set to whether a cadastral x/y pair was read
+// without --axes (the reading `said` names, to be said even where the
+// columns are the usual ones).
 bool layout_from_names(const std::vector<std::string>& header, SystemId from, bool lonlat,
-                       Axes axes, Layout& layout, std::string& said);
+                       Axes axes, Layout& layout, std::string& said, bool* axes_open = nullptr);
 
 // A record left out: the 1-based field and why.
 struct Rejection {

@@ -3,6 +3,7 @@
 // others alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -62,6 +63,41 @@ TEST(ConvertSome, EqualsConvertAllAndConvertFullOnRandomSubsets) {
             }
         }
     }
+}
+
+// A point prepared once and converted at several heights (a height read
+// above a geoid tries two or three): every height, none included, gives the
+// bits convert and convert_some give for the point at that height.
+TEST(ConvertSome, APreparedPointAtEachHeightIsThePointGivenAtIt) {
+    const auto systems = griv::systems();
+    const int count = static_cast<int>(systems.size());
+    const griv::SystemId wgs = *griv::find_system("wgs84");
+    std::mt19937_64 gen(37);
+    std::uniform_real_distribution<double> lat(37.0, 46.5), lon(7.0, 18.0), h(-50.0, 3000.0);
+    for (int n = 0; n < 200; ++n) {
+        const std::vector<griv::Result> all = griv::convert_all(wgs, {lat(gen), lon(gen), h(gen)});
+        griv::SystemId from{static_cast<std::uint8_t>(gen() % static_cast<std::uint64_t>(count))};
+        if (griv::info(from).kind == griv::Kind::Mgrs) from = wgs;
+        const griv::Coordinates in = all[from.index].coord;
+        const griv::PreparedPoint prepared(from, in);
+        std::vector<griv::SystemId> wanted;
+        for (int i = 0; i < count; ++i)
+            if (griv::info(griv::SystemId{static_cast<std::uint8_t>(i)}).kind != griv::Kind::Mgrs)
+                wanted.push_back(griv::SystemId{static_cast<std::uint8_t>(i)});
+        for (const double at : {in.h, in.h + 47.25, -12.5, std::nan("")}) {
+            const griv::Coordinates p{in.c1, in.c2, at};
+            std::vector<griv::Result> got(systems.size()), expected(systems.size());
+            prepared.convert_some(at, wanted, got, 3);
+            griv::convert_some(from, p, wanted, expected, 3);
+            for (griv::SystemId to : wanted) {
+                expect_same(got[to.index], expected[to.index], "convert_some", to.index, n);
+                const griv::Coordinates a = prepared.convert(at, to), b = griv::convert(from, p, to);
+                EXPECT_TRUE(same_bits(a.c1, b.c1) && same_bits(a.c2, b.c2) && same_bits(a.h, b.h))
+                    << "convert, system " << int(to.index) << " point " << n;
+            }
+        }
+    }
+    EXPECT_THROW(griv::PreparedPoint(wgs, {95.0, 12.0, 0.0}), griv::Error);
 }
 
 TEST(ConvertSome, RejectsAWrongSizeAndAnUnknownSystem) {

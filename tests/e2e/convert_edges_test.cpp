@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -308,11 +309,14 @@ TEST(ConvertRows, EveryRowIsConvertedOrNamed) {
          {},
          {"P2"},
          {}},
+        // A header, but one whose names are not all the usual ones: read by
+        // position, and said.
         {"names with digits and units are names",
          "nome,wgs84_lat,Longitudine (gradi)\nP2,43,11\n",
          {},
          {"P2"},
-         {}},
+         {"griv: -:1: the header does not name the coordinates by their usual names: its "
+          "columns read by position as code, latitude, longitude (--columns to choose)"}},
         {"a name and a number is no header",
          "P1,lat,11\nP2,43,11\n",
          {},
@@ -340,11 +344,15 @@ TEST(ConvertRows, EveryRowIsConvertedOrNamed) {
         std::string want;
         for (const std::string& m : c.messages) want += m + "\n";
         const bool strict = !c.options.empty() && c.options[0] == "--strict";
+        // The rejected rows' messages ("-:LINE:COLUMN: reason"); the others
+        // ("griv: ...") say how the table was read.
+        const auto rejected = std::count_if(c.messages.begin(), c.messages.end(),
+                                            [](const std::string& m) { return m.rfind("-:", 0) == 0; });
         if (!strict)
             want += "griv: " + std::to_string(c.codes.size()) + " rows converted, " +
-                    std::to_string(c.messages.size()) + " rejected\n";
+                    std::to_string(rejected) + " rejected\n";
         EXPECT_EQ(r.err, want) << c.what;
-        EXPECT_EQ(r.status, c.messages.empty() ? 0 : 1) << c.what;
+        EXPECT_EQ(r.status, rejected == 0 ? 0 : 1) << c.what;
         const std::vector<std::string> rows = lines_of(r.out);
         ASSERT_EQ(rows.size(), c.codes.size() + 1) << c.what << "\n" << r.out;
         for (std::size_t i = 0; i < c.codes.size(); ++i)

@@ -158,6 +158,40 @@ TEST(ConvertText, AHeaderWithoutKnownNamesPointsToColumns) {
     EXPECT_EQ(told.status, 0) << told.err;
 }
 
+// A header of the positional width (three or four fields) that does not name
+// the coordinates is read by position, and that reading is said once, with
+// the way to choose another; --columns says nothing more.
+TEST(ConvertText, AHeaderOfThePositionalWidthWithoutKnownNamesIsReadByPositionAndSaid) {
+    TempDir dir;
+    const struct {
+        const char* from;
+        const char* text;
+        const char* order;
+        const char* columns;  // the same reading, chosen
+    } cases[] = {
+        {"gb-west", "code,coord_x,coord_y\nP1,1681932.7,4800000\nP2,1681000,4801000\n",
+         "code, east, north", "1,2,3"},
+        {"gb-west", "code,coord_x,coord_y,quota_m\nP1,1681932.7,4800000,7\n",
+         "code, east, north, height", "1,2,3,4"},
+        {"cat-siena", "pt,a,b\nP1,8420,-6310\n", "code, X, Y", "1,2,3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Outcome r = run_args(dir, {"convert", "--from", c.from, "--to", "wgs84"}, c.text);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string said = std::string("griv: -:1: the header does not name the coordinates "
+                                             "by their usual names: its columns read by position as ") +
+                                 c.order + " (--columns to choose)\n";
+        EXPECT_EQ(r.err.find(said), 0u) << r.err;
+        EXPECT_EQ(r.err.find(said, 1), std::string::npos) << "said once: " << r.err;
+        const Outcome told = run_args(
+            dir, {"convert", "--from", c.from, "--to", "wgs84", "--columns", c.columns}, c.text);
+        EXPECT_EQ(told.status, 0) << told.err;
+        EXPECT_EQ(told.err.find("by position"), std::string::npos) << told.err;
+        EXPECT_EQ(told.out, r.out);
+    }
+}
+
 // Text saved by a spreadsheet on Windows: read as Windows-1252, said once,
 // and every output is UTF-8 (Python's json module reads the GeoJSON).
 TEST(ConvertText, Windows1252TextBecomesUtf8) {

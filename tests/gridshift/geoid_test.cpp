@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 
 #include "gridshift/geoids.hpp"
@@ -132,6 +134,42 @@ TEST(Egm96, AgreesWithVgridshift) {
 
 // A height above the geoid is the point's, whatever system it comes in; the
 // frame decides where the model is read; ellipsoidal() undoes orthometric().
+// EGM96's GTX is read whole into memory and interpolated as PROJ's
+// vgridshift interpolates it: the same undulations to cct's 12 printed
+// decimals, over Italy and round the world (across its last column, next to
+// its first, at 180 degrees; by the poles).
+TEST(Egm96, ReadInMemoryItIsVgridshiftToThePicometre) {
+    std::string path;
+    try {
+        path = griv::geoid_path("egm96");
+    } catch (const griv::GeoidFileError&) {
+        GTEST_SKIP() << "no egm96_15.gtx: proj-data is missing";
+    }
+    const Geoid g(path);
+    EXPECT_EQ(g.format(), "GTX");
+    std::vector<LatLonH> pts;
+    std::uint64_t state = 29;
+    const auto next = [&] {  // a fixed sequence in [0, 1)
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 1500; ++i) pts.push_back({35.0 + 13.0 * next(), 5.0 + 15.0 * next(), 0});
+    for (int i = 0; i < 500; ++i) pts.push_back({-89.9 + 179.8 * next(), -180.0 + 360.0 * next(), 0});
+    for (const double lon : {-180.0, -179.99, 179.8, 179.875, 179.999, 180.0})
+        for (const double lat : {-89.95, -12.3, 0.0, 43.21, 89.95}) pts.push_back({lat, lon, 0});
+    const auto want = geoids::cct(path, pts, Vgrid::Undulation, 12);
+    ASSERT_EQ(want.size(), pts.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        ASSERT_TRUE(want[i]) << pts[i].lat << " " << pts[i].lon;
+        const std::optional<double> n = g.undulation(pts[i].lat, pts[i].lon);
+        ASSERT_TRUE(n) << pts[i].lat << " " << pts[i].lon;
+        worst = std::max(worst, std::fabs(*n - *want[i]));
+        EXPECT_NEAR(*n, *want[i], 1e-9) << pts[i].lat << " " << pts[i].lon;
+    }
+    std::printf("EGM96 in memory against cct -d 12: %.2g m at most\n", worst);
+}
+
 TEST_F(Models, HeightsFollowTheFrame) {
     const Geoid on_rdn(at("smooth.gtx").string());
     EXPECT_EQ(on_rdn.frame_datum(), "rdn2008");  // not an EGM name

@@ -128,7 +128,8 @@ struct LatLonH {
 // nullopt where cct refused a point.
 enum class Vgrid { Forward, Inverse, Undulation };
 inline std::vector<std::optional<double>> cct(const fs::path& grid,
-                                              const std::vector<LatLonH>& pts, Vgrid how) {
+                                              const std::vector<LatLonH>& pts, Vgrid how,
+                                              int digits = 6) {
     griv_test::TempDir dir;
     std::ostringstream in;
     in.precision(17);
@@ -137,7 +138,7 @@ inline std::vector<std::optional<double>> cct(const fs::path& grid,
     griv_test::spit(dir.path / "in.txt", in.str());
     int status = 0;
     const std::string out = griv_test::command_output(
-        std::string("cct -d 6 ") + (how == Vgrid::Inverse ? "-I " : "") +
+        "cct -d " + std::to_string(digits) + " " + (how == Vgrid::Inverse ? "-I " : "") +
             "+proj=vgridshift +grids='" + grid.string() + "'" +
             (how == Vgrid::Undulation ? " +multiplier=1" : "") + " '" +
             (dir.path / "in.txt").string() + "' 2>&1",

@@ -75,10 +75,10 @@ for target in build/fuzz/fuzz_*; do
   name=$(basename "$target"); name=${name#fuzz_}
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$name/." "$work/"
-  # The intake's targets (the table reader, the whole convert run) at two
+  # The intake's targets (the table reader, the CXF reader, the whole convert run) at two
   # seeds, the others at one.
   seeds=1
-  case $name in row_reader | convert) seeds="1 2" ;; esac
+  case $name in row_reader | convert | cxf) seeds="1 2" ;; esac
   for seed in $seeds; do
     # The last line on success; on a finding, the target's reason and the input.
     if ! "$target" -runs=20000 -max_len=4096 -seed="$seed" -close_fd_mask=2 \

@@ -85,7 +85,9 @@ int run(int argc, char** argv) {
     std::vector<std::string> to_lists;
     convert->add_option("--to", to_lists, "Target systems, comma-separated (default: all)")
         ->allow_extra_args(false);
-    convert->add_option("INPUT", o.input, "Input file; standard input when absent or -");
+    convert->add_option("INPUT", o.input,
+                        "Input file (a point list, a GIS file, a CXF sheet); standard input when "
+                        "absent or -");
     convert->add_option("-o,--output", o.output, "Output file (written whole or not at all)");
     convert->add_option("--format", o.format,
                         "Output format: csv, geojson or a vector format of GDAL (GPKG, "
@@ -178,7 +180,8 @@ int run(int argc, char** argv) {
     fit->add_option("--from", fo.from, "System of SOURCE_LIST: key, EPSG:nnnn or menu letter")
         ->required();
     fit->add_option("--to", fo.to, "System of TARGET_LIST")->required();
-    fit->add_option("SOURCE_LIST", fo.source, "Points in --from: code, coordinates[, height]")
+    fit->add_option("SOURCE_LIST", fo.source,
+                    "Points in --from: code, coordinates[, height]; or a CXF sheet (its fiducials)")
         ->required();
     fit->add_option("TARGET_LIST", fo.target, "The same points (by code) in --to")->required();
     fit->add_option("--axes", fo.axes,
@@ -224,7 +227,8 @@ int run(int argc, char** argv) {
         "in the system's own order, optional height; delimiter and header detected), joined by\n"
         "code. The fit corrects griv's own conversion from --from to --to: residuals are known\n"
         "minus fitted, in metres. Exit status: 0 fitted, 1 points rejected or unusable for the\n"
-        "model, 2 usage or file error.\n"
+        "model, 2 usage or file error. A CXF sheet as SOURCE_LIST gives its FIDUCIALE records,\n"
+        "their numbers as codes (PF01/0012/H501) and x east, y north as the sheet writes them.\n"
         "\nExample:\n"
         "  griv fit --from cat-siena --to rdn2008-utm32 --model rigid --vertical offset \\\n"
         "      cadastral.csv gnss.csv -o fit.json --plot fit.svg\n"

@@ -23,6 +23,7 @@
 #include "cli/fit_pictures.hpp"
 #include "cli/fit_report.hpp"
 #include "gis/gis.hpp"
+#include "intake/cxf.hpp"
 #include "intake/table.hpp"
 #include "text/ascii.hpp"
 #include "griv/fit.hpp"
@@ -50,7 +51,24 @@ std::vector<Listed> read_list(const std::string& path, SystemId system, const st
     if (fs::is_directory(path, ec)) throw FileError{"cannot read " + path + ": is a directory"};
     std::ifstream in;
     std::unique_ptr<intake::RecordSource> sheet;
-    if (gis::is_sheet(path)) {
+    std::optional<intake::cxf::Sheet> cxf;
+    if (intake::cxf::is_sheet_path(path)) {
+        // A CXF sheet: its fiducial points, their numbers as codes.
+        in.open(path, std::ios::binary);
+        if (!in) throw FileError{"cannot open " + path + ": " + std::strerror(errno)};
+        std::vector<std::string> warnings;
+        try {
+            cxf = intake::cxf::read_sheet(in, fs::path(path).stem().string(), &warnings);
+        } catch (const intake::cxf::SheetError& e) {
+            // Said as FILE:LINE: reason, status 2.
+            throw Error(path + ":" + std::to_string(e.line) + ": " + e.what());
+        }
+        for (const std::string& w : warnings) std::fprintf(stderr, "griv: %s: %s\n", path.c_str(), w.c_str());
+        if (info(system).kind != Kind::Grid && info(system).kind != Kind::Cadastral)
+            throw UsageError{"a CXF sheet is drawn in plane coordinates: " +
+                             std::string(info(system).key) + " is no cadastral or grid system"};
+        sheet = intake::cxf::fiducial_records(*cxf);
+    } else if (gis::is_sheet(path)) {
         std::string why;
         sheet = gis::open_sheet(path, why);
         if (!sheet) throw FileError{why};
@@ -70,6 +88,11 @@ std::vector<Listed> read_list(const std::string& path, SystemId system, const st
         table_of.emplace(in, system, options);
     intake::PointTable& table = *table_of;
     const auto say = [&] {
+        // A sheet's columns are its own: nothing to say about them.
+        if (cxf) {
+            table.take_notes();
+            return;
+        }
         for (const intake::PointTable::Note& n : table.take_notes()) {
             if (n.line > 0)
                 std::fprintf(stderr, "griv: %s:%ld: %s\n", path.c_str(), n.line, n.text.c_str());

@@ -87,7 +87,7 @@ struct GisRequest {
 // Whether `griv convert` with this input, output (-o, may be empty) and
 // --format (may be empty) is a GIS run: an input whose extension names a
 // vector format other than a point list (gpkg, shp, kml, dxf, fgb, geojson,
-// ...) or a CSV whose header has a WKT column; or an output format or
+// ...), a CXF cadastral sheet, or a CSV whose header has a WKT column; or an output format or
 // extension other than the point-list writers' csv and geojson. Reads at most
 // the input's first line; GDAL is not loaded.
 bool is_gis_run(const std::string& input, const std::string& output, const std::string& format);

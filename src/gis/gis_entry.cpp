@@ -21,10 +21,12 @@ std::string lower(std::string_view s) {
     return r;
 }
 
-// Extensions of vector formats that are not point lists, lower case.
+// Extensions of vector formats that are not point lists, lower case; cxf: a
+// cadastral sheet, read by the intake (intake/cxf.hpp) and converted as a GIS source.
 constexpr std::string_view GIS_EXTENSIONS[] = {
     "gpkg", "shp", "dbf", "kml",    "kmz", "dxf",      "fgb",     "gml",
-    "gpx",  "tab", "mif", "sqlite", "gdb", "geojsonl", "geojson", "json"};
+    "gpx",  "tab", "mif", "sqlite", "gdb", "geojsonl", "geojson", "json",
+    "cxf"};
 // Of those, the ones the point-list writers write (--format geojson).
 constexpr std::string_view ROW_OUTPUT_EXTENSIONS[] = {"geojson", "json"};
 

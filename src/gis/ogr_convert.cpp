@@ -29,8 +29,10 @@
 
 #include "gis/gis.hpp"
 #include "gis/ogr_common.hpp"
+#include "gis/ogr_cxf.hpp"
 #include "gis/ogr_output.hpp"
 #include "griv/griv.hpp"
+#include "intake/cxf.hpp"
 #include "intake/row_reader.hpp"
 #include "intake/table.hpp"
 #include "text/utf8.hpp"
@@ -465,12 +467,19 @@ int run(const GisRequest& r, GdalMessages& messages) {
     long rejected = 0;
     std::vector<SourceLayer> sources;
     TableLayer table;
+    SheetLayers sheet;
     std::unique_ptr<GDALDataset> src;
     bool csv_layer = false;
     if (table_source) {
         if (!from) usage_error("a point table (" + r.source + ") needs --from");
         table = read_point_table(r, *from, rejected);
         sources.push_back({table.layer, *from});
+    } else if (intake::cxf::is_sheet_path(r.source)) {
+        // A CXF sheet: its layers made by the intake's reader, drawn in --from.
+        if (!from) usage_error("a CXF sheet (" + r.source + ") needs --from: the system it is drawn in");
+        sheet = read_sheet_layers(r.source, *from);
+        if (!sheet.ds) return 2;  // said as FILE:LINE: reason
+        for (OGRLayer* layer : sheet.layers) sources.push_back({layer, *from});
     } else {
     CPLErrorReset();
     messages.reading = true;  // a failure from here to the layers' list: a damaged source

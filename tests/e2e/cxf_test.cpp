@@ -652,5 +652,35 @@ TEST(Cxf, FiducialFitRecoversASimilarity) {
 #endif
 }
 
+// A sheet in an origin of a systems file: cat-siena defined again under a
+// new key gives every layer the same bytes as the built-in origin.
+TEST(Cxf, SheetInAUserDefinedOriginEqualsTheBuiltIn) {
+    NEED_GDAL();
+    TempDir dir;
+    spit(dir.work / "F598_001200.CXF", make_sheet().text());
+    spit(dir.work / "F598_001200.SUP", SUP);
+    spit(dir.work / "origins.json",
+         "{\"systems\": [{\"key\": \"siena-again\", \"projection\": \"cassini-soldner\","
+         " \"datum\": \"bessel-genova\", \"latitude\": \"43 19 03.126\","
+         " \"longitude\": \"2 24 39.027\", \"meridian\": \"genova\"}]}\n");
+    ASSERT_EQ(griv(dir, {"convert", "F598_001200.CXF", "-o", "builtin.gpkg", "--from", "cat-siena",
+                         "--to", "rdn2008-utm32"})
+                  .status,
+              0);
+    const Outcome r = griv(dir, {"convert", "--systems", "origins.json", "F598_001200.CXF", "-o",
+                                 "user.gpkg", "--from", "siena-again", "--to", "rdn2008-utm32"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* layer : LAYERS) {
+        SCOPED_TRACE(layer);
+        const auto dump = [&](const std::string& file) {
+            return sh(dir, "ogr2ogr -f CSV /vsistdout/ " + file + " " + layer +
+                               " -lco GEOMETRY=AS_WKT");
+        };
+        const std::string builtin = dump("builtin.gpkg");
+        EXPECT_NE(builtin, "");
+        EXPECT_EQ(dump("user.gpkg"), builtin);
+    }
+}
+
 }  // namespace
 }  // namespace griv_e2e

@@ -243,6 +243,34 @@ def test_the_fit_is_the_program_s_fit(tmp_path):
         assert (f"{e:.4f}", f"{n:.4f}", f"{hh:.4f}") == tuple(words[1:4])
 
 
+@pytest.mark.parametrize("lang", ["en", "it"])
+def test_the_report_and_pictures_are_the_program_s_bytes(tmp_path, lang):
+    """Fit.report, Fit.svg and Fit.residuals_geojson write what griv fit
+    writes with the same options: one writer under both front ends."""
+    needs_fit()
+    exe = griv_exe()
+    (tmp_path / "cad.csv").write_text("".join(f"{k},{x},{y},{h}\n" for k, (x, y, h) in CADASTRAL.items()))
+    (tmp_path / "gnss.csv").write_text("".join(f"{k},{e},{n},{h}\n" for k, e, n, h in GNSS))
+    text = subprocess.run(
+        [exe, "fit", "--from", "cat-siena", "--to", "rdn2008-utm32", "--model", "similarity",
+         "--vertical", "offset", "--sigma", "0.01,0.02", "--alpha", "0.01", "--exclude", "PF03",
+         "--lang", lang, "cad.csv", "gnss.csv", "--report", "fit.html", "--plot", "fit.svg",
+         "--residuals", "fit.geojson"],
+        cwd=tmp_path, check=True, capture_output=True).stdout
+    f = griv.fit("cat-siena", "rdn2008-utm32", CADASTRAL, GNSS, model="similarity",
+                 vertical="offset", sigma=0.01, vertical_sigma=0.02, alpha=0.01, exclude=["PF03"])
+    assert f.report(lang=lang).encode("utf-8") == text
+    assert f.report(lang, "html").encode("utf-8") == (tmp_path / "fit.html").read_bytes()
+    assert f.svg(lang=lang).encode("utf-8") == (tmp_path / "fit.svg").read_bytes()
+    assert f.residuals_geojson().encode("utf-8") == (tmp_path / "fit.geojson").read_bytes()
+    # The picture inside the page is the picture of the same language.
+    assert f.svg(lang) in f.report(lang, "html")
+    with pytest.raises(ValueError, match="lang must be en or it"):
+        f.report(lang="fr")
+    with pytest.raises(ValueError, match="format must be text or html"):
+        f.report(format="pdf")
+
+
 @pytest.mark.parametrize("source, target, kwargs, message", [
     (CADASTRAL, GNSS[:5], {}, "source points without a target point: PF06"),
     ({"PF01": CADASTRAL["PF01"]}, GNSS[:1], {}, "1 point is too few for the similarity model"),

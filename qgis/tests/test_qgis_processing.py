@@ -398,7 +398,8 @@ def test_fit_control_points_writes_griv_fits_file_residuals_and_report(qgis, tmp
     cli = tmp_path / "cli.json"
     subprocess.run([GRIV_EXE, "fit", "--from", "cat-siena", "--to", "rdn2008-utm32",
                     "--model", "similarity", "--vertical", "offset", str(tmp_path / "src.txt"),
-                    str(tmp_path / "dst.txt"), "-o", str(cli)], check=True, capture_output=True)
+                    str(tmp_path / "dst.txt"), "-o", str(cli), "--lang", "en", "--report",
+                    str(tmp_path / "cli.html")], check=True, capture_output=True)
     fit_file, report, residuals = tmp_path / "q.json", tmp_path / "q.html", tmp_path / "res.gpkg"
     result, p = qgis.algorithm(
         "fitcontrolpoints",
@@ -407,7 +408,7 @@ def test_fit_control_points_writes_griv_fits_file_residuals_and_report(qgis, tmp
         TARGET_POINTS=paths["dst"], TARGET_SYSTEM=index("rdn2008-utm32") + 1, TARGET_CODE="code",
         TARGET_C1="first", TARGET_C2="second", TARGET_H="height",
         MODEL=1, VERTICAL=1, FIT_FILE=fit_file, REPORT=report, RESIDUALS=residuals,
-        ARROWS=tmp_path / "arrows.gpkg", ARROW_SCALE=500)
+        ARROWS=tmp_path / "arrows.gpkg", ARROW_SCALE=500, LANGUAGE=0)
     assert fit_file.read_bytes() == cli.read_bytes()
     fit = json.loads(cli.read_text())
     layer = Layer(str(residuals))
@@ -436,8 +437,8 @@ def test_fit_control_points_writes_griv_fits_file_residuals_and_report(qgis, tmp
         (x0, y0), (x1, y1) = f.GetGeometryRef().GetPoints()
         assert abs(x1 - x0 - 500 * f.GetField("de")) < 1e-6
         assert abs(y1 - y0 - 500 * f.GetField("dn")) < 1e-6
-    text = report.read_text()
-    assert "<table>" in text and "cat-siena -&gt; rdn2008-utm32" in text
+    # The report is griv fit's own page, byte for byte.
+    assert report.read_bytes() == (tmp_path / "cli.html").read_bytes()
     assert result["results"]["SIGMA0"] > 0 and fit
 
     # The fit file corrects Convert layer's conversion as griv convert --fit
@@ -467,6 +468,44 @@ def test_fit_control_points_writes_griv_fits_file_residuals_and_report(qgis, tmp
         x, y, z = f.GetGeometryRef().GetPoint()
         assert abs(x - float(r["rdn2008-utm32_e"])) < 1e-3 and abs(y - float(r["rdn2008-utm32_n"])) < 1e-3
         assert abs(z - float(r["rdn2008-utm32_h"])) < 1e-3
+
+
+@pytest.mark.parametrize("params, options", [
+    ({"SIGMA": 0.02, "VERTICAL_SIGMA": 0.03, "ALPHA": 0.01, "EXCLUDE": "T3, T5", "LANGUAGE": 1},
+     ["--sigma", "0.02,0.03", "--alpha", "0.01", "--exclude", "T3,T5", "--lang", "it"]),
+    ({"SIGMA": 0.015, "MODEL": 0, "VERTICAL": 2, "LANGUAGE": 0},
+     ["--sigma", "0.015", "--model", "rigid", "--vertical", "plane", "--lang", "en"]),
+    ({"ALPHA": 0.05, "EXCLUDE": "T0", "MODEL": 2, "LANGUAGE": 1},
+     ["--alpha", "0.05", "--exclude", "T0", "--model", "affine", "--lang", "it"]),
+])
+def test_fit_control_points_takes_griv_fits_statistics_options(qgis, tmp_path, params, options):
+    """The a priori sds, alpha, the excluded codes and the report's language
+    give the fit file and the report of griv fit with the same options."""
+    control_lists(tmp_path)
+    for option, default in (("--model", "similarity"), ("--vertical", "offset")):
+        if option not in options:
+            options = [option, default] + options
+    subprocess.run([GRIV_EXE, "fit", "--from", "cat-siena", "--to", "rdn2008-utm32", *options,
+                    str(tmp_path / "src.txt"), str(tmp_path / "dst.txt"), "-o",
+                    str(tmp_path / "cli.json"), "--report", str(tmp_path / "cli.html")],
+                   check=True, capture_output=True)
+    layers = {}
+    for side in ("SOURCE", "TARGET"):
+        name = "src" if side == "SOURCE" else "dst"
+        layers.update({f"{side}_POINTS": tmp_path / f"{name}.csv", f"{side}_CODE": "code",
+                       f"{side}_C1": "first", f"{side}_C2": "second", f"{side}_H": "height"})
+    base = dict(layers, SOURCE_SYSTEM=index("cat-siena") + 1,
+                TARGET_SYSTEM=index("rdn2008-utm32") + 1, MODEL=1, VERTICAL=1,
+                FIT_FILE=tmp_path / "q.json", REPORT=tmp_path / "q.html")
+    qgis.algorithm("fitcontrolpoints", **{**base, **params})
+    assert (tmp_path / "q.json").read_bytes() == (tmp_path / "cli.json").read_bytes()
+    assert (tmp_path / "q.html").read_bytes() == (tmp_path / "cli.html").read_bytes()
+    fit = json.loads((tmp_path / "q.json").read_text())
+    assert sorted(p["code"] for p in fit["points"] if p["check"]) == sorted(
+        c.strip() for c in params.get("EXCLUDE", "").split(",") if c.strip())
+    # A code to leave out that no point has: the library's own message.
+    _, p = qgis.algorithm("fitcontrolpoints", check=False, **{**base, **params, "EXCLUDE": "T9"})
+    assert p.returncode != 0 and "no control point T9 to leave out of the fit" in p.stdout + p.stderr
 
 
 def test_convert_layer_through_an_ntv2_grid(qgis, tmp_path):

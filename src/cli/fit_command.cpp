@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli/command_errors.hpp"
+#include "cli/progress.hpp"
 #include "gis/gis.hpp"
 #include "intake/table.hpp"
 #include "text/ascii.hpp"
@@ -209,23 +210,19 @@ int fit_lists(const FitOptions& o) {
         return 1;
     }
     settings.check = o.exclude;
-    // Leave-one-out refits of many points take a while: their count on a terminal.
-    const bool terminal = ::isatty(2) != 0;
-    bool shown = false;
-    if (terminal && a.size() >= 1000)
-        settings.progress = [&](std::size_t done, std::size_t total) {
-            std::fprintf(stderr, "\rgriv fit: leave-one-out %zu / %zu", done, total);
-            shown = true;
-        };
+    // Leave-one-out refits of many points take a while: griv convert's
+    // progress line on a terminal.
+    Progress progress(::isatty(2) != 0 && a.size() >= 1000, "refits");
+    settings.progress = [&](std::size_t done, std::size_t total) { progress.count(done, total); };
     FitResult f;
     try {
         f = fit(from, to, a, b, *model, *vertical, settings);
     } catch (const Error& e) {
-        if (shown) std::fputs("\r\033[K", stderr);
+        progress.clear();
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    if (shown) std::fputs("\r\033[K", stderr);
+    progress.clear();
     // The files first: a report on the terminal promises they are there.
     if (!o.output.empty()) write_atomically(o.output, to_json(f));
     if (!o.residuals.empty()) write_atomically(o.residuals, fit_residuals_geojson(f));

@@ -66,7 +66,8 @@ class FitControlPoints(GrivAlgorithm):
         "(geographic targets); vertical: none, offset, plane.\n"
         "Outputs: the fit file (the same bytes as 'griv fit -o', for 'Convert layer' and "
         "'griv convert --fit'), the residuals (known minus fitted, metres, with the leave-one-out "
-        "values and the flag of a point beyond the tolerance) as points at the known target "
+        "values, the flag of a point beyond the tolerance, Baarda's w1, w2, w3 of E, N, H, the "
+        "outlier's and the check point's marks) as points at the known target "
         "positions and, if asked, as arrows from each point along its residual (times the "
         "arrow scale), and the report of 'griv fit --report' (an HTML page that prints on A4: "
         "parameters with their sd, sigma0, the global test, Baarda's w-tests, the residuals, "
@@ -84,7 +85,8 @@ class FitControlPoints(GrivAlgorithm):
         "campi sono vuoti; le quote (m) da un campo quota.\n"
         "Modelli: rigid, similarity, affine, helmert7; verticale: none, offset, plane.\n"
         "Uscite: il file di fit (gli stessi byte di 'griv fit -o'), i residui (noto meno "
-        "adattato, metri, con i valori leave-one-out e il segnale dei punti oltre la tolleranza) "
+        "adattato, metri, con i valori leave-one-out, il segnale dei punti oltre la tolleranza, i "
+        "test w1, w2, w3 di Baarda su E, N, H e i segni di punto anomalo e di verifica) "
         "come punti nelle posizioni note di arrivo e, a richiesta, come frecce da ogni punto "
         "lungo il suo residuo (per la scala delle frecce), e il rapporto di 'griv fit --report' "
         "(una pagina HTML stampabile su A4: parametri con il loro s.q.m., sigma0, test globale, "
@@ -206,6 +208,12 @@ class FitControlPoints(GrivAlgorithm):
         for n in ("de", "dn", "dh", "residual", "loo_de", "loo_dn", "loo_dh", "loo_residual"):
             fields.append(QgsField(n, QVariant.Double))
         fields.append(QgsField("flagged", QVariant.Bool))
+        # Baarda's w of E, N, H (helmert7: X, Y, Z), the outlier's and the
+        # check point's marks.
+        for n in ("w1", "w2", "w3"):
+            fields.append(QgsField(n, QVariant.Double))
+        fields.append(QgsField("outlier", QVariant.Bool))
+        fields.append(QgsField("check", QVariant.Bool))
         return fields
 
     @staticmethod
@@ -215,7 +223,8 @@ class FitControlPoints(GrivAlgorithm):
 
         return [r.code, num(r.de), num(r.dn), num(r.dh), num(math.hypot(r.de, r.dn)),
                 num(r.loo_de), num(r.loo_dn), num(r.loo_dh),
-                num(math.hypot(r.loo_de, r.loo_dn)), bool(r.flagged)]
+                num(math.hypot(r.loo_de, r.loo_dn)), bool(r.flagged),
+                *(num(w) for w in r.w), bool(r.outlier), bool(r.check)]
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
         src_key, src_rows, _ = self._points(parameters, context, "SOURCE")

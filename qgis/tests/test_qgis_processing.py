@@ -497,12 +497,22 @@ def test_fit_control_points_takes_griv_fits_statistics_options(qgis, tmp_path, p
     base = dict(layers, SOURCE_SYSTEM=index("cat-siena") + 1,
                 TARGET_SYSTEM=index("rdn2008-utm32") + 1, MODEL=1, VERTICAL=1,
                 FIT_FILE=tmp_path / "q.json", REPORT=tmp_path / "q.html")
-    qgis.algorithm("fitcontrolpoints", **{**base, **params})
+    qgis.algorithm("fitcontrolpoints", **{**base, **params},
+                   RESIDUALS=tmp_path / "res.gpkg")
     assert (tmp_path / "q.json").read_bytes() == (tmp_path / "cli.json").read_bytes()
     assert (tmp_path / "q.html").read_bytes() == (tmp_path / "cli.html").read_bytes()
     fit = json.loads((tmp_path / "q.json").read_text())
-    assert sorted(p["code"] for p in fit["points"] if p["check"]) == sorted(
-        c.strip() for c in params.get("EXCLUDE", "").split(",") if c.strip())
+    checks = sorted(c.strip() for c in params.get("EXCLUDE", "").split(",") if c.strip())
+    assert sorted(p["code"] for p in fit["points"] if p["check"]) == checks
+    # The residual layer carries each point's w-tests and marks as the fit file does.
+    points = {p["code"]: p for p in fit["points"]}
+    layer = Layer(str(tmp_path / "res.gpkg"))
+    assert layer.GetFeatureCount() == 8
+    for f in layer:
+        p = points[f.GetField("code")]
+        assert (bool(f.GetField("check")), bool(f.GetField("outlier"))) == (p["check"], p["outlier"])
+        for name, w in zip(("w1", "w2", "w3"), p["w"]):
+            assert (f.GetField(name) is None) if w is None else abs(f.GetField(name) - w) < 1e-12
     # A code to leave out that no point has: the library's own message.
     _, p = qgis.algorithm("fitcontrolpoints", check=False, **{**base, **params, "EXCLUDE": "T9"})
     assert p.returncode != 0 and "no control point T9 to leave out of the fit" in p.stdout + p.stderr

@@ -412,7 +412,7 @@ py::list systems_list(const py::object& record) {
     py::list out;
     for (std::size_t k = 0; k < griv::systems().size(); ++k) {
         const griv::SystemInfo& i = griv::systems()[k];
-        const griv::SystemId id{static_cast<std::uint8_t>(k)};
+        const griv::SystemId id{static_cast<std::uint16_t>(k)};
         py::object epsg = i.epsg ? py::object(py::int_(i.epsg)) : py::object(py::none());
         py::object letter =
             i.letter ? py::object(py::str(std::string(1, i.letter))) : py::object(py::none());
@@ -459,7 +459,7 @@ std::vector<griv::SystemId> targets_of(const std::optional<std::vector<std::stri
     std::vector<griv::SystemId> out;
     if (!targets) {
         for (std::size_t i = 0; i < griv::systems().size(); ++i)
-            out.push_back({static_cast<std::uint8_t>(i)});
+            out.push_back({static_cast<std::uint16_t>(i)});
         return out;
     }
     for (const std::string& t : *targets) out.push_back(griv_python::system_of(t));
@@ -820,6 +820,15 @@ errors: "raise" (ValueError naming the index of an unusable reference) or
 profile: "exact" (the corner computed on the exact UTM of its zone) or
 "classic" (the dialogue's formulas).
 threads: as in convert.)");
+
+    m.def(
+        "load_systems", [](const std::string& path) { griv::load_systems(path); }, py::arg("path"),
+        R"(Add the user-defined systems of a JSON systems file (the format: README,
+"User-defined systems") to the catalogue: systems(), convert and every other
+call then know them. A later call replaces the systems an earlier one added.
+All or nothing: a fault raises ValueError "FILE:LINE: reason" and leaves the
+catalogue as it was. Call it before converting, not while other threads
+convert.)");
 
     m.def(
         "_find", [](const std::string& name) { return griv_python::system_of(name).index; },

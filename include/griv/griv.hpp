@@ -182,7 +182,7 @@ enum class Kind : std::uint8_t {
 
 // A reference system: the position of its row in the catalogue.
 struct SystemId {
-    std::uint8_t index;
+    std::uint16_t index;
     friend constexpr bool operator==(SystemId, SystemId) = default;
 };
 
@@ -206,6 +206,26 @@ struct SystemInfo {
                                    // (RDN2008 grids: 7791 beside 6707, axes E, N)
     Area area;
 };
+
+// User-defined systems: a systems file (JSON; README, "User-defined
+// systems") adds Cassini-Soldner origins on the Bessel datums and transverse
+// Mercator grids on any datum after the built-in rows, every front end
+// seeing them. A load replaces the rows an earlier one added; it is all or
+// nothing: a file with any fault leaves the catalogue as it was. Loading
+// happens before conversions start: it is not thread-safe against
+// conversions, find_system or systems() in other threads, and a SystemId or
+// SystemInfo taken before a load names the row of the catalogue of its time.
+// A fault in the file throws SystemsFileError ("FILE:LINE: reason": unknown
+// field, unknown datum, latitude out of range, duplicate key, bad number,
+// text that is not JSON); a file that cannot be read throws FileFailure.
+struct SystemsFileError : Error {
+    SystemsFileError(std::string file_, int line_, const std::string& reason);
+    std::string file;
+    int line;
+};
+void load_systems(const std::string& path);
+// The same from the file's text; `name` stands for the file in messages.
+void load_systems_text(std::string_view text, const std::string& name);
 
 // Formulas of a conversion (see "Profiles" above).
 enum class Profile : std::uint8_t { Exact, Classic };

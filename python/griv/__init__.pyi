@@ -45,6 +45,7 @@ class System(NamedTuple):
     area: tuple[float, float, float, float]
     """Area of use: south, west, north, east in degrees, longitudes from Greenwich."""
 
+def load_systems(path: str) -> None: ...
 def systems() -> list[System]:
     """The catalogue in its fixed order, one System record per reference system."""
 

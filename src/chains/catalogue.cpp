@@ -1,6 +1,9 @@
 #include "chains/catalogue.hpp"
 
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 #include "geodesy/angles.hpp"
 #include "text/ascii.hpp"
@@ -19,8 +22,15 @@ AreaRow reach_about(double lam_greenwich, double phi) {
     return {lat - dphi, lon - dlam, lat + dphi, lon + dlam};
 }
 
-Catalogue build() {
-    Catalogue c{};
+// The catalogue of the built-in rows and `added`; throws Error for a row it
+// cannot take.
+std::unique_ptr<Catalogue> build(std::vector<SystemRow> added, std::deque<std::string> text) {
+    auto out = std::make_unique<Catalogue>();
+    Catalogue& c = *out;
+    c.text = std::move(text);
+    c.rows.assign(std::begin(SYSTEMS), std::end(SYSTEMS));
+    c.rows.insert(c.rows.end(), added.begin(), added.end());
+    const int n = c.size();
     const double rome = RADIAN(ROME_MERIDIAN);
     for (int i = 0; i < DATUM_COUNT; ++i) {
         const DatumRow& r = DATUMS[i];
@@ -29,41 +39,64 @@ Catalogue build() {
         c.exactDatums.push_back({Geocentric(r.ell.a, f), Helmert(SHIFT_PARAMS(r.fromHub)),
                                  TransverseMercator(r.ell.a, f, GAUSS_K0)});
     }
-    int g = 0, k = 0;
-    for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        const SystemRow& r = SYSTEMS[i];
+    c.kindIndex.assign(n, -1);
+    c.lonShift.assign(n, 0.0);
+    c.areas.assign(n, AreaRow{});
+    for (int i = 0; i < n; ++i) {
+        const SystemRow& r = c.rows[i];
         const Datum& d = c.datums[r.datum];
         const double f = 1.0 / DATUMS[r.datum].ell.rf;
         c.areas[i] = r.area;
         switch (r.kind) {
         case Kind::Geographic: c.lonShift[i] = RADIAN(r.lon0); break;
         case Kind::Grid:
-            c.grids[g++] = {r.key, i, r.datum, d.a, d.b, RADIAN(r.lon0), r.falseEasting, r.k0};
+            c.kindIndex[i] = static_cast<int>(c.grids.size());
+            c.grids.push_back({r.key, i, r.datum, d.a, d.b, r.radians ? r.lon0 : RADIAN(r.lon0),
+                               r.falseEasting, r.k0});
             c.exactGrids.emplace_back(d.a, f, r.k0);
             break;
-        case Kind::Cadastral:
-            c.cadastre[k++] = {r.key, i, r.datum, RADIAN(r.lon0), RADIAN(r.phi0)};
-            c.exactCadastre.emplace_back(d.a, f, RADIAN(r.lon0), RADIAN(r.phi0));
-            c.areas[i] = reach_about(RADIAN(r.lon0) - d.MM_OFFSET + rome, RADIAN(r.phi0));
+        case Kind::Cadastral: {
+            const double lam0 = r.radians ? r.lon0 : RADIAN(r.lon0);
+            const double phi0 = r.radians ? r.phi0 : RADIAN(r.phi0);
+            c.kindIndex[i] = static_cast<int>(c.cadastre.size());
+            c.cadastre.push_back({r.key, i, r.datum, lam0, phi0});
+            c.exactCadastre.emplace_back(d.a, f, lam0, phi0);
+            if (!(r.area.north > r.area.south)) c.areas[i] = reach_about(lam0 - d.MM_OFFSET + rome, phi0);
             break;
+        }
         case Kind::Mgrs: break;
         }
     }
     // A geographic system without an area of its own (the Bessel datums):
     // the areas of the cadastral systems on its datum.
-    for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        const SystemRow& r = SYSTEMS[i];
+    for (int i = 0; i < n; ++i) {
+        const SystemRow& r = c.rows[i];
         if (r.kind != Kind::Geographic || r.area.north > r.area.south) continue;
         AreaRow a{90.0, 180.0, -90.0, -180.0};
-        for (int j = 0; j < SYSTEM_COUNT; ++j) {
-            if (SYSTEMS[j].kind != Kind::Cadastral || SYSTEMS[j].datum != r.datum) continue;
+        for (int j = 0; j < n; ++j) {
+            if (c.rows[j].kind != Kind::Cadastral || c.rows[j].datum != r.datum) continue;
             const AreaRow& b = c.areas[j];
             a = {std::fmin(a.south, b.south), std::fmin(a.west, b.west),
                  std::fmax(a.north, b.north), std::fmax(a.east, b.east)};
         }
         c.areas[i] = a;
     }
-    return c;
+    for (int i = 0; i < n; ++i) {
+        const SystemRow& r = c.rows[i];
+        const AreaRow& a = c.areas[i];
+        c.infos.push_back({r.key, r.epsg, r.letter, r.kind, DATUMS[r.datum].key, r.description,
+                           r.epsgAlias, {a.south, a.west, a.north, a.east}});
+    }
+    return out;
+}
+
+// The catalogue in use, and every one it replaced (kept: references to them
+// stay valid).
+std::atomic<const Catalogue*> current{nullptr};
+std::mutex loading;
+std::vector<std::unique_ptr<Catalogue>>& kept() {
+    static std::vector<std::unique_ptr<Catalogue>> all;
+    return all;
 }
 
 constexpr int LETTERS = [] {
@@ -87,8 +120,20 @@ constexpr std::array<InputCase, LETTERS> CASES = [] {
 }  // namespace
 
 const Catalogue& CATALOGUE() {
-    static const Catalogue c = build();
-    return c;
+    if (const Catalogue* c = current.load(std::memory_order_acquire)) return *c;
+    std::lock_guard<std::mutex> lock(loading);
+    if (current.load(std::memory_order_relaxed) == nullptr) {
+        kept().push_back(build({}, {}));
+        current.store(kept().back().get(), std::memory_order_release);
+    }
+    return *current.load(std::memory_order_acquire);
+}
+
+void load_catalogue(std::vector<SystemRow> added, std::deque<std::string> text) {
+    std::unique_ptr<Catalogue> c = build(std::move(added), std::move(text));
+    std::lock_guard<std::mutex> lock(loading);
+    kept().push_back(std::move(c));
+    current.store(kept().back().get(), std::memory_order_release);
 }
 
 const InputCase* INPUT_CASE(char letter) {

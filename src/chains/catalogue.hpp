@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "geodesy/Conversioni.hpp"
@@ -97,7 +99,10 @@ struct SystemRow {
     // Cadastral: longitude of the origin, datum longitude (sexagesimal).
     double lon0 = 0.0;
     double phi0 = 0.0;          // cadastral: latitude of the origin (sexagesimal)
-    double falseEasting = 0.0;  // grid, m
+    // A row of a systems file: lon0 and phi0 are radians already.
+    bool radians = false;
+    double falseEasting = 0.0;   // grid and cadastral (added to Y), m
+    double falseNorthing = 0.0;  // grid and cadastral (added to X), m; built-in rows have none
     double k0 = GAUSS_K0;       // grid: scale on the central meridian
     // EPSG's area of use; cadastral systems and the Bessel datums have none
     // there and take CADASTRAL_REACH about their origins instead.
@@ -406,11 +411,43 @@ inline constexpr SystemRow SYSTEMS[] = {
 // Bessel datum's area holds the areas of its cadastral systems.
 inline constexpr double CADASTRAL_REACH = 120.0;
 
+// The built-in rows; the catalogue in use (CATALOGUE().rows) is these rows
+// followed by the rows of a systems file (chains/user_systems.hpp), so a
+// position below SYSTEM_COUNT names the same system in both. The dialogue,
+// its files and the classic reports know the built-in rows only.
 inline constexpr int SYSTEM_COUNT = static_cast<int>(std::size(SYSTEMS));
-// Sets of systems are 32-bit masks (bit i: SYSTEMS[i]); the table is full.
-static_assert(SYSTEM_COUNT <= 32);
-inline constexpr std::uint32_t ALL_SYSTEMS =
-    SYSTEM_COUNT == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << SYSTEM_COUNT) - 1;
+
+// A set of catalogue rows (bit i: row i), of any size: two words held in
+// place, more on the heap. The one set type of systems.
+class SystemSet {
+public:
+    SystemSet() = default;
+    // Rows 0 .. n-1.
+    static SystemSet first(int n) {
+        SystemSet s;
+        for (int i = 0; i < n; ++i) s.insert(i);
+        return s;
+    }
+    void insert(int i) {
+        const std::size_t w = static_cast<std::size_t>(i) / 64;
+        if (w >= IN_PLACE && more_.size() <= w - IN_PLACE) more_.resize(w - IN_PLACE + 1, 0);
+        word(w) |= std::uint64_t{1} << (static_cast<unsigned>(i) % 64);
+    }
+    bool contains(int i) const {
+        const std::size_t w = static_cast<std::size_t>(i) / 64;
+        if (w >= IN_PLACE && w - IN_PLACE >= more_.size()) return false;
+        return (word_at(w) >> (static_cast<unsigned>(i) % 64)) & 1u;
+    }
+    // One past the highest row the set can hold; rows from there on are out.
+    int bound() const { return static_cast<int>((IN_PLACE + more_.size()) * 64); }
+
+private:
+    static constexpr std::size_t IN_PLACE = 2;
+    std::uint64_t& word(std::size_t w) { return w < IN_PLACE ? here_[w] : more_[w - IN_PLACE]; }
+    std::uint64_t word_at(std::size_t w) const { return w < IN_PLACE ? here_[w] : more_[w - IN_PLACE]; }
+    std::uint64_t here_[IN_PLACE] = {};
+    std::vector<std::uint64_t> more_;
+};
 
 constexpr int count_kind(Kind k) {
     int n = 0;
@@ -486,22 +523,41 @@ struct ExactDatum {
     TransverseMercator utm;
 };
 
+// The catalogue in use: the built-in rows and those a systems file added,
+// with every row's numbers in radians. Indexed by row: rows, kindIndex,
+// lonShift, areas, infos; by kindIndex: grids, cadastre and the exact
+// profile's objects.
 struct Catalogue {
     std::array<Datum, DATUM_COUNT> datums;
-    std::array<GridSystem, GRID_COUNT> grids;
-    std::array<CadastralSystem, CADASTRAL_COUNT> cadastre;
-    std::array<double, SYSTEM_COUNT>
-        lonShift;  // rad, geographic systems: added to datum longitudes
-    std::array<AreaRow, SYSTEM_COUNT> areas;
+    std::vector<SystemRow> rows;
+    std::vector<int> kindIndex;  // position among the rows of its kind
+    std::vector<GridSystem> grids;
+    std::vector<CadastralSystem> cadastre;
+    std::vector<double> lonShift;  // rad, geographic systems: added to datum longitudes
+    std::vector<AreaRow> areas;
+    std::vector<SystemInfo> infos;  // the library's view of each row
     // The exact profile: one per datum, per grid, per cadastral system, in
     // the order of the arrays above.
     std::vector<ExactDatum> exactDatums;
     std::vector<TransverseMercator> exactGrids;
     std::vector<CassiniSoldner> exactCadastre;
+    // The text of added rows (rows hold views of it).
+    std::deque<std::string> text;
+
+    int size() const { return static_cast<int>(rows.size()); }
 };
 
-// Built once, thread-safely, on first use; never changed.
+// The catalogue of the built-in rows and those added by load_catalogue; the
+// built-in one is built on first use, thread-safely. Rows are added before
+// conversions start: a load while another thread converts is not allowed.
+// A catalogue once returned is never changed nor freed (a load makes a new
+// one), so a reference stays valid, showing the rows of its time.
 const Catalogue& CATALOGUE();
+
+// Makes the built-in rows followed by `added` (their text views held by
+// `text`, moved in) the catalogue in use; throws Error, leaving the catalogue
+// as it was, when a row cannot be built. Not thread-safe (see CATALOGUE).
+void load_catalogue(std::vector<SystemRow> added, std::deque<std::string> text);
 
 // ---------------------------------------------------------------- the menu
 

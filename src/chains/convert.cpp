@@ -1,5 +1,6 @@
 #include "chains/convert.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "geodesy/Conversioni.hpp"
@@ -23,7 +24,7 @@ std::string fixedWidth(std::string_view s, std::size_t width) {
 
 Geographic FRONT_END(int system, double c1, double c2, double h) {
     const Catalogue& cat = CATALOGUE();
-    const SystemRow& row = SYSTEMS[system];
+    const SystemRow& row = cat.rows[system];
     const Datum& in = cat.datums[row.datum];
     Geographic g{};
     switch (row.kind) {
@@ -32,7 +33,8 @@ Geographic FRONT_END(int system, double c1, double c2, double h) {
         g.lam = c2 - cat.lonShift[system] - in.MM_OFFSET;
         break;
     case Kind::Grid: {
-        const GridSystem& gs = cat.grids[KIND_INDEX(system)];
+        const GridSystem& gs = cat.grids[cat.kindIndex[system]];
+        if (row.falseNorthing != 0.0) c1 -= row.falseNorthing;
         LonLat p;
         if (gs.k0 == GAUSS_K0)
             p = GAUSSG({gs.a, gs.b}, c2 - gs.falseEasting, c1);
@@ -44,7 +46,9 @@ Geographic FRONT_END(int system, double c1, double c2, double h) {
         break;
     }
     case Kind::Cadastral: {
-        const CadastralSystem& cs = cat.cadastre[KIND_INDEX(system)];
+        const CadastralSystem& cs = cat.cadastre[cat.kindIndex[system]];
+        if (row.falseNorthing != 0.0) c1 -= row.falseNorthing;
+        if (row.falseEasting != 0.0) c2 -= row.falseEasting;
         const LonLat p = RETGEO({in.a, in.b}, {cs.lam0, cs.phi0}, {c1, c2});
         g.phi = p.phi;
         g.lam = p.lam - in.MM_OFFSET;
@@ -97,7 +101,7 @@ struct LatitudeTerms {
 
 SystemValues project(int system, const Fan& f, LatitudeTerms& lt) {
     const Catalogue& cat = CATALOGUE();
-    const SystemRow& row = SYSTEMS[system];
+    const SystemRow& row = cat.rows[system];
     const Datum& d = cat.datums[row.datum];
     const Geographic& g = f.geog[row.datum];
     const unsigned bit = 1u << row.datum;
@@ -111,7 +115,7 @@ SystemValues project(int system, const Fan& f, LatitudeTerms& lt) {
         s.v[2] = g.h;
         break;
     case Kind::Grid: {
-        const GridSystem& gs = cat.grids[KIND_INDEX(system)];
+        const GridSystem& gs = cat.grids[cat.kindIndex[system]];
         const double dl = g.lam + d.MM_OFFSET - gs.centralMeridian;
         // Shared when the grid is on its datum's ellipsoid, as every one is.
         GaussLatitude own;
@@ -136,19 +140,19 @@ SystemValues project(int system, const Fan& f, LatitudeTerms& lt) {
             s.v[3] *= r;
         }
         s.v[0] = E + gs.falseEasting;
-        s.v[1] = N;
+        s.v[1] = row.falseNorthing != 0.0 ? N + row.falseNorthing : N;
         break;
     }
     case Kind::Cadastral: {
-        const CadastralSystem& cs = cat.cadastre[KIND_INDEX(system)];
+        const CadastralSystem& cs = cat.cadastre[cat.kindIndex[system]];
         if (!(lt.haveCassini & bit)) {
             lt.cassini[row.datum] = CASSINI_LATITUDE({d.a, d.b}, g.phi);
             lt.haveCassini |= bit;
         }
         const CassiniPoint p = GEORET_AT({d.a, d.b}, {cs.lam0, cs.phi0}, lt.cassini[row.datum],
                                          {g.lam + d.MM_OFFSET, g.phi});
-        s.v[0] = p.X;
-        s.v[1] = p.Y;
+        s.v[0] = row.falseNorthing != 0.0 ? p.X + row.falseNorthing : p.X;
+        s.v[1] = row.falseEasting != 0.0 ? p.Y + row.falseEasting : p.Y;
         break;
     }
     case Kind::Mgrs: break;
@@ -163,21 +167,23 @@ SystemValues PROJECT(int system, const Fan& f) {
     return project(system, f, lt);
 }
 
-void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out) {
+void PROJECT_SYSTEMS(const Fan& f, const SystemSet& systems, SystemValues* out) {
     LatitudeTerms lt;
-    for (int i = 0; i < SYSTEM_COUNT; ++i)
-        if (systems & (1u << i)) out[i] = project(i, f, lt);
+    const int n = std::min(CATALOGUE().size(), systems.bound());
+    for (int i = 0; i < n; ++i)
+        if (systems.contains(i)) out[i] = project(i, f, lt);
 }
 
-void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out, std::string* mgrs,
+void PROJECT_SYSTEMS(const Fan& f, const SystemSet& systems, SystemValues* out, std::string* mgrs,
                      int digits) {
     const Catalogue& cat = CATALOGUE();
     LatitudeTerms lt;
-    for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        if (!(systems & (1u << i))) continue;
+    const int n = std::min(cat.size(), systems.bound());
+    for (int i = 0; i < n; ++i) {
+        if (!systems.contains(i)) continue;
         out[i] = project(i, f, lt);
-        if (SYSTEMS[i].kind != Kind::Mgrs) continue;
-        const int datum = SYSTEMS[i].datum;
+        if (cat.rows[i].kind != Kind::Mgrs) continue;
+        const int datum = cat.rows[i].datum;
         const Datum& d = cat.datums[datum];
         const Geographic& g = f.geog[datum];
         const unsigned bit = 1u << datum;
@@ -195,19 +201,22 @@ void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out, std
 
 Geographic front_end_exact(int system, double c1, double c2, double h) {
     const Catalogue& cat = CATALOGUE();
-    const SystemRow& row = SYSTEMS[system];
+    const SystemRow& row = cat.rows[system];
     const Datum& in = cat.datums[row.datum];
     switch (row.kind) {
     case Kind::Grid: {
-        const int k = KIND_INDEX(system);
+        const int k = cat.kindIndex[system];
         const GridSystem& gs = cat.grids[k];
         double dl = 0, phi = 0;
+        if (row.falseNorthing != 0.0) c1 -= row.falseNorthing;
         cat.exactGrids[k].reverse(c2 - gs.falseEasting, c1, dl, phi);
         return {gs.centralMeridian + dl - in.MM_OFFSET, phi, h};
     }
     case Kind::Cadastral: {
-        const int k = KIND_INDEX(system);
+        const int k = cat.kindIndex[system];
         double lam = 0, phi = 0;
+        if (row.falseNorthing != 0.0) c1 -= row.falseNorthing;
+        if (row.falseEasting != 0.0) c2 -= row.falseEasting;
         cat.exactCadastre[k].reverse(c2, c1, lam, phi);
         return {lam - in.MM_OFFSET, phi, h};
     }
@@ -275,7 +284,7 @@ struct ExactTerms {
 
 SystemValues project_exact(int system, const Fan& f, ExactTerms& t, bool grid_factors) {
     const Catalogue& cat = CATALOGUE();
-    const SystemRow& row = SYSTEMS[system];
+    const SystemRow& row = cat.rows[system];
     const Datum& d = cat.datums[row.datum];
     const Geographic& g = f.geog[row.datum];
     SystemValues s{};
@@ -285,7 +294,7 @@ SystemValues project_exact(int system, const Fan& f, ExactTerms& t, bool grid_fa
         return project(system, f, unused);
     }
     case Kind::Grid: {
-        const int k = KIND_INDEX(system);
+        const int k = cat.kindIndex[system];
         const GridSystem& gs = cat.grids[k];
         const TransverseMercator& tm = cat.exactGrids[k];
         double x = 0, y = 0;
@@ -296,15 +305,15 @@ SystemValues project_exact(int system, const Fan& f, ExactTerms& t, bool grid_fa
         else
             tm.forward_at(lt, dl, x, y);
         s.v[0] = x + gs.falseEasting;
-        s.v[1] = y;
+        s.v[1] = row.falseNorthing != 0.0 ? y + row.falseNorthing : y;
         break;
     }
     case Kind::Cadastral: {
-        const CassiniSoldner& cs = cat.exactCadastre[KIND_INDEX(system)];
+        const CassiniSoldner& cs = cat.exactCadastre[cat.kindIndex[system]];
         double x = 0, y = 0;
         cs.forward_at(t.cs_of(row.datum, cs, g.phi), g.lam + d.MM_OFFSET, x, y);
-        s.v[0] = y;  // X northward
-        s.v[1] = x;  // Y eastward
+        s.v[0] = row.falseNorthing != 0.0 ? y + row.falseNorthing : y;  // X northward
+        s.v[1] = row.falseEasting != 0.0 ? x + row.falseEasting : x;    // Y eastward
         break;
     }
     case Kind::Mgrs: break;
@@ -336,14 +345,16 @@ std::string mgrs_exact(DatumKey datum, const Geographic& g, int digits) {
     return mgrs_exact(datum, g, digits, t);
 }
 
-void project_systems_exact(const Fan& f, std::uint32_t systems, SystemValues* out,
+void project_systems_exact(const Fan& f, const SystemSet& systems, SystemValues* out,
                            std::string* mgrs, int digits) {
+    const Catalogue& cat = CATALOGUE();
     ExactTerms t;
-    for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        if (!(systems & (1u << i))) continue;
+    const int n = std::min(cat.size(), systems.bound());
+    for (int i = 0; i < n; ++i) {
+        if (!systems.contains(i)) continue;
         out[i] = project_exact(i, f, t, true);
-        if (SYSTEMS[i].kind == Kind::Mgrs)
-            mgrs[i] = mgrs_exact(SYSTEMS[i].datum, f.geog[SYSTEMS[i].datum], digits, t);
+        const SystemRow& r = cat.rows[i];
+        if (r.kind == Kind::Mgrs) mgrs[i] = mgrs_exact(r.datum, f.geog[r.datum], digits, t);
     }
 }
 

@@ -38,14 +38,14 @@ void FAN_OUT(Fan& f, DatumKey in, const Geographic& g, unsigned want);
 // must be reached).
 SystemValues PROJECT(int system, const Fan& f);
 
-// PROJECT for every system whose bit is set in `systems` (bit i: SYSTEMS[i]),
+// PROJECT for every system whose bit is set in `systems` (row i of CATALOGUE()),
 // out[i] for system i, the others left alone: the latitude terms of each datum
 // computed once and shared, with the same bits as PROJECT alone.
-void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out);
+void PROJECT_SYSTEMS(const Fan& f, const SystemSet& systems, SystemValues* out);
 // The same, and for each MGRS system among them its reference at `digits`
 // per coordinate (MGRS_TRUNCATED: empty outside the domain) in mgrs[i], on
 // the latitude terms its datum's grids use.
-void PROJECT_SYSTEMS(const Fan& f, std::uint32_t systems, SystemValues* out, std::string* mgrs,
+void PROJECT_SYSTEMS(const Fan& f, const SystemSet& systems, SystemValues* out, std::string* mgrs,
                      int digits);
 
 // The exact profile: the same steps on exact formulas (transverse Mercator
@@ -62,7 +62,7 @@ void fan_out_exact(Fan& f, DatumKey in, const Geographic& g, unsigned want);
 SystemValues project_exact(int system, const Fan& f, bool grid_factors = true);
 // project_exact and mgrs_exact for every system whose bit is set, as
 // PROJECT_SYSTEMS does: each datum's latitude terms computed once.
-void project_systems_exact(const Fan& f, std::uint32_t systems, SystemValues* out,
+void project_systems_exact(const Fan& f, const SystemSet& systems, SystemValues* out,
                            std::string* mgrs, int digits);
 // The MGRS reference of the point on `datum` (reached in the fan), on the
 // exact UTM: the square that holds it, a point within MGRS_EDGE_TOLERANCE

@@ -27,21 +27,12 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-const std::array<SystemInfo, SYSTEM_COUNT>& infos() {
-    static const std::array<SystemInfo, SYSTEM_COUNT> out = [] {
-        std::array<SystemInfo, SYSTEM_COUNT> t{};
-        const Catalogue& cat = CATALOGUE();
-        for (int i = 0; i < SYSTEM_COUNT; ++i) {
-            const SystemRow& r = SYSTEMS[i];
-            const AreaRow& a = cat.areas[i];
-            t[i] = {r.key,         r.epsg,      r.letter,
-                    r.kind,        DATUMS[r.datum].key,
-                    r.description, r.epsgAlias, {a.south, a.west, a.north, a.east}};
-        }
-        return t;
-    }();
-    return out;
-}
+const std::vector<SystemInfo>& infos() { return CATALOGUE().infos; }
+
+// The row of a position (checked before).
+const SystemRow& row_of(int i) { return CATALOGUE().rows[i]; }
+
+SystemId id_of(int i) { return SystemId{static_cast<std::uint16_t>(i)}; }
 
 // The columns of each kind: suffix, value, unit, decimals (see Column).
 struct ColumnRow {
@@ -88,7 +79,7 @@ constexpr auto GRID_SUFFIXES = suffixes(GRID_COLUMNS);
 constexpr auto CADASTRAL_SUFFIXES = suffixes(CADASTRAL_COLUMNS);
 
 int checked(SystemId id) {
-    if (id.index >= SYSTEM_COUNT) throw Error("griv: no such system");
+    if (id.index >= CATALOGUE().size()) throw Error("griv: no such system");
     return id.index;
 }
 
@@ -96,7 +87,7 @@ double radians(double degrees) { return degrees * PI / 180.0; }
 
 // The point on its own datum, checked; a NaN height counts as 0.
 Geographic front_end(int from, const Coordinates& in, Profile profile) {
-    const SystemRow& row = SYSTEMS[from];
+    const SystemRow& row = row_of(from);
     if (row.kind == Kind::Mgrs)
         throw Error("griv: " + std::string(row.key) + " is a grid reference: use from_mgrs");
     if (!std::isfinite(in.c1) || !std::isfinite(in.c2) || std::isinf(in.h))
@@ -129,28 +120,28 @@ bool within(const AreaRow& a, const Geographic& g) {
     return lat >= a.south && lat <= a.north && lon >= a.west && lon <= a.east;
 }
 
-unsigned datum_bit(int system) { return 1u << SYSTEMS[system].datum; }
+unsigned datum_bit(int system) { return 1u << row_of(system).datum; }
 
 // The numbers of a geographic, grid or cadastral system in the library's units.
 void fill(int to, const Fan& f, const SystemValues& s, Result& r) {
-    const DatumKey datum = SYSTEMS[to].datum;
+    const DatumKey datum = row_of(to).datum;
     r.in_area = within(CATALOGUE().areas[to], f.geog[datum]);
     r.convergence = r.scale = NaN;
     r.mgrs.clear();
-    switch (SYSTEMS[to].kind) {
+    switch (row_of(to).kind) {
     case Kind::Geographic: r.coord = {DSANG(s.v[1]), DSANG(s.v[0]), s.v[2]}; break;
     case Kind::Grid:
-        r.coord = {s.v[0], s.v[1], f.geog[SYSTEMS[to].datum].h};
+        r.coord = {s.v[0], s.v[1], f.geog[row_of(to).datum].h};
         r.convergence = DSANG(s.v[2]);
         r.scale = s.v[3];
         break;
-    case Kind::Cadastral: r.coord = {s.v[0], s.v[1], f.geog[SYSTEMS[to].datum].h}; break;
-    case Kind::Mgrs: r.coord = {NaN, NaN, f.geog[SYSTEMS[to].datum].h}; break;
+    case Kind::Cadastral: r.coord = {s.v[0], s.v[1], f.geog[row_of(to).datum].h}; break;
+    case Kind::Mgrs: r.coord = {NaN, NaN, f.geog[row_of(to).datum].h}; break;
     }
 }
 
 std::string mgrs_of(int to, const Fan& f, int digits, Profile profile) {
-    const DatumKey datum = SYSTEMS[to].datum;
+    const DatumKey datum = row_of(to).datum;
     const Geographic& g = f.geog[datum];
     if (profile == Profile::Exact) return mgrs_exact(datum, g, digits);
     const Datum& d = CATALOGUE().datums[datum];
@@ -163,8 +154,8 @@ void check_digits(int digits) {
 
 int checked_mgrs(SystemId id) {
     const int i = checked(id);
-    if (SYSTEMS[i].kind != Kind::Mgrs)
-        throw Error("griv: " + std::string(SYSTEMS[i].key) + " is not an MGRS system");
+    if (row_of(i).kind != Kind::Mgrs)
+        throw Error("griv: " + std::string(row_of(i).key) + " is not an MGRS system");
     return i;
 }
 
@@ -172,47 +163,59 @@ int checked_mgrs(SystemId id) {
 // system's domain) is an error, never a value; a NaN height is "no height"
 // when the input had none.
 void finite_or_throw(int system, const Result& r, bool no_height) {
-    const Kind kind = SYSTEMS[system].kind;
+    const Kind kind = row_of(system).kind;
     bool finite = no_height || std::isfinite(r.coord.h);
     if (kind != Kind::Mgrs) finite = finite && std::isfinite(r.coord.c1) && std::isfinite(r.coord.c2);
     if (kind == Kind::Grid) finite = finite && std::isfinite(r.convergence) && std::isfinite(r.scale);
-    if (!finite) throw Error("griv: no finite result in " + std::string(SYSTEMS[system].key));
+    if (!finite) throw Error("griv: no finite result in " + std::string(row_of(system).key));
 }
 
 // out[i] for every system i in the bit set `systems`, from the point g on
 // `datum`, through the datums those systems need; every height NaN when
 // `no_height`.
-void fill_from(DatumKey datum, const Geographic& g, std::uint32_t systems, std::span<Result> out,
+void fill_from(DatumKey datum, const Geographic& g, const SystemSet& systems, std::span<Result> out,
                int mgrs_digits, Profile profile, bool no_height) {
+    const int n = std::min(CATALOGUE().size(), systems.bound());
     unsigned datums = 0;
-    for (int i = 0; i < SYSTEM_COUNT; ++i)
-        if (systems & (1u << i)) datums |= datum_bit(i);
+    for (int i = 0; i < n; ++i)
+        if (systems.contains(i)) datums |= datum_bit(i);
     Fan f{};
     fan_out(profile, f, datum, g, datums);
-    SystemValues values[SYSTEM_COUNT];
-    std::string mgrs[SYSTEM_COUNT];
+    // The values of each row, on the stack for the built-in catalogue's size.
+    SystemValues values_here[SYSTEM_COUNT];
+    std::string mgrs_here[SYSTEM_COUNT];
+    std::vector<SystemValues> values_more;
+    std::vector<std::string> mgrs_more;
+    SystemValues* values = values_here;
+    std::string* mgrs = mgrs_here;
+    if (n > SYSTEM_COUNT) {
+        values_more.resize(n);
+        mgrs_more.resize(n);
+        values = values_more.data();
+        mgrs = mgrs_more.data();
+    }
     if (profile == Profile::Classic)
         PROJECT_SYSTEMS(f, systems, values, mgrs, mgrs_digits);
     else
         project_systems_exact(f, systems, values, mgrs, mgrs_digits);
-    for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        if (!(systems & (1u << i))) continue;
+    for (int i = 0; i < n; ++i) {
+        if (!systems.contains(i)) continue;
         fill(i, f, values[i], out[i]);
-        if (SYSTEMS[i].kind == Kind::Mgrs) out[i].mgrs = std::move(mgrs[i]);
+        if (row_of(i).kind == Kind::Mgrs) out[i].mgrs = std::move(mgrs[i]);
     }
     if (no_height)
-        for (int i = 0; i < SYSTEM_COUNT; ++i)
-            if (systems & (1u << i)) out[i].coord.h = NaN;
-    for (int i = 0; i < SYSTEM_COUNT; ++i)
-        if (systems & (1u << i)) finite_or_throw(i, out[i], no_height);
+        for (int i = 0; i < n; ++i)
+            if (systems.contains(i)) out[i].coord.h = NaN;
+    for (int i = 0; i < n; ++i)
+        if (systems.contains(i)) finite_or_throw(i, out[i], no_height);
 }
 
 // The same from a point of system src (checked); the source system keeps `in`.
-void fill_systems(int src, const Coordinates& in, std::uint32_t systems, std::span<Result> out,
+void fill_systems(int src, const Coordinates& in, const SystemSet& systems, std::span<Result> out,
                   int mgrs_digits, Profile profile) {
     const Geographic g = front_end(src, in, profile);
-    fill_from(SYSTEMS[src].datum, g, systems, out, mgrs_digits, profile, std::isnan(in.h));
-    if (systems & (1u << src)) out[src].coord = in;
+    fill_from(row_of(src).datum, g, systems, out, mgrs_digits, profile, std::isnan(in.h));
+    if (systems.contains(src)) out[src].coord = in;
 }
 
 // The names of a catalogue row's aliases.
@@ -248,7 +251,7 @@ std::optional<SystemId> find_system(std::string_view name) {
     if (name.size() == 1) {
         const InputCase* ic = INPUT_CASE(name[0]);
         if (ic == nullptr) return std::nullopt;
-        return SystemId{static_cast<std::uint8_t>(ic->system)};
+        return id_of(ic->system);
     }
     if (name.size() > 5 && ascii::equal_ignoring_case(name.substr(0, 5), "epsg:")) {
         int code = 0;
@@ -256,20 +259,21 @@ std::optional<SystemId> find_system(std::string_view name) {
         const char* last = name.data() + name.size();
         const auto [end, ec] = std::from_chars(first, last, code);
         if (ec != std::errc() || end != last || code <= 0) return std::nullopt;
-        for (int i = 0; i < SYSTEM_COUNT; ++i)
-            if (SYSTEMS[i].epsg == code || SYSTEMS[i].epsgAlias == code)
-                return SystemId{static_cast<std::uint8_t>(i)};
+        for (int i = 0; i < CATALOGUE().size(); ++i)
+            if (row_of(i).epsg == code || row_of(i).epsgAlias == code)
+                return id_of(i);
         return std::nullopt;
     }
     // A bare EPSG number ("3003") names what "EPSG:3003" names.
     if (!name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos &&
         name.size() <= 6)
         return find_system("EPSG:" + std::string(name));
-    for (int i = 0; i < SYSTEM_COUNT; ++i)
-        if (ascii::equal_ignoring_case(SYSTEMS[i].key, name)) return SystemId{static_cast<std::uint8_t>(i)};
-    for (int i = 0; i < SYSTEM_COUNT; ++i)
-        for (std::string_view a : alias_list(SYSTEMS[i].aliases))
-            if (ascii::equal_ignoring_case(a, name)) return SystemId{static_cast<std::uint8_t>(i)};
+    const int n = CATALOGUE().size();
+    for (int i = 0; i < n; ++i)
+        if (ascii::equal_ignoring_case(row_of(i).key, name)) return id_of(i);
+    for (int i = 0; i < n; ++i)
+        for (std::string_view a : alias_list(row_of(i).aliases))
+            if (ascii::equal_ignoring_case(a, name)) return id_of(i);
     return std::nullopt;
 }
 
@@ -294,16 +298,16 @@ std::vector<std::string_view> nearest_systems(std::string_view name) {
         return row[key.size()];
     };
     std::vector<std::pair<std::size_t, int>> scored;
-    for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        std::size_t best = distance(SYSTEMS[i].key);
-        for (std::string_view a : alias_list(SYSTEMS[i].aliases)) best = std::min(best, distance(a));
+    for (int i = 0; i < CATALOGUE().size(); ++i) {
+        std::size_t best = distance(row_of(i).key);
+        for (std::string_view a : alias_list(row_of(i).aliases)) best = std::min(best, distance(a));
         scored.emplace_back(best, i);
     }
     std::stable_sort(scored.begin(), scored.end());
     std::vector<std::string_view> out;
     const std::size_t limit = std::max<std::size_t>(2, n.size() / 3);
     for (const auto& [d, i] : scored)
-        if (d <= limit && out.size() < 3) out.push_back(SYSTEMS[i].key);
+        if (d <= limit && out.size() < 3) out.push_back(row_of(i).key);
     return out;
 }
 
@@ -354,7 +358,7 @@ std::vector<Column> columns_of(std::span<const SystemId> ids) { return columns_o
 std::vector<Column> columns_of(std::span<const SystemId> ids, bool orthometric) {
     std::vector<Column> out;
     for (const SystemId id : distinct_systems(ids)) {
-        const SystemRow& row = SYSTEMS[checked(id)];
+        const SystemRow& row = row_of(checked(id));
         const std::string key(row.key);
         if (row.kind == Kind::Mgrs) {
             out.push_back({key, id, Column::Value::Mgrs, "", 0});
@@ -384,21 +388,21 @@ double value_of(const Result& r, Column::Value value) {
 
 Coordinates convert(SystemId from, const Coordinates& in, SystemId to, Profile profile) {
     const int src = checked(from), dst = checked(to);
-    if (SYSTEMS[dst].kind == Kind::Mgrs)
-        throw Error("griv: " + std::string(SYSTEMS[dst].key) + " is a grid reference: use to_mgrs");
+    if (row_of(dst).kind == Kind::Mgrs)
+        throw Error("griv: " + std::string(row_of(dst).key) + " is a grid reference: use to_mgrs");
     if (profile == Profile::Classic) return convert_full(from, in, to, MGRS_DIGITS_MAX, profile).coord;
     // convert_full's numbers without what only a Result holds (convergence,
     // scale, area): the same bits for less work.
     const Geographic g = front_end(src, in, profile);
     Fan f{};
-    fan_out_exact(f, SYSTEMS[src].datum, g, datum_bit(dst));
+    fan_out_exact(f, row_of(src).datum, g, datum_bit(dst));
     const SystemValues s = project_exact(dst, f, false);
-    const double h = std::isnan(in.h) ? NaN : f.geog[SYSTEMS[dst].datum].h;
-    const Coordinates out = SYSTEMS[dst].kind == Kind::Geographic
+    const double h = std::isnan(in.h) ? NaN : f.geog[row_of(dst).datum].h;
+    const Coordinates out = row_of(dst).kind == Kind::Geographic
                                 ? Coordinates{DSANG(s.v[1]), DSANG(s.v[0]), h}
                                 : Coordinates{s.v[0], s.v[1], h};
     if (!std::isfinite(out.c1) || !std::isfinite(out.c2) || !(std::isfinite(h) || std::isnan(in.h)))
-        throw Error("griv: no finite result in " + std::string(SYSTEMS[dst].key));
+        throw Error("griv: no finite result in " + std::string(row_of(dst).key));
     // The system the point was given in keeps the given numbers.
     return src == dst ? in : out;
 }
@@ -409,10 +413,10 @@ Result convert_full(SystemId from, const Coordinates& in, SystemId to, int mgrs_
     check_digits(mgrs_digits);
     const Geographic g = front_end(src, in, profile);
     Fan f{};
-    fan_out(profile, f, SYSTEMS[src].datum, g, datum_bit(dst));
+    fan_out(profile, f, row_of(src).datum, g, datum_bit(dst));
     Result r{};
     fill(dst, f, profile == Profile::Exact ? project_exact(dst, f) : PROJECT(dst, f), r);
-    if (SYSTEMS[dst].kind == Kind::Mgrs) r.mgrs = mgrs_of(dst, f, mgrs_digits, profile);
+    if (row_of(dst).kind == Kind::Mgrs) r.mgrs = mgrs_of(dst, f, mgrs_digits, profile);
     if (std::isnan(in.h)) r.coord.h = NaN;
     // The system the point was given in keeps the given numbers.
     if (src == dst) r.coord = in;
@@ -423,26 +427,26 @@ Result convert_full(SystemId from, const Coordinates& in, SystemId to, int mgrs_
 void convert_all(SystemId from, const Coordinates& in, std::span<Result> out, int mgrs_digits,
                  Profile profile) {
     const int src = checked(from);
-    if (out.size() != static_cast<std::size_t>(SYSTEM_COUNT))
+    if (out.size() != static_cast<std::size_t>(CATALOGUE().size()))
         throw Error("griv: convert_all needs one result per system");
     check_digits(mgrs_digits);
-    fill_systems(src, in, ALL_SYSTEMS, out, mgrs_digits, profile);
+    fill_systems(src, in, SystemSet::first(CATALOGUE().size()), out, mgrs_digits, profile);
 }
 
 void convert_some(SystemId from, const Coordinates& in, std::span<const SystemId> wanted,
                   std::span<Result> out, int mgrs_digits, Profile profile) {
     const int src = checked(from);
-    if (out.size() != static_cast<std::size_t>(SYSTEM_COUNT))
+    if (out.size() != static_cast<std::size_t>(CATALOGUE().size()))
         throw Error("griv: convert_some needs one result per system");
     check_digits(mgrs_digits);
-    std::uint32_t systems = 0;
-    for (SystemId id : wanted) systems |= 1u << checked(id);
+    SystemSet systems;
+    for (SystemId id : wanted) systems.insert(checked(id));
     fill_systems(src, in, systems, out, mgrs_digits, profile);
 }
 
 std::vector<Result> convert_all(SystemId from, const Coordinates& in, int mgrs_digits,
                                 Profile profile) {
-    std::vector<Result> out(SYSTEM_COUNT);
+    std::vector<Result> out(CATALOGUE().size());
     convert_all(from, in, out, mgrs_digits, profile);
     return out;
 }
@@ -451,7 +455,7 @@ void convert_all(std::string_view mgrs_ref, SystemId mgrs_system, std::span<Resu
                  int mgrs_digits, Profile profile, double h) {
     const int sys = checked_mgrs(mgrs_system);
     check_digits(mgrs_digits);
-    if (out.size() != static_cast<std::size_t>(SYSTEM_COUNT))
+    if (out.size() != static_cast<std::size_t>(CATALOGUE().size()))
         throw Error("griv: convert_all needs one result per system");
     if (std::isinf(h)) throw Error("griv: coordinates must be finite numbers");
     const bool no_height = std::isnan(h);
@@ -465,11 +469,11 @@ void convert_all(std::string_view mgrs_ref, SystemId mgrs_system, std::span<Resu
         int k = 0;
         double E = 0, N = 0;
         if (!mgrs_square(mgrs_ref, k, E, N)) throw Error(unusable(mgrs_ref));
-        const DatumKey datum = SYSTEMS[sys].datum;
+        const DatumKey datum = row_of(sys).datum;
         const double lam0 = ZONE_MERIDIAN(k);
         Geographic g = front_end_utm(datum, lam0, E, N);
         g.h = no_height ? 0.0 : h;
-        fill_from(datum, g, ALL_SYSTEMS, out, mgrs_digits, profile, no_height);
+        fill_from(datum, g, SystemSet::first(CATALOGUE().size()), out, mgrs_digits, profile, no_height);
         for (const GridSystem& gs : CATALOGUE().grids) {
             if (gs.datum != datum || gs.k0 != GAUSS_K0 || gs.falseEasting != MGRS_FALSE_EASTING ||
                 std::fabs(gs.centralMeridian - lam0) > 1e-12)
@@ -488,7 +492,7 @@ std::string to_mgrs(SystemId from, const Coordinates& in, SystemId mgrs_system, 
     const int src = checked(from), dst = checked_mgrs(mgrs_system);
     check_digits(digits);
     Fan f{};
-    fan_out(profile, f, SYSTEMS[src].datum, front_end(src, in, profile), datum_bit(dst));
+    fan_out(profile, f, row_of(src).datum, front_end(src, in, profile), datum_bit(dst));
     std::string ref = mgrs_of(dst, f, digits, profile);
     if (ref.empty()) throw Error("griv: the point lies outside the MGRS zones 31-60, bands N-W");
     return ref;
@@ -496,7 +500,7 @@ std::string to_mgrs(SystemId from, const Coordinates& in, SystemId mgrs_system, 
 
 Coordinates from_mgrs(std::string_view ref, SystemId mgrs_system, Profile profile) {
     const int sys = checked_mgrs(mgrs_system);
-    const DatumKey datum = SYSTEMS[sys].datum;
+    const DatumKey datum = row_of(sys).datum;
     const Datum& d = CATALOGUE().datums[datum];
     if (profile == Profile::Exact) {
         int k = 0;
@@ -512,10 +516,10 @@ Coordinates from_mgrs(std::string_view ref, SystemId mgrs_system, Profile profil
 
 SystemId mgrs_datum_system(SystemId mgrs_system) {
     const int sys = checked_mgrs(mgrs_system);
-    for (int i = 0; i < SYSTEM_COUNT; ++i) {
-        const SystemRow& r = SYSTEMS[i];
-        if (r.kind == Kind::Geographic && r.datum == SYSTEMS[sys].datum && r.lon0 == 0.0)
-            return SystemId{static_cast<std::uint8_t>(i)};
+    for (int i = 0; i < CATALOGUE().size(); ++i) {
+        const SystemRow& r = row_of(i);
+        if (r.kind == Kind::Geographic && r.datum == row_of(sys).datum && r.lon0 == 0.0)
+            return id_of(i);
     }
     throw Error("griv: no geographic system for this MGRS datum");
 }

@@ -125,9 +125,9 @@ std::string towgs84(DatumKey d) {
 }
 
 [[noreturn]] void no_definition(int system) {
-    const SystemRow& row = SYSTEMS[system];
+    const SystemRow& row = CATALOGUE().rows[system];
     std::string grids;
-    for (const SystemRow& r : SYSTEMS)
+    for (const SystemRow& r : CATALOGUE().rows)
         if (r.kind == Kind::Grid && r.datum == row.datum && r.k0 == GAUSS_K0 &&
             r.falseEasting == 500000.0) {
             if (!grids.empty()) grids.append(" or ");
@@ -141,7 +141,7 @@ std::string towgs84(DatumKey d) {
 
 std::string proj_crs_string(int system, bool with_towgs84) {
     const Catalogue& cat = CATALOGUE();
-    const SystemRow& row = SYSTEMS[system];
+    const SystemRow& row = cat.rows[system];
     const DatumKey d = row.datum;
     const double mm = cat.datums[d].MM_OFFSET;  // datum longitude of Monte Mario
     // A datum longitude turned to the Greenwich of the definition.
@@ -157,15 +157,17 @@ std::string proj_crs_string(int system, bool with_towgs84) {
         break;
     }
     case Kind::Grid: {
-        const GridSystem& g = cat.grids[KIND_INDEX(system)];
+        const GridSystem& g = cat.grids[cat.kindIndex[system]];
         s = "+proj=tmerc +lat_0=0 +lon_0=" + degrees(greenwich(g.centralMeridian)) +
-            " +k=" + number(g.k0) + " +x_0=" + number(g.falseEasting) + " +y_0=0 " + ellipsoid(d);
+            " +k=" + number(g.k0) + " +x_0=" + number(g.falseEasting) +
+            " +y_0=" + number(row.falseNorthing) + " " + ellipsoid(d);
         break;
     }
     case Kind::Cadastral: {
-        const CadastralSystem& c = cat.cadastre[KIND_INDEX(system)];
+        const CadastralSystem& c = cat.cadastre[cat.kindIndex[system]];
         s = "+proj=cass +lat_0=" + degrees(c.phi0) + " +lon_0=" + degrees(greenwich(c.lam0)) +
-            " +x_0=0 +y_0=0 " + ellipsoid(d);
+            " +x_0=" + number(row.falseEasting) + " +y_0=" + number(row.falseNorthing) + " " +
+            ellipsoid(d);
         break;
     }
     case Kind::Mgrs: no_definition(system);
@@ -180,11 +182,12 @@ std::string proj_crs_string(int system, bool with_towgs84) {
 }
 
 std::string proj_datum_pipeline(int system) {
-    const DatumKey d = SYSTEMS[system].datum;
-    if (SYSTEMS[system].kind == Kind::Mgrs) no_definition(system);
+    const SystemRow& row = CATALOGUE().rows[system];
+    const DatumKey d = row.datum;
+    if (row.kind == Kind::Mgrs) no_definition(system);
     std::string s = "+proj=pipeline";
     // A projected CRS hands its base geographic CRS over in EPSG's order.
-    if (SYSTEMS[system].kind != Kind::Geographic) s += " +step +proj=axisswap +order=2,1";
+    if (row.kind != Kind::Geographic) s += " +step +proj=axisswap +order=2,1";
     s += " +step +proj=unitconvert +xy_in=deg +xy_out=rad";
     s += " +step +proj=cart " + ellipsoid(d);
     if (!same_frame_as_wgs84(d))
@@ -194,7 +197,7 @@ std::string proj_datum_pipeline(int system) {
 }
 
 std::string proj_string(SystemId id) {
-    if (id.index >= SYSTEM_COUNT) throw Error("griv: no such system");
+    if (id.index >= CATALOGUE().size()) throw Error("griv: no such system");
     return proj_crs_string(id.index, true);
 }
 

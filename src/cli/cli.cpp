@@ -1,6 +1,7 @@
 #include "cli/cli.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -58,10 +59,20 @@ int run(int argc, char** argv) {
     app.require_subcommand(0, 1);
     app.footer("\nRun 'griv COMMAND --help' for a command's options; 'man griv' for the manual.");
 
+    // User-defined systems, for every command: --systems FILE, else the
+    // file GRIV_SYSTEMS names.
+    std::string systems_file;
+    const auto add_systems_file = [&](CLI::App& command) {
+        command
+            .add_option("--systems", systems_file,
+                        "Add the user-defined systems of this JSON file (default: $GRIV_SYSTEMS)")
+            ->type_name("FILE");
+    };
     SystemsOptions so;
-    add_systems_options(*app.add_subcommand(
-                            "systems", "List the reference systems, or print one as PROJ or WKT"),
-                        so);
+    CLI::App* systems_app =
+        app.add_subcommand("systems", "List the reference systems, or print one as PROJ or WKT");
+    add_systems_options(*systems_app, so);
+    add_systems_file(*systems_app);
 
     ConvertOptions o;
     CLI::App* convert =
@@ -157,6 +168,7 @@ int run(int argc, char** argv) {
         ->add_option("--z", o.z,
                      "GIS output Z: ellipsoidal (default) or orthometric (above the --geoid)")
         ->check(CLI::IsMember({"ellipsoidal", "orthometric"}, CLI::ignore_case));
+    add_systems_file(*convert);
     convert->footer(CONVERT_FOOTER);
 
 #ifdef GRIV_HAVE_FIT
@@ -204,6 +216,7 @@ int run(int argc, char** argv) {
         ->type_name("CODE,...")
         ->delimiter(',');
     fit->add_flag("--strict", fo.strict, "A code in one list only is an error (default: warned, left out)");
+    add_systems_file(*fit);
     fit->add_option("--lang", fo.lang, "Language of the report: it or en (default: from the locale)")
         ->check(CLI::IsMember({"it", "en"}));
     fit->footer(
@@ -243,6 +256,20 @@ int run(int argc, char** argv) {
             if (comma == std::string::npos) break;
             start = comma + 1;
         }
+    }
+    if (systems_file.empty())
+        if (const char* env = std::getenv("GRIV_SYSTEMS")) systems_file = env;
+    if (!systems_file.empty()) {
+        try {
+            load_systems(systems_file);
+        } catch (const SystemsFileError& e) {
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(e.reason().size()), e.reason().data());
+            return 2;
+        } catch (const Error& e) {
+            std::fprintf(stderr, "griv: %.*s\n", static_cast<int>(e.reason().size()), e.reason().data());
+            return 2;
+        }
+        o.systems = systems_file;
     }
     if (convert->parsed()) return run_convert(o);
 #ifdef GRIV_HAVE_FIT

@@ -361,6 +361,7 @@ int convert_stream(const ConvertPlan& plan, ConvertCounts* counts) {
 // takes them), and the point table's options.
 gis::GisRequest gis_request_of(const ConvertOptions& o, const ConvertPlan& plan) {
     gis::GisRequest r;
+    r.systems_file = o.systems;
     r.source = o.input;
     r.from = o.from;
     r.to = o.to;
@@ -434,7 +435,7 @@ void add_geoid(const ConvertOptions& o, gis::GisRequest& r,
     }
     r.geoid_name = g->path();
     r.geoid = [g](int system, double c1, double c2, double& h, bool to_ellipsoidal) {
-        const SystemId id{static_cast<std::uint8_t>(system)};
+        const SystemId id{static_cast<std::uint16_t>(system)};
         const Coordinates p{c1, c2, h};
         const std::optional<double> v = to_ellipsoidal ? g->ellipsoidal(id, p) : g->orthometric(id, p);
         if (v) h = *v;

@@ -7,6 +7,7 @@
 namespace griv::cli {
 
 struct ConvertOptions {
+    std::string systems;  // the systems file loaded (--systems or GRIV_SYSTEMS); empty: none
     std::string from;
     std::vector<std::string> to;  // empty: every system
     std::string input = "-";

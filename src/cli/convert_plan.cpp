@@ -54,7 +54,7 @@ std::vector<SystemId> targets_of(const std::vector<std::string>& names) {
     std::vector<SystemId> targets;
     if (names.empty()) {
         for (std::size_t i = 0; i < systems().size(); ++i)
-            targets.push_back(SystemId{static_cast<std::uint8_t>(i)});
+            targets.push_back(SystemId{static_cast<std::uint16_t>(i)});
         return targets;
     }
     for (const std::string& t : names) {

@@ -31,7 +31,7 @@ namespace {
 // without a shift: the same datum, or datums on one frame (WGS84, RDN2008
 // and ETRS89 here), whose positions a fit of one corrects alike.
 bool same_frame(SystemId a, SystemId b) {
-    const std::size_t da = SYSTEMS[a.index].datum, db = SYSTEMS[b.index].datum;
+    const std::size_t da = CATALOGUE().rows[a.index].datum, db = CATALOGUE().rows[b.index].datum;
     if (da == db) return true;
     const DatumRow &x = DATUMS[da], &y = DATUMS[db];
     return x.fromGreenwich && y.fromGreenwich && x.toHub == y.toHub && x.fromHub == y.fromHub &&

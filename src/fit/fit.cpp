@@ -72,7 +72,7 @@ Coordinates geographic_of(const Geocentric& g, double X, double Y, double Z, boo
     return {phi / DEG, lam / DEG, no_height ? NaN : h};
 }
 
-Kind kind_of(SystemId id) { return SYSTEMS[id.index].kind; }
+Kind kind_of(SystemId id) { return CATALOGUE().rows[id.index].kind; }
 
 // A point's position in a correction's frame: plane easting, northing less
 // the centroid and height; tangent east, north, up; geocentric X, Y, Z less P.
@@ -445,7 +445,7 @@ Correction frame_of(const Request& sp, std::span<const Pair> pairs) {
         }
         return c;
     }
-    const Ellipsoid& ell = DATUMS[SYSTEMS[sp.to.index].datum].ell;
+    const Ellipsoid& ell = DATUMS[CATALOGUE().rows[sp.to.index].datum].ell;
     c.a = ell.a;
     c.rf = ell.rf;
     for (const Pair& p : pairs) {
@@ -749,15 +749,15 @@ FitResult fit(SystemId from, SystemId to, std::span<const ControlPoint> source,
 FitResult fit(SystemId from, SystemId to, std::span<const ControlPoint> source,
               std::span<const ControlPoint> target, FitModel model, VerticalModel vertical,
               const FitSettings& settings) {
-    if (from.index >= SYSTEM_COUNT || to.index >= SYSTEM_COUNT)
+    if (from.index >= CATALOGUE().size() || to.index >= CATALOGUE().size())
         throw Error("griv: no such system");
     for (SystemId id : {from, to})
         if (kind_of(id) == Kind::Mgrs)
-            throw Error("griv: " + std::string(SYSTEMS[id.index].key) +
+            throw Error("griv: " + std::string(CATALOGUE().rows[id.index].key) +
                         " is a grid reference: a fit needs coordinates");
     if (model == FitModel::Helmert7 && kind_of(to) != Kind::Geographic)
         throw Error("griv: helmert7 fits geocentric coordinates: its target must be geographic, "
-                    "not " + std::string(SYSTEMS[to.index].key));
+                    "not " + std::string(CATALOGUE().rows[to.index].key));
     if (model == FitModel::Helmert7 && vertical != VerticalModel::None)
         throw Error("griv: helmert7 moves heights itself: take --vertical none");
     if (source.size() != target.size())

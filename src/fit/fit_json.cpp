@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "griv/fit.hpp"
+#include "text/json.hpp"
 
 namespace griv {
 namespace {
@@ -58,162 +59,20 @@ std::string_view frame_name(Correction::Frame f) {
 
 // ---------------------------------------------------------------- reading
 
-// A JSON value: just what a fit file holds.
-struct Value {
-    enum Type { Null, Bool, Number, String, Array, Object } type = Null;
-    double num = 0;
-    std::string str;
-    std::vector<Value> items;
-    std::map<std::string, Value> members;
-};
+using json::Value;
 
-class Parser {
-public:
-    // A byte order mark before the text is passed over.
-    explicit Parser(std::string_view s) : s_(s) {
-        if (s_.substr(0, 3) == "\xEF\xBB\xBF") s_.remove_prefix(3), offset_ = 3;
-    }
-    Value document() {
-        Value v = value(0);
-        blank();
-        if (i_ != s_.size()) fail("text after the end");
-        return v;
-    }
-
-private:
-    [[noreturn]] void fail(const std::string& why) const {
-        std::string where;
-        for (const std::string& k : path_) where += (where.empty() ? "" : ".") + k;
-        throw Error("griv: the fit file is not usable JSON at byte " +
-                    std::to_string(i_ + 1 + offset_) + (where.empty() ? "" : ", in \"" + where + "\"") +
-                    ": " + why);
-    }
-    // A number as JSON writes it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?,
-    // finite as a double.
-    double json_number() {
-        const std::size_t start = i_;
-        auto digits = [&] {
-            const std::size_t d = i_;
-            while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-            return i_ - d;
-        };
-        if (i_ < s_.size() && s_[i_] == '-') ++i_;
-        if (i_ < s_.size() && s_[i_] == '0')
-            ++i_;
-        else if (digits() == 0)
-            fail("a value expected (numbers are JSON's: no nan, inf, hex or '+')");
-        if (i_ < s_.size() && s_[i_] == '.') {
-            ++i_;
-            if (digits() == 0) fail("a number needs digits after its '.'");
+// The shared reader's document, its syntax errors in the fit file's words.
+struct Parser {
+    explicit Parser(std::string_view s) : text(s) {}
+    Value document() const {
+        try {
+            return json::Parser(text).document();
+        } catch (const json::SyntaxError& e) {
+            throw Error("griv: the fit file is not usable JSON at byte " + std::to_string(e.byte) +
+                        (e.where.empty() ? "" : ", in \"" + e.where + "\"") + ": " + e.why);
         }
-        if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-            ++i_;
-            if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
-            if (digits() == 0) fail("a number needs digits in its exponent");
-        }
-        if (i_ < s_.size() && ((s_[i_] >= 'a' && s_[i_] <= 'z') || (s_[i_] >= 'A' && s_[i_] <= 'Z') ||
-                               s_[i_] == '.' || (s_[i_] >= '0' && s_[i_] <= '9')))
-            fail("not a JSON number");
-        double v = 0;
-        const auto r = std::from_chars(s_.data() + start, s_.data() + i_, v);
-        if (r.ec != std::errc() || !std::isfinite(v)) {
-            i_ = start;
-            fail("not a finite number");
-        }
-        return v;
     }
-    void blank() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
-            ++i_;
-    }
-    bool take(char c) {
-        blank();
-        if (i_ < s_.size() && s_[i_] == c) {
-            ++i_;
-            return true;
-        }
-        return false;
-    }
-    bool word(std::string_view w) {
-        if (s_.substr(i_, w.size()) != w) return false;
-        i_ += w.size();
-        return true;
-    }
-    std::string string() {
-        if (!take('"')) fail("a string expected");
-        std::string r;
-        while (i_ < s_.size() && s_[i_] != '"') {
-            char c = s_[i_++];
-            if (c == '\\') {
-                if (i_ >= s_.size()) break;
-                const char e = s_[i_++];
-                switch (e) {
-                case 'n': c = '\n'; break;
-                case 't': c = '\t'; break;
-                case 'r': c = '\r'; break;
-                case 'b': c = '\b'; break;
-                case 'f': c = '\f'; break;
-                case 'u': {
-                    if (i_ + 4 > s_.size()) fail("a short \\u escape");
-                    const unsigned long u = std::strtoul(std::string(s_.substr(i_, 4)).c_str(), nullptr, 16);
-                    i_ += 4;
-                    c = u < 0x80 ? static_cast<char>(u) : '?';
-                    break;
-                }
-                default: c = e;
-                }
-            }
-            r += c;
-        }
-        if (i_ >= s_.size()) fail("a string left open");
-        ++i_;
-        return r;
-    }
-    Value value(int depth) {
-        if (depth > 64) fail("nested too deep");
-        blank();
-        if (i_ >= s_.size()) fail("a value expected");
-        Value v;
-        const char c = s_[i_];
-        if (c == '{') {
-            ++i_;
-            v.type = Value::Object;
-            if (take('}')) return v;
-            do {
-                blank();
-                std::string k = string();
-                if (!take(':')) fail("':' expected");
-                path_.push_back(k);
-                v.members[k] = value(depth + 1);
-                path_.pop_back();
-            } while (take(','));
-            if (!take('}')) fail("'}' expected");
-        } else if (c == '[') {
-            ++i_;
-            v.type = Value::Array;
-            if (take(']')) return v;
-            do v.items.push_back(value(depth + 1));
-            while (take(','));
-            if (!take(']')) fail("']' expected");
-        } else if (c == '"') {
-            v.type = Value::String;
-            v.str = string();
-        } else if (word("true")) {
-            v.type = Value::Bool;
-            v.num = 1;
-        } else if (word("false")) {
-            v.type = Value::Bool;
-        } else if (word("null")) {
-            v.type = Value::Null;
-        } else {
-            v.num = json_number();
-            v.type = Value::Number;
-        }
-        return v;
-    }
-    std::string_view s_;
-    std::size_t i_ = 0, offset_ = 0;
-    std::vector<std::string> path_;  // the members around the value read
+    std::string_view text;
 };
 
 const Value& member(const Value& o, const char* name, Value::Type type) {

@@ -65,6 +65,9 @@ struct GisRequest {
     std::string geoid_name;
     bool height_orthometric = false;  // the sources' Z is above the geoid
     bool z_orthometric = false;       // the outputs' Z is above the geoid
+    // The systems file the program loaded (griv::load_systems), loaded by
+    // the module into its own catalogue before anything is read; empty: none.
+    std::string systems_file;
 };
 
 // Whether `griv convert` with this input, output (-o, may be empty) and

@@ -622,6 +622,7 @@ extern "C" __attribute__((visibility("default"))) int griv_gis_ogr_convert(
     CPLPushErrorHandlerEx(griv::gis::GdalMessages::handler, &messages);
     int status = 2;
     try {
+        if (!request->systems_file.empty()) griv::load_systems(request->systems_file);
         status = griv::gis::run(*request, messages);
     } catch (const griv::gis::Stop& e) {
         if (e.message.empty())

@@ -448,7 +448,7 @@ std::string likely_mistake(SystemId from, const Coordinates& c) {
                    "digit?";
         // The other zone of the same datum.
         for (std::size_t i = 0; i < systems().size(); ++i) {
-            const SystemId other{static_cast<std::uint8_t>(i)};
+            const SystemId other{static_cast<std::uint16_t>(i)};
             const SystemInfo& o = systems()[i];
             if (other == from || o.kind != Kind::Grid || o.datum != me.datum) continue;
             if (inside(other, c))

@@ -53,7 +53,7 @@ TEST(SharedLatitudeTerms, EverySystemAsIfProjectedAlone) {
         const int digits = 1 + n % 5;
         SystemValues values[SYSTEM_COUNT];
         std::string refs[SYSTEM_COUNT];
-        constexpr std::uint32_t all = ALL_SYSTEMS;
+        const SystemSet all = SystemSet::first(SYSTEM_COUNT);
         PROJECT_SYSTEMS(f, all, values, refs, digits);
         for (int i = 0; i < SYSTEM_COUNT; ++i) {
             for (int k = 0; k < 4; ++k)

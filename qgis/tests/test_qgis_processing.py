@@ -255,7 +255,7 @@ def registered(qgis):
     return first
 
 
-def reproject(qgis, tmp_path, crs, target, gis_points):
+def reproject(qgis, tmp_path, crs, target, gis_points, **env):
     """QGIS's own reprojection of points (GIS order) from a CRS to another:
     assigned to a GeoPackage without a CRS, then native:reprojectlayer."""
     src = tmp_path / "lattice.gpkg"
@@ -270,9 +270,9 @@ def reproject(qgis, tmp_path, crs, target, gis_points):
     ds = None
     assigned, out = tmp_path / "assigned.gpkg", tmp_path / "out.gpkg"
     qgis("run", "native:assignprojection", "--", f"INPUT={src}", f"CRS={crs}",
-         f"OUTPUT={assigned}")
+         f"OUTPUT={assigned}", **env)
     qgis("run", "native:reprojectlayer", "--", f"INPUT={assigned}", f"TARGET_CRS={target}",
-         f"OUTPUT={out}")
+         f"OUTPUT={out}", **env)
     layer = Layer(out)
     return np.array([f.GetGeometryRef().GetPoint_2D() for f in layer])
 
@@ -759,3 +759,63 @@ def test_add_systems_puts_right_a_stale_definition(qgis, tmp_path):
     again = add()
     assert (again["ADDED"], again["UPDATED"]) == (0, 0)
     assert again["CRS"] == first["CRS"]
+
+
+# A cadastral origin of a user's own (Poggibonsi, on the Genova datum, its
+# longitude counted from Genova), as a systems file gives it.
+USER_SYSTEMS = """{"systems": [
+  {"key": "cat-poggibonsi", "name": "Cassini-Soldner, origine Poggibonsi (utente)",
+   "projection": "cassini-soldner", "datum": "bessel-genova",
+   "latitude": "43 28 12.500", "longitude": "2 15 30.250", "meridian": "genova"}
+]}
+"""
+
+
+@pytest.mark.skipif(not hasattr(griv, "load_systems"), reason="griv reads no systems files")
+def test_add_systems_registers_the_user_systems_of_a_systems_file(qgis, tmp_path):
+    # A profile of its own: the file given as a parameter adds its system to
+    # the twelve; GRIV_SYSTEMS in the environment does the same and finds it
+    # there; QGIS's reprojection from it agrees with griv's within 0.2 mm; a
+    # faulty file stops the run with griv's "FILE:LINE: reason".
+    home = tmp_path / "home"
+    (home / "run").mkdir(parents=True, mode=0o700)
+    env = {"HOME": str(home), "XDG_RUNTIME_DIR": str(home / "run")}
+    qgis("plugins", "enable", "griv_processing", **env)
+    systems_file = tmp_path / "sistemi.json"
+    systems_file.write_text(USER_SYSTEMS)
+
+    def add(*params, check=True, **more):
+        p = qgis("--json", "run", "griv:addsystems", "--", *params, check=check, **env, **more)
+        return (json.loads(p.stdout[p.stdout.index("{"):])["results"] if p.returncode == 0
+                else None), p
+
+    first, _ = add(f"SYSTEMS_FILE={systems_file}")
+    assert (first["ADDED"], first["UPDATED"]) == (13, 0)
+    crs = dict(item.split("=") for item in first["CRS"].split(","))
+    assert "cat-poggibonsi" in crs and len(crs) == 13
+    again, _ = add(GRIV_SYSTEMS=str(systems_file))
+    assert (again["ADDED"], again["UPDATED"]) == (0, 0)
+    assert dict(item.split("=") for item in again["CRS"].split(",")) == crs
+    plain, _ = add()
+    assert "cat-poggibonsi" not in plain["CRS"] and (plain["ADDED"], plain["UPDATED"]) == (0, 0)
+    # GRIV_SYSTEMS also puts the system in the other algorithms' lists.
+    assert "cat-poggibonsi - Cassini-Soldner, origine Poggibonsi" in qgis(
+        "help", "griv:convertlayer", GRIV_SYSTEMS=str(systems_file), **env).stdout
+
+    griv.load_systems(str(systems_file))
+    try:
+        xs, ys = np.meshgrid(np.linspace(-20000, 20000, 5), np.linspace(-20000, 20000, 5))
+        X, Y = xs.ravel() + 0.3125, ys.ravel() - 0.6875
+        got = reproject(qgis, tmp_path, crs["cat-poggibonsi"], "EPSG:6707", zip(Y, X), **env)
+        e, n, _ = griv.convert("cat-poggibonsi", "rdn2008-utm32", X, Y)
+    finally:
+        empty = tmp_path / "none.json"
+        empty.write_text('{"systems": []}')
+        griv.load_systems(str(empty))
+    worst = float(np.max(np.hypot(got[:, 0] - e, got[:, 1] - n)))
+    assert worst <= 2e-4, worst
+
+    bad = tmp_path / "rotto.json"
+    bad.write_text(USER_SYSTEMS.replace('"latitude": "43 28 12.500"', '"latitude": "north"'))
+    failed, p = add(f"SYSTEMS_FILE={bad}", check=False)
+    assert failed is None and f"{bad}:" in p.stdout + p.stderr

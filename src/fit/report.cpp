@@ -24,7 +24,7 @@ struct Words {
     // The parameters' table heading, the centroid, the tolerance's line,
     // the residual table's code and horizontal columns, a flagged point's
     // mark, the vertical adjustment's global test.
-    const char *parameters, *centroid, *tolerance_word, *code, *horiz, *flagged_mark,
+    const char *parameters, *centroid, *tolerance_word, *code, *horiz, *loo_horiz, *flagged_mark,
         *vertical_global;
 };
 
@@ -40,7 +40,7 @@ constexpr Words EN = {
     "rotations rX rY rZ: coordinate frame, R = [1 rZ -rY; -rZ 1 rX; rY -rX 1]", "check",
     "check points (left out of the fit)", "Fit of control points", "correlations", "horizontal",
     "vertical",
-    "parameter", "centroid", "tolerance", "code", "horiz", "FLAGGED", "vertical global test"};
+    "parameter", "centroid", "tolerance", "code", "horiz", "loo hz", "FLAGGED", "vertical global test"};
 
 constexpr Words IT = {
     "modello", "modello in quota", "punti", "(il piano del sistema d'arrivo)",
@@ -55,7 +55,7 @@ constexpr Words IT = {
     "rotazioni rX rY rZ: convenzione coordinate frame, R = [1 rZ -rY; -rZ 1 rX; rY -rX 1]",
     "verifica", "punti di verifica (esclusi dal calcolo)", "Calcolo su punti doppi",
     "correlazioni", "planimetria", "quota",
-    "parametri", "baricentro", "tolleranza", "codice", "plan.", "SEGNALATO",
+    "parametri", "baricentro", "tolleranza", "codice", "plan.", "loo plan.", "SEGNALATO",
     "test globale in quota"};
 
 const Words& words(ReportLanguage l) { return l == ReportLanguage::Italian ? IT : EN; }
@@ -209,7 +209,7 @@ std::string fit_report_text(const FitResult& f, ReportLanguage lang) {
     r += std::string("\n") + t.residuals + "\n";
     char b[256];
     std::snprintf(b, sizeof b, "%-12s %9s %9s %9s %9s   %9s %9s %9s %9s %6s\n", t.code, "dE", "dN",
-                  "dH", t.horiz, "loo dE", "loo dN", "loo dH", "loo hz", "|w|");
+                  "dH", t.horiz, "loo dE", "loo dN", "loo dH", t.loo_horiz, "|w|");
     r += b;
     for (const PointResidual& p : f.points) {
         r += left(p.code, 12) + " " + fixed(p.de, 4, 9) + " " + fixed(p.dn, 4, 9) + " " +

@@ -90,9 +90,8 @@ std::unique_ptr<Catalogue> build(std::vector<SystemRow> added, std::deque<std::s
     return out;
 }
 
-// The catalogue in use, and every one it replaced (kept: references to them
-// stay valid).
-std::atomic<const Catalogue*> current{nullptr};
+// Every catalogue made (kept: references to them stay valid), the one in
+// use last.
 std::mutex loading;
 std::vector<std::unique_ptr<Catalogue>>& kept() {
     static std::vector<std::unique_ptr<Catalogue>> all;
@@ -119,21 +118,24 @@ constexpr std::array<InputCase, LETTERS> CASES = [] {
 
 }  // namespace
 
-const Catalogue& CATALOGUE() {
-    if (const Catalogue* c = current.load(std::memory_order_acquire)) return *c;
+namespace detail {
+std::atomic<const Catalogue*> current_catalogue{nullptr};
+
+const Catalogue& first_catalogue() {
     std::lock_guard<std::mutex> lock(loading);
-    if (current.load(std::memory_order_relaxed) == nullptr) {
+    if (current_catalogue.load(std::memory_order_relaxed) == nullptr) {
         kept().push_back(build({}, {}));
-        current.store(kept().back().get(), std::memory_order_release);
+        current_catalogue.store(kept().back().get(), std::memory_order_release);
     }
-    return *current.load(std::memory_order_acquire);
+    return *current_catalogue.load(std::memory_order_acquire);
 }
+}  // namespace detail
 
 void load_catalogue(std::vector<SystemRow> added, std::deque<std::string> text) {
     std::unique_ptr<Catalogue> c = build(std::move(added), std::move(text));
     std::lock_guard<std::mutex> lock(loading);
     kept().push_back(std::move(c));
-    current.store(kept().back().get(), std::memory_order_release);
+    detail::current_catalogue.store(kept().back().get(), std::memory_order_release);
 }
 
 const InputCase* INPUT_CASE(char letter) {

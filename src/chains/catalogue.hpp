@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -425,7 +426,11 @@ public:
     // Rows 0 .. n-1.
     static SystemSet first(int n) {
         SystemSet s;
-        for (int i = 0; i < n; ++i) s.insert(i);
+        if (n <= 0) return s;
+        s.insert(n - 1);  // every word there
+        const std::size_t full = static_cast<std::size_t>(n) / 64;
+        for (std::size_t w = 0; w < full; ++w) s.word(w) = ~std::uint64_t{0};
+        if (n % 64) s.word(full) = (std::uint64_t{1} << (n % 64)) - 1;
         return s;
     }
     void insert(int i) {
@@ -552,7 +557,14 @@ struct Catalogue {
 // conversions start: a load while another thread converts is not allowed.
 // A catalogue once returned is never changed nor freed (a load makes a new
 // one), so a reference stays valid, showing the rows of its time.
-const Catalogue& CATALOGUE();
+namespace detail {
+extern std::atomic<const Catalogue*> current_catalogue;
+const Catalogue& first_catalogue();
+}  // namespace detail
+inline const Catalogue& CATALOGUE() {
+    if (const Catalogue* c = detail::current_catalogue.load(std::memory_order_acquire)) return *c;
+    return detail::first_catalogue();
+}
 
 // Makes the built-in rows followed by `added` (their text views held by
 // `text`, moved in) the catalogue in use; throws Error, leaving the catalogue

@@ -124,19 +124,21 @@ unsigned datum_bit(int system) { return 1u << row_of(system).datum; }
 
 // The numbers of a geographic, grid or cadastral system in the library's units.
 void fill(int to, const Fan& f, const SystemValues& s, Result& r) {
-    const DatumKey datum = row_of(to).datum;
-    r.in_area = within(CATALOGUE().areas[to], f.geog[datum]);
+    const Catalogue& cat = CATALOGUE();
+    const SystemRow& row = cat.rows[to];
+    const Geographic& g = f.geog[row.datum];
+    r.in_area = within(cat.areas[to], g);
     r.convergence = r.scale = NaN;
     r.mgrs.clear();
-    switch (row_of(to).kind) {
+    switch (row.kind) {
     case Kind::Geographic: r.coord = {DSANG(s.v[1]), DSANG(s.v[0]), s.v[2]}; break;
     case Kind::Grid:
-        r.coord = {s.v[0], s.v[1], f.geog[row_of(to).datum].h};
+        r.coord = {s.v[0], s.v[1], g.h};
         r.convergence = DSANG(s.v[2]);
         r.scale = s.v[3];
         break;
-    case Kind::Cadastral: r.coord = {s.v[0], s.v[1], f.geog[row_of(to).datum].h}; break;
-    case Kind::Mgrs: r.coord = {NaN, NaN, f.geog[row_of(to).datum].h}; break;
+    case Kind::Cadastral: r.coord = {s.v[0], s.v[1], g.h}; break;
+    case Kind::Mgrs: r.coord = {NaN, NaN, g.h}; break;
     }
 }
 

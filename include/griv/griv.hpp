@@ -200,7 +200,8 @@ struct SystemInfo {
     char letter;           // the dialogue's menu letter, '\0' when none
     Kind kind;
     std::string_view datum;        // key of its datum: "roma40", "ed50", "wgs84",
-                                   // "bessel-genova", "bessel-roma", "bessel-castanea"
+                                   // "bessel-genova", "bessel-roma", "bessel-castanea",
+                                   // "rdn2008", "etrs89", or one of a systems file
     std::string_view description;  // one line, English
     int epsg_alias;                // a second EPSG code of the system, 0 when none
                                    // (RDN2008 grids: 7791 beside 6707, axes E, N)
@@ -208,7 +209,8 @@ struct SystemInfo {
 };
 
 // User-defined systems: a systems file (JSON; README, "User-defined
-// systems") adds Cassini-Soldner origins on the Bessel datums and transverse
+// systems") adds Cassini-Soldner origins on the Bessel datums (or on a datum
+// the file gives by its seven parameters to Roma 1940) and transverse
 // Mercator grids on any datum after the built-in rows, every front end
 // seeing them. A load replaces the rows an earlier one added; it is all or
 // nothing: a file with any fault leaves the catalogue as it was. Loading

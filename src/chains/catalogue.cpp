@@ -24,7 +24,8 @@ AreaRow reach_about(double lam_greenwich, double phi) {
 
 // The catalogue of the built-in rows and `added`; throws Error for a row it
 // cannot take.
-std::unique_ptr<Catalogue> build(std::vector<SystemRow> added, std::deque<std::string> text) {
+std::unique_ptr<Catalogue> build(std::vector<SystemRow> added, std::deque<std::string> text,
+                                 const std::vector<AddedDatum>& datums) {
     auto out = std::make_unique<Catalogue>();
     Catalogue& c = *out;
     c.text = std::move(text);
@@ -34,10 +35,29 @@ std::unique_ptr<Catalogue> build(std::vector<SystemRow> added, std::deque<std::s
     const double rome = RADIAN(ROME_MERIDIAN);
     for (int i = 0; i < DATUM_COUNT; ++i) {
         const DatumRow& r = DATUMS[i];
-        c.datums[i] = {r.key, r.ell.a, r.ell.b, RADIAN(r.MM_OFFSET), r.toHub, r.fromHub};
+        c.datums.push_back({r.key, r.ell.a, r.ell.b, RADIAN(r.MM_OFFSET), SHIFT_PARAMS(r.toHub),
+                            SHIFT_PARAMS(r.fromHub), r.ell, r.fromGreenwich, r.fromHub});
         const double f = 1.0 / r.ell.rf;
         c.exactDatums.push_back({Geocentric(r.ell.a, f), Helmert(SHIFT_PARAMS(r.fromHub)),
                                  TransverseMercator(r.ell.a, f, GAUSS_K0)});
+    }
+    if (DATUM_COUNT + datums.size() > static_cast<std::size_t>(DATUM_MAX))
+        throw Error("griv: more than " + std::to_string(DATUM_MAX - DATUM_COUNT) +
+                    " datums in a systems file");
+    for (const AddedDatum& a : datums) {
+        // The classic way back: X1 = R(-r) X2 / K - R(-r) T / K, the set's
+        // inverse to first order in the rotations (R(-r) for R^-1).
+        const ShiftParams& p = a.toHub;
+        const double T[3] = {p.TX, p.TY, p.TZ};
+        const double R[3][3] = {{1.0, -p.rz, p.ry}, {p.rz, 1.0, -p.rx}, {-p.ry, p.rx, 1.0}};
+        double u[3];
+        for (int i = 0; i < 3; ++i) u[i] = -(R[i][0] * T[0] + R[i][1] * T[1] + R[i][2] * T[2]) / p.K;
+        const ShiftParams back{u[0], u[1], u[2], 1.0 / p.K, -p.rx, -p.ry, -p.rz};
+        const int shifts = 1000 + static_cast<int>(c.datums.size());
+        c.datums.push_back({a.key, a.ell.a, a.ell.b, 0.0, p, back, a.ell, false, shifts});
+        const double f = 1.0 / a.ell.rf;
+        c.exactDatums.push_back({Geocentric(a.ell.a, f), Helmert(p),
+                                 TransverseMercator(a.ell.a, f, GAUSS_K0), true});
     }
     c.kindIndex.assign(n, -1);
     c.lonShift.assign(n, 0.0);
@@ -45,7 +65,7 @@ std::unique_ptr<Catalogue> build(std::vector<SystemRow> added, std::deque<std::s
     for (int i = 0; i < n; ++i) {
         const SystemRow& r = c.rows[i];
         const Datum& d = c.datums[r.datum];
-        const double f = 1.0 / DATUMS[r.datum].ell.rf;
+        const double f = 1.0 / d.ell.rf;
         c.areas[i] = r.area;
         switch (r.kind) {
         case Kind::Geographic: c.lonShift[i] = RADIAN(r.lon0); break;
@@ -84,7 +104,7 @@ std::unique_ptr<Catalogue> build(std::vector<SystemRow> added, std::deque<std::s
     for (int i = 0; i < n; ++i) {
         const SystemRow& r = c.rows[i];
         const AreaRow& a = c.areas[i];
-        c.infos.push_back({r.key, r.epsg, r.letter, r.kind, DATUMS[r.datum].key, r.description,
+        c.infos.push_back({r.key, r.epsg, r.letter, r.kind, c.datums[r.datum].key, r.description,
                            r.epsgAlias, {a.south, a.west, a.north, a.east}});
     }
     return out;
@@ -124,15 +144,16 @@ std::atomic<const Catalogue*> current_catalogue{nullptr};
 const Catalogue& first_catalogue() {
     std::lock_guard<std::mutex> lock(loading);
     if (current_catalogue.load(std::memory_order_relaxed) == nullptr) {
-        kept().push_back(build({}, {}));
+        kept().push_back(build({}, {}, {}));
         current_catalogue.store(kept().back().get(), std::memory_order_release);
     }
     return *current_catalogue.load(std::memory_order_acquire);
 }
 }  // namespace detail
 
-void load_catalogue(std::vector<SystemRow> added, std::deque<std::string> text) {
-    std::unique_ptr<Catalogue> c = build(std::move(added), std::move(text));
+void load_catalogue(std::vector<SystemRow> added, std::deque<std::string> text,
+                    std::vector<AddedDatum> datums) {
+    std::unique_ptr<Catalogue> c = build(std::move(added), std::move(text), datums);
     std::lock_guard<std::mutex> lock(loading);
     kept().push_back(std::move(c));
     detail::current_catalogue.store(kept().back().get(), std::memory_order_release);

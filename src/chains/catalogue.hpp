@@ -33,7 +33,7 @@ namespace griv {
 
 // The dialogue knows the first six; RDN2008 and ETRS89 serve the library
 // and the command line only.
-enum DatumKey {
+enum DatumKey : int {
     Roma40,
     ED50,
     WGS84,
@@ -44,6 +44,9 @@ enum DatumKey {
     ETRS89,
     DATUM_COUNT
 };
+// At most this many datums in all: the built-in ones and those of a systems
+// file (numbered from DATUM_COUNT on; sets of datums are bit masks).
+inline constexpr int DATUM_MAX = 32;
 inline constexpr unsigned DIALOGUE_DATUMS = (1u << (Bessel_CASTANEA + 1)) - 1;
 
 struct DatumRow {
@@ -413,7 +416,7 @@ inline constexpr SystemRow SYSTEMS[] = {
 inline constexpr double CADASTRAL_REACH = 120.0;
 
 // The built-in rows; the catalogue in use (CATALOGUE().rows) is these rows
-// followed by the rows of a systems file (chains/user_systems.hpp), so a
+// followed by the rows of a systems file (griv::load_systems), so a
 // position below SYSTEM_COUNT names the same system in both. The dialogue,
 // its files and the classic reports know the built-in rows only.
 inline constexpr int SYSTEM_COUNT = static_cast<int>(std::size(SYSTEMS));
@@ -499,8 +502,22 @@ static_assert([] {
 struct Datum {
     std::string_view key;
     double a, b;
-    double MM_OFFSET;      // rad: datum longitude - Monte Mario longitude
-    Shift toHub, fromHub;  // unused for Roma40
+    double MM_OFFSET;                  // rad: datum longitude - Monte Mario longitude
+    ShiftParams toHub, fromHub;        // unused for Roma40
+    Ellipsoid ell;
+    bool fromGreenwich;                // as DatumRow::fromGreenwich
+    int shifts;                        // which sets: equal for datums of the same sets
+};
+
+// A datum of a systems file: on `ell`, longitudes from Monte Mario, its
+// seven parameters to Roma 1940 `toHub` (CONVERTI's form, on the geocentric
+// frames with X in the Monte Mario meridian); the way back its inverse to
+// first order in the rotations (classic profile) or its exact inverse
+// (exact profile).
+struct AddedDatum {
+    std::string_view key;
+    Ellipsoid ell;
+    ShiftParams toHub;
 };
 
 struct GridSystem {
@@ -526,6 +543,9 @@ struct ExactDatum {
     Geocentric geocentric;
     Helmert fromHub;
     TransverseMercator utm;
+    // A datum of a systems file: fromHub is its set to the hub, applied
+    // forward to reach the hub and reversed from it.
+    bool givenToHub = false;
 };
 
 // The catalogue in use: the built-in rows and those a systems file added,
@@ -533,7 +553,7 @@ struct ExactDatum {
 // lonShift, areas, infos; by kindIndex: grids, cadastre and the exact
 // profile's objects.
 struct Catalogue {
-    std::array<Datum, DATUM_COUNT> datums;
+    std::vector<Datum> datums;  // the built-in ones, then those of a systems file
     std::vector<SystemRow> rows;
     std::vector<int> kindIndex;  // position among the rows of its kind
     std::vector<GridSystem> grids;
@@ -569,7 +589,8 @@ inline const Catalogue& CATALOGUE() {
 // Makes the built-in rows followed by `added` (their text views held by
 // `text`, moved in) the catalogue in use; throws Error, leaving the catalogue
 // as it was, when a row cannot be built. Not thread-safe (see CATALOGUE).
-void load_catalogue(std::vector<SystemRow> added, std::deque<std::string> text);
+void load_catalogue(std::vector<SystemRow> added, std::deque<std::string> text,
+                    std::vector<AddedDatum> datums = {});
 
 // ---------------------------------------------------------------- the menu
 

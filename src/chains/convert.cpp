@@ -80,7 +80,8 @@ void FAN_OUT(Fan& f, DatumKey in, const Geographic& g, unsigned want) {
         f.reached |= 1u << Roma40;
         want &= ~(1u << Roma40);
     }
-    for (int k = 0; k < DATUM_COUNT; ++k) {
+    const int datums = static_cast<int>(cat.datums.size());
+    for (int k = 0; k < datums; ++k) {
         if (!(want & (1u << k))) continue;
         const Datum& d = cat.datums[k];
         f.geog[k] = XYZGC2GEOG({d.a, d.b}, CONVERTI(d.fromHub, hub));
@@ -94,8 +95,8 @@ namespace {
 // shared by the grids (GaussLatitude) and the cadastral origins
 // (CassiniLatitude) on that datum.
 struct LatitudeTerms {
-    GaussLatitude gauss[DATUM_COUNT];
-    CassiniLatitude cassini[DATUM_COUNT];
+    GaussLatitude gauss[DATUM_MAX];
+    CassiniLatitude cassini[DATUM_MAX];
     unsigned haveGauss = 0, haveCassini = 0;
 };
 
@@ -241,13 +242,18 @@ void fan_out_exact(Fan& f, DatumKey in, const Geographic& g, unsigned want) {
     cat.exactDatums[in].geocentric.forward(g.lam, g.phi, g.h, X, Y, Z);
     if (in == Roma40)
         hX = X, hY = Y, hZ = Z;
+    else if (cat.exactDatums[in].givenToHub)
+        cat.exactDatums[in].fromHub.forward(X, Y, Z, hX, hY, hZ);
     else
         cat.exactDatums[in].fromHub.reverse(X, Y, Z, hX, hY, hZ);
-    for (int k = 0; k < DATUM_COUNT; ++k) {
+    const int datums = static_cast<int>(cat.datums.size());
+    for (int k = 0; k < datums; ++k) {
         if (!(want & (1u << k))) continue;
         const ExactDatum& d = cat.exactDatums[k];
         if (k == Roma40)
             X = hX, Y = hY, Z = hZ;
+        else if (d.givenToHub)
+            d.fromHub.reverse(hX, hY, hZ, X, Y, Z);
         else
             d.fromHub.forward(hX, hY, hZ, X, Y, Z);
         Geographic& out = f.geog[k];
@@ -262,8 +268,8 @@ namespace {
 // computed on first need and shared by the grids, the MGRS system and the
 // cadastral origins of that datum.
 struct ExactTerms {
-    TransverseMercator::Latitude tm[DATUM_COUNT];
-    CassiniSoldner::Latitude cs[DATUM_COUNT];
+    TransverseMercator::Latitude tm[DATUM_MAX];
+    CassiniSoldner::Latitude cs[DATUM_MAX];
     unsigned haveTm = 0, haveCs = 0;
 
     const TransverseMercator::Latitude& tm_of(DatumKey d, const TransverseMercator& t, double phi) {

@@ -18,10 +18,11 @@ namespace griv {
 
 // Geographic on every datum; `reached` has bit d set for each datum computed.
 struct Fan {
-    Geographic geog[DATUM_COUNT];
+    Geographic geog[DATUM_MAX];
     unsigned reached;
 };
 
+// The built-in datums.
 inline constexpr unsigned ALL_DATUMS = (1u << DATUM_COUNT) - 1;
 
 // The point on the datum of `system`, from its coordinates in the dialogue's

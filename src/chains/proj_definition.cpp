@@ -38,7 +38,7 @@ std::string degrees(double rad) {
 // PROJ definition (radians): its own offset when its longitudes count from
 // Greenwich, Roma 1940's otherwise.
 double monte_mario(DatumKey d) {
-    return DATUMS[d].fromGreenwich ? CATALOGUE().datums[d].MM_OFFSET : RADIAN(ROME_MERIDIAN);
+    return CATALOGUE().datums[d].fromGreenwich ? CATALOGUE().datums[d].MM_OFFSET : RADIAN(ROME_MERIDIAN);
 }
 
 // The datum's shift set from Roma 1940 as an affine map onto the datum's
@@ -58,23 +58,36 @@ Affine from_hub(DatumKey d) {
             for (int j = 0; j < 3; ++j) a.B[i][j] = P[i][j];
         return a;
     }
-    const Helmert& h = CATALOGUE().exactDatums[d].fromHub;
+    const ExactDatum& e = CATALOGUE().exactDatums[d];
+    const Helmert& h = e.fromHub;
+    // A set given to the hub: its inverse, X = M^-1 X_hub - M^-1 t.
+    double M[3][3], t[3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) M[i][j] = e.givenToHub ? h.inverse()[i][j] : h.matrix()[i][j];
+        t[i] = h.translation()[i];
+    }
+    if (e.givenToHub) {
+        double u[3];
+        for (int i = 0; i < 3; ++i) u[i] = -(M[i][0] * t[0] + M[i][1] * t[1] + M[i][2] * t[2]);
+        for (int i = 0; i < 3; ++i) t[i] = u[i];
+    }
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
-            a.B[i][j] = P[i][0] * h.matrix()[0][j] + P[i][1] * h.matrix()[1][j] +
-                        P[i][2] * h.matrix()[2][j];
-        a.t[i] = P[i][0] * h.translation()[0] + P[i][1] * h.translation()[1] +
-                 P[i][2] * h.translation()[2];
+            a.B[i][j] = P[i][0] * M[0][j] + P[i][1] * M[1][j] + P[i][2] * M[2][j];
+        a.t[i] = P[i][0] * t[0] + P[i][1] * t[1] + P[i][2] * t[2];
     }
     return a;
 }
 
 // The datum's shift is WGS84's own set (RDN2008, ETRS89, WGS84): its way
 // through the hub and back is the identity.
-bool same_frame_as_wgs84(DatumKey d) { return DATUMS[d].fromHub == DATUMS[WGS84].fromHub; }
+bool same_frame_as_wgs84(DatumKey d) {
+    return CATALOGUE().datums[d].shifts == CATALOGUE().datums[WGS84].shifts;
+}
 
 std::string ellipsoid(DatumKey d) {
-    return "+a=" + number(DATUMS[d].ell.a) + " +rf=" + number(DATUMS[d].ell.rf);
+    const Ellipsoid& e = CATALOGUE().datums[d].ell;
+    return "+a=" + number(e.a) + " +rf=" + number(e.rf);
 }
 
 std::string affine_step(const Affine& a, bool inverse) {

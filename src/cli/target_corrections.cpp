@@ -33,9 +33,8 @@ namespace {
 bool same_frame(SystemId a, SystemId b) {
     const std::size_t da = CATALOGUE().rows[a.index].datum, db = CATALOGUE().rows[b.index].datum;
     if (da == db) return true;
-    const DatumRow &x = DATUMS[da], &y = DATUMS[db];
-    return x.fromGreenwich && y.fromGreenwich && x.toHub == y.toHub && x.fromHub == y.fromHub &&
-           x.MM_OFFSET == y.MM_OFFSET;
+    const Datum &x = CATALOGUE().datums[da], &y = CATALOGUE().datums[db];
+    return x.fromGreenwich && y.fromGreenwich && x.shifts == y.shifts && x.MM_OFFSET == y.MM_OFFSET;
 }
 
 }  // namespace

@@ -445,7 +445,7 @@ Correction frame_of(const Request& sp, std::span<const Pair> pairs) {
         }
         return c;
     }
-    const Ellipsoid& ell = DATUMS[CATALOGUE().rows[sp.to.index].datum].ell;
+    const Ellipsoid& ell = CATALOGUE().datums[CATALOGUE().rows[sp.to.index].datum].ell;
     c.a = ell.a;
     c.rf = ell.rf;
     for (const Pair& p : pairs) {

@@ -50,8 +50,9 @@ static_assert(sizeof SHIFTS / sizeof SHIFTS[0] == W84_GW_RM4 + 1);
 
 const ShiftParams& SHIFT_PARAMS(Shift s) { return SHIFTS[s]; }
 
-Cartesian CONVERTI(Shift s, const Cartesian& from) {
-    const ShiftParams& p = SHIFTS[s];
+Cartesian CONVERTI(Shift s, const Cartesian& from) { return CONVERTI(SHIFTS[s], from); }
+
+Cartesian CONVERTI(const ShiftParams& p, const Cartesian& from) {
     const double X1 = from.X, Y1 = from.Y, Z1 = from.Z;
     Cartesian to;
     double& X2 = to.X;

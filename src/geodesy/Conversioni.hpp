@@ -33,5 +33,8 @@ const ShiftParams& SHIFT_PARAMS(Shift s);
 // X2 = R * X1 * K + T, sums formed left to right; both points geocentric (m)
 // on the frames of the shift's two datums.
 Cartesian CONVERTI(Shift s, const Cartesian& from);
+// The same with a set of its own (a datum of a systems file); the same bits
+// for a set of the table.
+Cartesian CONVERTI(const ShiftParams& p, const Cartesian& from);
 
 }  // namespace griv

@@ -77,7 +77,7 @@ double double_of(const unsigned char* p, bool big) {
 SystemId system_of_datum(std::string_view datum) { return *find_system(datum); }
 
 // The semi-major axis (m) of the ellipsoid of a system's datum.
-double semi_major_axis(SystemId id) { return DATUMS[SYSTEMS[id.index].datum].ell.a; }
+double semi_major_axis(SystemId id) { return CATALOGUE().datums[CATALOGUE().rows[id.index].datum].ell.a; }
 
 // The datum key a user's name stands for: a header name, a datum key or a
 // system of the catalogue.

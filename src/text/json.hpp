@@ -59,7 +59,8 @@ private:
     }
     // The line of a position at or after every one asked before.
     int line_at(std::size_t at) const {
-        for (; counted_ < at && counted_ < s_.size(); ++counted_) line_ += s_[counted_] == '\n' ? 1 : 0;
+        for (; counted_ < at && counted_ < s_.size(); ++counted_)
+            line_ += s_[counted_] == '\n' ? 1 : 0;
         return line_;
     }
     // A number as JSON writes it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?,
@@ -85,8 +86,9 @@ private:
             if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
             if (digits() == 0) fail("a number needs digits in its exponent");
         }
-        if (i_ < s_.size() && ((s_[i_] >= 'a' && s_[i_] <= 'z') || (s_[i_] >= 'A' && s_[i_] <= 'Z') ||
-                               s_[i_] == '.' || (s_[i_] >= '0' && s_[i_] <= '9')))
+        if (i_ < s_.size() &&
+            ((s_[i_] >= 'a' && s_[i_] <= 'z') || (s_[i_] >= 'A' && s_[i_] <= 'Z') ||
+             s_[i_] == '.' || (s_[i_] >= '0' && s_[i_] <= '9')))
             fail("not a JSON number");
         double v = 0;
         const auto r = std::from_chars(s_.data() + start, s_.data() + i_, v);
@@ -97,7 +99,8 @@ private:
         return v;
     }
     void blank() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\n' || s_[i_] == '\r' || s_[i_] == '\t'))
             ++i_;
     }
     bool take(char c) {
@@ -129,7 +132,8 @@ private:
                 case 'f': c = '\f'; break;
                 case 'u': {
                     if (i_ + 4 > s_.size()) fail("a short \\u escape");
-                    const unsigned long u = std::strtoul(std::string(s_.substr(i_, 4)).c_str(), nullptr, 16);
+                    const unsigned long u =
+                        std::strtoul(std::string(s_.substr(i_, 4)).c_str(), nullptr, 16);
                     i_ += 4;
                     c = u < 0x80 ? static_cast<char>(u) : '?';
                     break;
@@ -188,10 +192,9 @@ private:
     }
     std::string_view s_;
     std::size_t i_ = 0, offset_ = 0;
-    std::vector<std::string> path_;  // the members around the value read
+    std::vector<std::string> path_;    // the members around the value read
     mutable std::size_t counted_ = 0;  // line_ counts the line ends before it
     mutable int line_ = 1;
 };
-
 
 }  // namespace griv::json

@@ -4,9 +4,9 @@
 // Cassini-Soldner on Bessel; a file with a fault names its line and adds
 // nothing; fifty systems in one catalogue convert together. The set type of
 // the catalogue's rows holds any number of them.
+#include <gtest/gtest.h>
 #include <GeographicLib/CassiniSoldner.hpp>
 #include <GeographicLib/Geodesic.hpp>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
@@ -72,7 +72,8 @@ TEST_F(UserSystems, AFileRowIsTheBuiltInSystemToTheLastBit) {
                  {"rdn2008-utm32", "utm32-again"}};
     for (const Profile profile : {Profile::Exact, Profile::Classic})
         for (const auto& p : pairs) {
-            SCOPED_TRACE(std::string(p.again) + (profile == Profile::Exact ? " exact" : " classic"));
+            SCOPED_TRACE(std::string(p.again) +
+                         (profile == Profile::Exact ? " exact" : " classic"));
             const SystemId a = id(p.builtin), b = id(p.again);
             for (const Coordinates& w : tuscany(50)) {
                 const griv::Result ra = griv::convert_full(wgs84, w, a, 5, profile);
@@ -141,6 +142,50 @@ TEST_F(UserSystems, ANewOriginIsGeographicLibsCassiniSoldner) {
     EXPECT_NE(proj.find("+x_0=30000 +y_0=50000"), std::string::npos) << proj;
 }
 
+// A datum given by its own seven parameters to Roma 1940: Bessel Roma's set
+// (the catalogue's, in arc seconds and ppm) with Monte Mario's origin on it
+// is cat-roma again, within the few tenths of a millimetre by which the
+// catalogue's separately fitted set back from Roma 1940 differs from this
+// set's inverse; a second origin names the datum by its key.
+TEST_F(UserSystems, ADatumOfTheFileCarriesItsOwnSevenParameters) {
+    const griv::ShiftParams& p = griv::SHIFT_PARAMS(griv::BES_RS_RM4);
+    const double arcsec = M_PI / 648000.0;
+    char file[1200];
+    std::snprintf(file, sizeof file, R"({"systems": [
+      {"key": "roma-own-datum", "projection": "cassini-soldner",
+       "datum": {"key": "bessel-roma-again", "ellipsoid": "bessel",
+                 "to_roma40": {"tx": %.17g, "ty": %.17g, "tz": %.17g,
+                               "rx": %.17g, "ry": %.17g, "rz": %.17g, "ds": %.17g}},
+       "latitude": "41 55 24.585", "longitude": "0 0 0", "meridian": "monte-mario"},
+      {"key": "roma-shifted", "projection": "cassini-soldner", "datum": "bessel-roma-again",
+       "latitude": "41 55 24.585", "longitude": "0 0 0", "false_easting": 1000}]})",
+                  p.TX, p.TY, p.TZ, p.rx / arcsec, p.ry / arcsec, p.rz / arcsec, (p.K - 1.0) * 1e6);
+    griv::load_systems_text(file, "datum.json");
+    EXPECT_EQ(griv::info(id("roma-own-datum")).datum, "bessel-roma-again");
+    const SystemId wgs84 = id("wgs84"), ref = id("cat-roma"), own = id("roma-own-datum");
+    std::mt19937_64 gen(11);
+    std::uniform_real_distribution<double> lat(41.2, 42.6), lon(11.6, 13.3), h(0.0, 1500.0);
+    for (const Profile profile : {Profile::Exact, Profile::Classic}) {
+        double worst = 0, back = 0;
+        for (int i = 0; i < 50; ++i) {
+            const Coordinates w{lat(gen), lon(gen), h(gen)};
+            const Coordinates a = griv::convert(wgs84, w, ref, profile);
+            const Coordinates b = griv::convert(wgs84, w, own, profile);
+            worst = std::fmax(worst, std::hypot(a.c1 - b.c1, a.c2 - b.c2));
+            const Coordinates s = griv::convert(wgs84, w, id("roma-shifted"), profile);
+            EXPECT_NEAR(s.c2 - b.c2, 1000.0, 1e-9);
+            EXPECT_EQ(s.c1, b.c1);
+            // There and back on the datum of the file: the exact profile to
+            // nanometres.
+            const Coordinates r = griv::convert(own, b, wgs84, profile);
+            back = std::fmax(back, std::hypot((r.c1 - w.c1) * 111e3, (r.c2 - w.c2) * 82e3));
+        }
+        // The classic profile's WGS84 sets alone leave up to 26 mm on a round trip.
+        EXPECT_LT(worst, profile == Profile::Exact ? 1e-3 : 2e-3);
+        EXPECT_LT(back, profile == Profile::Exact ? 1e-8 : 3e-2);
+    }
+}
+
 // The longitude of one origin counted from each meridian the file knows:
 // the same system within a picometre.
 TEST_F(UserSystems, EveryMeridianNamesTheSameOrigin) {
@@ -158,7 +203,8 @@ TEST_F(UserSystems, EveryMeridianNamesTheSameOrigin) {
     for (const char* key : {"o-genova", "o-mm", "o-castanea", "o-greenwich"}) {
         SCOPED_TRACE(key);
         for (const Coordinates& w : tuscany(10)) {
-            const Coordinates a = griv::convert(wgs84, w, ref), b = griv::convert(wgs84, w, id(key));
+            const Coordinates a = griv::convert(wgs84, w, ref),
+                              b = griv::convert(wgs84, w, id(key));
             EXPECT_NEAR(a.c1, b.c1, 1e-6);
             EXPECT_NEAR(a.c2, b.c2, 1e-6);
         }
@@ -169,10 +215,11 @@ TEST_F(UserSystems, EveryMeridianNamesTheSameOrigin) {
 // good row before the fault is not there either).
 TEST_F(UserSystems, AFaultNamesItsLineAndAddsNothing) {
     const std::size_t before = griv::systems().size();
-    const std::string good = "{\"systems\": [\n"
-                             "  {\"key\": \"good-one\", \"projection\": \"cassini-soldner\",\n"
-                             "   \"datum\": \"bessel-roma\", \"latitude\": \"42 0 0\",\n"
-                             "   \"longitude\": \"0 10 0\"},\n";
+    const std::string good =
+        "{\"systems\": [\n"
+        "  {\"key\": \"good-one\", \"projection\": \"cassini-soldner\",\n"
+        "   \"datum\": \"bessel-roma\", \"latitude\": \"42 0 0\",\n"
+        "   \"longitude\": \"0 10 0\"},\n";
     const struct {
         const char* row;  // the fourth row of the file and on
         int line;
@@ -181,7 +228,13 @@ TEST_F(UserSystems, AFaultNamesItsLineAndAddsNothing) {
         {R"({"key": "x1", "projection": "cassini-soldner", "datum": "bessel-pisa", "latitude": "42 0 0", "longitude": "0 0 0"})",
          5, "unknown datum \"bessel-pisa\""},
         {R"({"key": "x1", "projection": "cassini-soldner", "datum": "wgs84", "latitude": "42 0 0", "longitude": "0 0 0"})",
-         5, "oriented on bessel-genova, bessel-roma or bessel-castanea"},
+         5, "oriented on bessel-genova, bessel-roma, bessel-castanea or a datum of the file"},
+        {R"({"key": "x1", "projection": "cassini-soldner", "datum": {"key": "d1", "to_roma40": {"tx": 1, "ty": 2, "tz": 3, "rx": 0, "ry": 0, "rz": 0, "ds": 0, "dz": 1}}, "latitude": "42 0 0", "longitude": "0 0 0"})",
+         5, "unknown field \"to_roma40.dz\""},
+        {R"({"key": "x1", "projection": "cassini-soldner", "datum": {"key": "bessel-roma", "to_roma40": {"tx": 1, "ty": 2, "tz": 3, "rx": 0, "ry": 0, "rz": 0, "ds": 0}}, "latitude": "42 0 0", "longitude": "0 0 0"})",
+         5, "duplicate datum key \"bessel-roma\""},
+        {R"({"key": "x1", "projection": "cassini-soldner", "datum": {"key": "d1", "to_roma40": {"tx": 1, "ty": 2, "tz": 3, "rx": 0, "ry": 0, "rz": 0}}, "latitude": "42 0 0", "longitude": "0 0 0"})",
+         5, "needs \"ds\""},
         {"{\"key\": \"x1\", \"projection\": \"cassini-soldner\", \"datum\": \"bessel-roma\",\n"
          "\"latitude\": \"91 0 0\", \"longitude\": \"0 0 0\"}",
          6, "latitude out of range"},
@@ -231,11 +284,12 @@ TEST_F(UserSystems, FiftySystemsConvertTogether) {
     std::string file = R"({"systems": [)";
     for (int i = 0; i < 50; ++i) {
         char row[320];
-        std::snprintf(row, sizeof row,
-                      R"(%s{"key": "o%02d", "projection": "cassini-soldner", "datum": "%s",)"
-                      R"( "latitude": "%d %02d 0", "longitude": "%s0 %02d 0", "false_easting": %d})",
-                      i ? "," : "", i, i % 2 ? "bessel-roma" : "bessel-genova", 42 + i % 3, i,
-                      i % 4 ? "" : "-", 59 - i, i * 1000);
+        std::snprintf(
+            row, sizeof row,
+            R"(%s{"key": "o%02d", "projection": "cassini-soldner", "datum": "%s",)"
+            R"( "latitude": "%d %02d 0", "longitude": "%s0 %02d 0", "false_easting": %d})",
+            i ? "," : "", i, i % 2 ? "bessel-roma" : "bessel-genova", 42 + i % 3, i,
+            i % 4 ? "" : "-", 59 - i, i * 1000);
         file += row;
     }
     file += "]}";

@@ -53,6 +53,12 @@ std::vector<griv::ControlPoint> control_points(const py::object& points, const c
     return out;
 }
 
+griv::ReportLanguage report_language(const std::string& lang) {
+    const auto l = griv::report_language_named(lang);
+    if (!l) throw py::value_error("lang must be en or it, not " + lang);
+    return *l;
+}
+
 griv::FitResult fit(const std::string& source, const std::string& target,
                     const py::object& source_points, const py::object& target_points,
                     const std::string& model, const std::string& vertical,
@@ -206,6 +212,25 @@ void bind_fit(py::module_& m) {
                                [](const griv::FitResult& f) { return f.correction.proj_pipeline(); })
         .def("to_json", [](const griv::FitResult& f) { return griv::to_json(f); },
              "The fit as griv fit -o writes it (for griv convert --fit).")
+        .def(
+            "report",
+            [](const griv::FitResult& f, const std::string& lang, const std::string& format) {
+                const griv::ReportLanguage l = report_language(lang);
+                if (format == "text") return griv::fit_report_text(f, l);
+                if (format == "html") return griv::fit_report_html(f, l);
+                throw py::value_error("format must be text or html, not " + format);
+            },
+            py::arg("lang") = "en", py::arg("format") = "text",
+            "The fit's report as griv fit prints it (format=\"text\") or writes it with --report "
+            "(\"html\": a whole page with the picture inline); lang \"en\" or \"it\".")
+        .def(
+            "svg",
+            [](const griv::FitResult& f, const std::string& lang) {
+                return griv::fit_residuals_svg(f, report_language(lang));
+            },
+            py::arg("lang") = "en", "The residuals' picture as griv fit --plot writes it.")
+        .def("residuals_geojson", [](const griv::FitResult& f) { return griv::fit_residuals_geojson(f); },
+             "The residuals as GeoJSON points, as griv fit --residuals writes them.")
         .def(
             "apply",
             [](const griv::FitResult& f, const py::object& c1, const py::object& c2,

@@ -243,4 +243,29 @@ std::string to_json(const FitResult& fit);
 // Throws Error naming what is missing or malformed.
 Correction correction_from_json(std::string_view json);
 
+// The fit for the eye and for handing in. Pure text, no I/O; '.' as the
+// decimal point whatever the C locale; UTF-8.
+enum class ReportLanguage : std::uint8_t { English, Italian };
+// "en", "it"; nullopt for anything else.
+std::optional<ReportLanguage> report_language_named(std::string_view name);
+// The plain-text report (griv fit's standard output): models, centroid,
+// parameters with their sd, sigma0 and redundancy, the global test at 95 %,
+// Baarda's w-tests, the residual table with its RMS and maximum.
+std::string fit_report_text(const FitResult& fit, ReportLanguage lang);
+// A whole HTML page (no outside resources) that prints cleanly on A4: the
+// same content, the parameters' correlations and fit_residuals_svg inline.
+std::string fit_report_html(const FitResult& fit, ReportLanguage lang);
+// The residuals as an SVG picture (800 x 640 px): the points in the fit's
+// plane (east right, north up) with a grid of its coordinates, each
+// residual an arrow scaled up by a stated round factor, a scale bar of the
+// residuals and one of the map, flagged points in red, the others in blue,
+// height residuals as green bars at the arrows' scale; labels in `lang`.
+std::string fit_residuals_svg(const FitResult& fit, ReportLanguage lang = ReportLanguage::English);
+// GeoJSON: one Point feature a control point at its known position (WGS84
+// longitude, latitude), with code, de, dn, dh, horizontal residual, azimuth
+// (degrees clockwise from the fit's north), the leave-one-out residuals, the
+// flag, the check point's mark, the w-tests (w1, w2, w3: E, N, H; helmert7
+// X, Y, Z) and the outlier's mark as properties.
+std::string fit_residuals_geojson(const FitResult& fit);
+
 }  // namespace griv

@@ -330,6 +330,16 @@ class Fit:
     """A PROJ pipeline taking griv's uncorrected target coordinates to the corrected ones."""
     def to_json(self) -> str:
         """The fit as griv fit -o writes it (for griv convert --fit)."""
+    def report(self, lang: Literal["en", "it"] = "en",
+               format: Literal["text", "html"] = "text") -> str:
+        """The fit's report as griv fit prints it ("text") or writes it with
+        --report ("html": a whole page, the picture inline), in English or
+        Italian; ValueError for another lang or format."""
+    def svg(self, lang: Literal["en", "it"] = "en") -> str:
+        """The residuals' picture as griv fit --plot writes it."""
+    def residuals_geojson(self) -> str:
+        """The residuals as GeoJSON points (WGS84), as griv fit --residuals
+        writes them."""
     @overload
     def apply(self, c1: float, c2: float, h: float = ...) -> _Triple: ...
     @overload

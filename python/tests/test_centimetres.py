@@ -243,6 +243,73 @@ def test_the_fit_is_the_program_s_fit(tmp_path):
         assert (f"{e:.4f}", f"{n:.4f}", f"{hh:.4f}") == tuple(words[1:4])
 
 
+@pytest.mark.parametrize("lang", ["en", "it"])
+def test_the_report_and_pictures_are_the_program_s_bytes(tmp_path, lang):
+    """Fit.report, Fit.svg and Fit.residuals_geojson write what griv fit
+    writes with the same options: one writer under both front ends."""
+    needs_fit()
+    exe = griv_exe()
+    (tmp_path / "cad.csv").write_text("".join(f"{k},{x},{y},{h}\n" for k, (x, y, h) in CADASTRAL.items()))
+    (tmp_path / "gnss.csv").write_text("".join(f"{k},{e},{n},{h}\n" for k, e, n, h in GNSS))
+    text = subprocess.run(
+        [exe, "fit", "--from", "cat-siena", "--to", "rdn2008-utm32", "--model", "similarity",
+         "--vertical", "offset", "--sigma", "0.01,0.02", "--alpha", "0.01", "--exclude", "PF03",
+         "--lang", lang, "cad.csv", "gnss.csv", "--report", "fit.html", "--plot", "fit.svg",
+         "--residuals", "fit.geojson"],
+        cwd=tmp_path, check=True, capture_output=True).stdout
+    f = griv.fit("cat-siena", "rdn2008-utm32", CADASTRAL, GNSS, model="similarity",
+                 vertical="offset", sigma=0.01, vertical_sigma=0.02, alpha=0.01, exclude=["PF03"])
+    assert f.report(lang=lang).encode("utf-8") == text
+    assert f.report(lang, "html").encode("utf-8") == (tmp_path / "fit.html").read_bytes()
+    assert f.svg(lang=lang).encode("utf-8") == (tmp_path / "fit.svg").read_bytes()
+    assert f.residuals_geojson().encode("utf-8") == (tmp_path / "fit.geojson").read_bytes()
+    # The picture inside the page is the picture of the same language.
+    assert f.svg(lang) in f.report(lang, "html")
+    with pytest.raises(ValueError, match="lang must be en or it"):
+        f.report(lang="fr")
+    with pytest.raises(ValueError, match="format must be text or html"):
+        f.report(format="pdf")
+
+
+def test_a_long_fit_shows_the_progress_line_of_griv_convert_on_a_terminal(tmp_path):
+    """1,200 control points of a rigid fit: its leave-one-out refits on
+    standard error as griv convert shows rows, when that is a terminal, the
+    line taken off at the end; nothing on a pipe."""
+    needs_fit()
+    exe = griv_exe()
+    rng = np.random.default_rng(5)
+    n = 1200
+    e, nn = 1687000 + rng.uniform(-15000, 15000, n), 4797000 + rng.uniform(-15000, 15000, n)
+    E, N, _ = griv.convert("gb-west", "rdn2008-utm32", e, nn)
+    (tmp_path / "a.csv").write_text("".join(f"P{i},{e[i]:.3f},{nn[i]:.3f}\n" for i in range(n)))
+    (tmp_path / "b.csv").write_text("".join(
+        f"P{i},{E[i] + 0.3 + rng.normal(0, 0.01):.3f},{N[i] - 0.2 + rng.normal(0, 0.01):.3f}\n"
+        for i in range(n)))
+    args = [exe, "fit", "--from", "gb-west", "--to", "rdn2008-utm32", "--model", "rigid",
+            "a.csv", "b.csv", "-o", "fit.json"]
+    import pty  # noqa: PLC0415 - POSIX only, as the terminal is
+    master, slave = pty.openpty()
+    try:
+        done = subprocess.run(args, cwd=tmp_path, stdout=subprocess.DEVNULL, stderr=slave)
+        os.close(slave)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # EIO: the terminal's other side is closed
+                break
+            if not chunk:
+                break
+            seen += chunk
+    finally:
+        os.close(master)
+    assert done.returncode == 0, seen
+    assert b"\rgriv: 0 refits, 0 refits/s, 0%, 0 s left\x1b[K" in seen
+    assert seen.endswith(b"\r\x1b[K")
+    piped = subprocess.run(args, cwd=tmp_path, capture_output=True)
+    assert piped.returncode == 0 and b"refits" not in piped.stderr
+
+
 @pytest.mark.parametrize("source, target, kwargs, message", [
     (CADASTRAL, GNSS[:5], {}, "source points without a target point: PF06"),
     ({"PF01": CADASTRAL["PF01"]}, GNSS[:1], {}, "1 point is too few for the similarity model"),

@@ -1,6 +1,7 @@
 """Add GRIV systems to QGIS: every griv system without an EPSG code (the
-cadastral Cassini-Soldner origins, the Bessel datums) as a QGIS custom CRS
-from griv's WKT, so that QGIS's own reprojection reproduces griv."""
+cadastral Cassini-Soldner origins, the Bessel datums, the user-defined
+systems of a systems file) as a QGIS custom CRS from griv's WKT, so that
+QGIS's own reprojection reproduces griv."""
 from qgis.core import (
     Qgis,
     QgsApplication,
@@ -8,11 +9,12 @@ from qgis.core import (
     QgsProcessingException,
     QgsProcessingOutputNumber,
     QgsProcessingOutputString,
+    QgsProcessingParameterFile,
 )
 
 import griv
 
-from .common import CRS_PREFIX, GrivAlgorithm, numeric_systems, tr
+from .common import CRS_PREFIX, GrivAlgorithm, load_user_systems, numeric_systems, tr
 
 
 # The format a custom CRS keeps its definition in (QGIS 3.22 names it on
@@ -37,7 +39,10 @@ class AddSystems(GrivAlgorithm):
         "by hand or QGIS's ballpark step would be metres off.\n"
         "Running it again adds nothing: a CRS already registered under its name is kept, or "
         "updated when griv's definition changed. The CRSs go to the user's QGIS profile "
-        "(Settings > Custom Projections lists them).",
+        "(Settings > Custom Projections lists them).\n"
+        "Systems file (optional): a JSON file of user-defined systems (griv's --systems; "
+        "Cassini-Soldner origins, transverse Mercator grids), whose systems are registered "
+        "too; empty: the file the GRIV_SYSTEMS variable names, if any.",
         "Registra ogni sistema griv senza codice EPSG (le origini catastali Cassini-Soldner, i "
         "datum di Bessel) come SR personalizzato di QGIS di nome 'GRIV <chiave>: <descrizione>', "
         "dal WKT di griv: un BOUNDCRS con la trasformazione di datum di griv via Roma 1940 come "
@@ -45,9 +50,16 @@ class AddSystems(GrivAlgorithm):
         "0,2 mm, dove uno SR scritto a mano o il passo 'ballpark' di QGIS sbaglierebbero di metri.\n"
         "Rieseguito non aggiunge nulla: uno SR già registrato con il suo nome resta, o è "
         "aggiornato se la definizione di griv è cambiata. Gli SR vanno nel profilo QGIS "
-        "dell'utente (Impostazioni > Proiezioni personalizzate).")
+        "dell'utente (Impostazioni > Proiezioni personalizzate).\n"
+        "File dei sistemi (facoltativo): un file JSON di sistemi definiti dall'utente (--systems "
+        "di griv; origini Cassini-Soldner, reticolati di Gauss), i cui sistemi sono registrati "
+        "anch'essi; vuoto: il file indicato dalla variabile GRIV_SYSTEMS, se c'è.")
 
     def initAlgorithm(self, config=None):  # noqa: N802
+        self.addParameter(QgsProcessingParameterFile(
+            "SYSTEMS_FILE", tr("Systems file (empty: GRIV_SYSTEMS)",
+                               "File dei sistemi (vuoto: GRIV_SYSTEMS)"),
+            extension="json", optional=True))
         self.addOutput(QgsProcessingOutputNumber("ADDED", tr("CRSs added", "SR aggiunti")))
         self.addOutput(QgsProcessingOutputNumber("UPDATED", tr("CRSs updated", "SR aggiornati")))
         self.addOutput(QgsProcessingOutputString(
@@ -59,6 +71,13 @@ class AddSystems(GrivAlgorithm):
         return super().flags() | self.FlagNoThreading
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
+        try:
+            loaded = load_user_systems(self.parameterAsFile(parameters, "SYSTEMS_FILE", context))
+        except ValueError as e:
+            raise QgsProcessingException(str(e))
+        if loaded:
+            feedback.pushInfo(tr(f"user-defined systems from {loaded}",
+                                 f"sistemi definiti dall'utente da {loaded}"))
         registry = QgsApplication.coordinateReferenceSystemRegistry()
         existing = {d.name: d for d in registry.userCrsList()}
         added = updated = 0

@@ -33,6 +33,21 @@ def tr(english, italiano):
     return italiano if italian() else english
 
 
+def load_user_systems(path=None):
+    """Adds the user-defined systems of a systems file to griv's catalogue
+    (griv.load_systems): `path`, else the file GRIV_SYSTEMS names, as the
+    command line takes it; nothing without either. Returns the file loaded,
+    or None; ValueError "FILE:LINE: reason" for a faulty file, which then
+    adds nothing."""
+    path = path or os.environ.get("GRIV_SYSTEMS")
+    if not path:
+        return None
+    if not hasattr(griv, "load_systems"):
+        raise ValueError("this griv module reads no systems files")
+    griv.load_systems(str(path))
+    return path
+
+
 def numeric_systems():
     """griv's systems of numbers (every one but the MGRS references), in the
     catalogue's order."""

@@ -1,7 +1,6 @@
 """Fit control points: griv.fit on two lists of the same points (layers or
 tables, joined by a code field); the fit file, the residuals as a point
 layer and the report as HTML."""
-import html
 import math
 
 from qgis.core import (
@@ -20,6 +19,7 @@ from qgis.core import (
     QgsProcessingParameterField,
     QgsProcessingParameterFileDestination,
     QgsProcessingParameterNumber,
+    QgsProcessingParameterString,
     QgsWkbTypes,
 )
 from qgis.PyQt.QtCore import QVariant
@@ -30,6 +30,7 @@ from .common import (
     GrivAlgorithm,
     crs_of_system,
     from_griv,
+    italian,
     numeric_systems,
     system,
     system_label,
@@ -40,6 +41,7 @@ from .common import (
 
 MODELS = ["rigid", "similarity", "affine", "helmert7"]
 VERTICALS = ["none", "offset", "plane"]
+LANGUAGES = ["en", "it"]
 
 
 def number(value, what, code):
@@ -48,65 +50,6 @@ def number(value, what, code):
     except (TypeError, ValueError):
         raise QgsProcessingException(f"point {code}: {what} {value!r} is not a number")
     return v
-
-
-def report_html(fit, fit_path):
-    """A page of the fit's values: parameters with their sd, sigma0 and
-    redundancy, every point's residuals and leave-one-out residuals."""
-    def f(v, digits=4):
-        return "" if v is None or (isinstance(v, float) and math.isnan(v)) else f"{v:.{digits}f}"
-
-    # Baarda's w-tests and the global test, where the griv module gives them.
-    has_w = bool(fit.residuals) and hasattr(fit.residuals[0], "w")
-    w_head = "<th>w E</th><th>w N</th><th>w H</th><th>outlier</th><th>check</th>" if has_w else ""
-
-    def w_cells(r):
-        if not has_w:
-            return ""
-        w = tuple(r.w) + (math.nan,) * (3 - len(tuple(r.w)))
-        return (f"<td>{f(w[0], 2)}</td><td>{f(w[1], 2)}</td><td>{f(w[2], 2)}</td>"
-                f"<td>{'yes' if getattr(r, 'outlier', False) else ''}</td>"
-                f"<td>{'yes' if getattr(r, 'check', False) else ''}</td>")
-
-    tests = ""
-    for label, name in (("Global test", "global_test"), ("Vertical global test",
-                                                         "vertical_global_test")):
-        t = getattr(fit, name, None)
-        if isinstance(t, dict) and t.get("made"):
-            tests += (f"<p>{label}: statistic {f(t.get('statistic'), 3)}, critical "
-                      f"{f(t.get('critical'), 3)} (a priori sd {f(t.get('apriori'))} m): "
-                      f"{'passed' if t.get('passed') else 'FAILED'}.</p>")
-    if has_w and getattr(fit, "w_critical", None) is not None:
-        tests += f"<p>w-tests: critical value {f(fit.w_critical, 2)}.</p>"
-    rows = "".join(
-        f"<tr><td>{html.escape(p.name)}</td><td>{f(p.value, 6)}</td><td>{f(p.sd, 6)}</td>"
-        f"<td>{html.escape(p.unit)}</td></tr>" for p in fit.parameters.values())
-    points = "".join(
-        f"<tr{' class=flagged' if r.flagged else ''}><td>{html.escape(r.code)}</td>"
-        f"<td>{f(r.de)}</td><td>{f(r.dn)}</td><td>{f(r.dh)}</td>"
-        f"<td>{f(r.loo_de)}</td><td>{f(r.loo_dn)}</td><td>{f(r.loo_dh)}</td>"
-        f"<td>{'yes' if r.flagged else ''}</td>{w_cells(r)}</tr>" for r in fit.residuals)
-    title = html.escape(f"griv fit {fit.source} -> {fit.target}: {fit.model}, vertical {fit.vertical}")
-    return f"""<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>{title}</title>
-<style>body{{font-family:sans-serif}} td,th{{padding:2px 8px;text-align:right}}
-td:first-child{{text-align:left}} tr.flagged{{background:#fdd}}</style></head>
-<body><h1>{title}</h1>
-<p>Fit file: {html.escape(fit_path)}</p>
-<p>sigma0 {f(fit.sigma0)} m (redundancy {fit.redundancy}); vertical sigma0
-{f(fit.vertical_sigma0)} m (redundancy {fit.vertical_redundancy}); tolerance
-{f(fit.tolerance)} m.<br>Horizontal residuals: RMS {f(fit.rms)} m, max {f(fit.max)} m;
-leave-one-out RMS {f(fit.loo_rms)} m, max {f(fit.loo_max)} m. Heights: RMS {f(fit.rms_h)} m,
-max {f(fit.max_h)} m.</p>
-{tests}
-<h2>Parameters</h2>
-<table><tr><th>name</th><th>value</th><th>sd</th><th>unit</th></tr>{rows}</table>
-<h2>Residuals (known minus fitted, m)</h2>
-<table><tr><th>code</th><th>dE</th><th>dN</th><th>dH</th><th>LOO dE</th><th>LOO dN</th>
-<th>LOO dH</th><th>flagged</th>{w_head}</tr>{points}</table>
-<h2>PROJ pipeline</h2><pre>{html.escape(fit.proj_pipeline)}</pre>
-</body></html>
-"""
 
 
 class FitControlPoints(GrivAlgorithm):
@@ -123,10 +66,18 @@ class FitControlPoints(GrivAlgorithm):
         "(geographic targets); vertical: none, offset, plane.\n"
         "Outputs: the fit file (the same bytes as 'griv fit -o', for 'Convert layer' and "
         "'griv convert --fit'), the residuals (known minus fitted, metres, with the leave-one-out "
-        "values and the flag of a point beyond the tolerance) as points at the known target "
+        "values, the flag of a point beyond the tolerance, Baarda's w1, w2, w3 of E, N, H, the "
+        "outlier's and the check point's marks) as points at the known target "
         "positions and, if asked, as arrows from each point along its residual (times the "
-        "arrow scale), and an HTML report of the parameters, sigma0, the statistical tests "
-        "and the residuals.",
+        "arrow scale), and the report of 'griv fit --report' (an HTML page that prints on A4: "
+        "parameters with their sd, sigma0, the global test, Baarda's w-tests, the residuals, "
+        "the correlations and the picture of the residuals), in English or Italian.\n"
+        "Statistics (as 'griv fit'): the a priori sd (m) of a horizontal coordinate (helmert7: "
+        "of a geocentric one) and of a height, for the global test (chi-square at 95 %) and the "
+        "w-tests; empty: the data's own sigma0; the height's empty: the horizontal one "
+        "(--sigma M[,MH]). Alpha: the significance of each w-test (0.001: |w| > 3.29). "
+        "Excluded codes (comma-separated, --exclude): points left out of the fit, kept as check "
+        "points with their residuals against it.",
         "Adatta una correzione della conversione di griv da un sistema di partenza a uno di "
         "arrivo su punti di appoggio noti in entrambi (griv.fit, come 'griv fit'): due layer o "
         "tabelle degli stessi punti uniti da un campo codice. Le coordinate vengono dai campi "
@@ -134,9 +85,18 @@ class FitControlPoints(GrivAlgorithm):
         "campi sono vuoti; le quote (m) da un campo quota.\n"
         "Modelli: rigid, similarity, affine, helmert7; verticale: none, offset, plane.\n"
         "Uscite: il file di fit (gli stessi byte di 'griv fit -o'), i residui (noto meno "
-        "adattato, metri, con i valori leave-one-out e il segnale dei punti oltre la tolleranza) "
+        "adattato, metri, con i valori leave-one-out, il segnale dei punti oltre la tolleranza, i "
+        "test w1, w2, w3 di Baarda su E, N, H e i segni di punto anomalo e di verifica) "
         "come punti nelle posizioni note di arrivo e, a richiesta, come frecce da ogni punto "
-        "lungo il suo residuo (per la scala delle frecce), e un rapporto HTML.")
+        "lungo il suo residuo (per la scala delle frecce), e il rapporto di 'griv fit --report' "
+        "(una pagina HTML stampabile su A4: parametri con il loro s.q.m., sigma0, test globale, "
+        "test w di Baarda, residui, correlazioni e disegno dei residui), in italiano o inglese.\n"
+        "Statistica (come 'griv fit'): lo s.q.m. a priori (m) di una coordinata planimetrica "
+        "(helmert7: geocentrica) e di una quota, per il test globale (chi quadro al 95 %) e i "
+        "test w; vuoto: il sigma0 dei dati; quello della quota vuoto: lo stesso della "
+        "planimetria (--sigma M[,MH]). Alfa: la significatività di ciascun test w (0.001: "
+        "|w| > 3.29). Codici esclusi (separati da virgole, --exclude): punti lasciati fuori dal "
+        "calcolo, tenuti come punti di verifica con i loro residui rispetto ad esso.")
 
     def initAlgorithm(self, config=None):  # noqa: N802
         labels = [tr("From the layer's CRS", "Dallo SR del layer")] + [
@@ -166,6 +126,27 @@ class FitControlPoints(GrivAlgorithm):
             "TOLERANCE", tr("Leave-one-out tolerance, m (empty: 3 sigma0)",
                             "Tolleranza leave-one-out, m (vuoto: 3 sigma0)"),
             QgsProcessingParameterNumber.Double, optional=True, minValue=0.0))
+        self.addParameter(QgsProcessingParameterNumber(
+            "SIGMA", tr("A priori sd of a horizontal coordinate, m (empty: the data's sigma0)",
+                        "s.q.m. a priori di una coordinata planimetrica, m (vuoto: sigma0 dei "
+                        "dati)"),
+            QgsProcessingParameterNumber.Double, optional=True, minValue=0.0))
+        self.addParameter(QgsProcessingParameterNumber(
+            "VERTICAL_SIGMA", tr("A priori sd of a height, m (empty: the horizontal one)",
+                                 "s.q.m. a priori di una quota, m (vuoto: quello planimetrico)"),
+            QgsProcessingParameterNumber.Double, optional=True, minValue=0.0))
+        self.addParameter(QgsProcessingParameterNumber(
+            "ALPHA", tr("Significance of each w-test (0.001: |w| > 3.29)",
+                        "Significatività di ciascun test w (0.001: |w| > 3.29)"),
+            QgsProcessingParameterNumber.Double, defaultValue=0.001, minValue=1e-12,
+            maxValue=0.5))
+        self.addParameter(QgsProcessingParameterString(
+            "EXCLUDE", tr("Codes left out of the fit, comma-separated (check points)",
+                          "Codici esclusi dal calcolo, separati da virgole (punti di verifica)"),
+            optional=True))
+        self.addParameter(QgsProcessingParameterEnum(
+            "LANGUAGE", tr("Language of the report", "Lingua del rapporto"),
+            ["English", "Italiano"], defaultValue=1 if italian() else 0))
         self.addParameter(QgsProcessingParameterFileDestination(
             "FIT_FILE", tr("Fit file", "File di fit"), "JSON (*.json)"))
         self.addParameter(QgsProcessingParameterFeatureSink(
@@ -227,6 +208,12 @@ class FitControlPoints(GrivAlgorithm):
         for n in ("de", "dn", "dh", "residual", "loo_de", "loo_dn", "loo_dh", "loo_residual"):
             fields.append(QgsField(n, QVariant.Double))
         fields.append(QgsField("flagged", QVariant.Bool))
+        # Baarda's w of E, N, H (helmert7: X, Y, Z), the outlier's and the
+        # check point's marks.
+        for n in ("w1", "w2", "w3"):
+            fields.append(QgsField(n, QVariant.Double))
+        fields.append(QgsField("outlier", QVariant.Bool))
+        fields.append(QgsField("check", QVariant.Bool))
         return fields
 
     @staticmethod
@@ -236,17 +223,32 @@ class FitControlPoints(GrivAlgorithm):
 
         return [r.code, num(r.de), num(r.dn), num(r.dh), num(math.hypot(r.de, r.dn)),
                 num(r.loo_de), num(r.loo_dn), num(r.loo_dh),
-                num(math.hypot(r.loo_de, r.loo_dn)), bool(r.flagged)]
+                num(math.hypot(r.loo_de, r.loo_dn)), bool(r.flagged),
+                *(num(w) for w in r.w), bool(r.outlier), bool(r.check)]
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
         src_key, src_rows, _ = self._points(parameters, context, "SOURCE")
         dst_key, dst_rows, known = self._points(parameters, context, "TARGET")
         model = MODELS[self.parameterAsEnum(parameters, "MODEL", context)]
         vertical = VERTICALS[self.parameterAsEnum(parameters, "VERTICAL", context)]
-        tolerance = (self.parameterAsDouble(parameters, "TOLERANCE", context)
-                     if parameters.get("TOLERANCE") not in (None, "") else None)
+        def optional(name):
+            return (self.parameterAsDouble(parameters, name, context)
+                    if parameters.get(name) not in (None, "") else None)
+
+        tolerance = optional("TOLERANCE")
+        # As griv fit --sigma M[,MH]: the height's a priori sd is the
+        # horizontal one unless given; zero is "from the data".
+        sigma = optional("SIGMA") or None
+        vertical_sigma = optional("VERTICAL_SIGMA") or sigma
+        alpha = self.parameterAsDouble(parameters, "ALPHA", context)
+        exclude = [c.strip() for c in
+                   (self.parameterAsString(parameters, "EXCLUDE", context) or "").split(",")
+                   if c.strip()]
+        lang = LANGUAGES[self.parameterAsEnum(parameters, "LANGUAGE", context)]
         try:
-            fit = griv.fit(src_key, dst_key, src_rows, dst_rows, model, vertical, tolerance)
+            fit = griv.fit(src_key, dst_key, src_rows, dst_rows, model, vertical, tolerance,
+                           sigma=sigma, vertical_sigma=vertical_sigma, alpha=alpha,
+                           exclude=exclude)
         except ValueError as e:
             raise QgsProcessingException(str(e))
         feedback.pushInfo(tr(
@@ -257,7 +259,18 @@ class FitControlPoints(GrivAlgorithm):
             f"{fit.loo_rms:.4f} m"))
         for p in fit.parameters.values():
             feedback.pushInfo(f"  {p.name} = {p.value:.6f} +- {p.sd:.6f} {p.unit}")
+        test = fit.global_test
+        if test.get("made"):
+            feedback.pushInfo(tr(
+                f"Global test: {test['statistic']:.2f} against {test['critical']:.2f}: "
+                f"{'passed' if test['passed'] else 'failed'}",
+                f"Test globale: {test['statistic']:.2f} contro {test['critical']:.2f}: "
+                f"{'superato' if test['passed'] else 'non superato'}"))
         for r in fit.residuals:
+            if r.outlier:
+                feedback.pushWarning(tr(
+                    f"point {r.code}: w-test beyond {fit.w_critical:.2f} (outlier)",
+                    f"punto {r.code}: test w oltre {fit.w_critical:.2f} (anomalo)"))
             if r.flagged:
                 feedback.pushWarning(tr(
                     f"point {r.code}: leave-one-out residual beyond {fit.tolerance:.4f} m",
@@ -300,7 +313,7 @@ class FitControlPoints(GrivAlgorithm):
                 result["ARROWS"] = dest
         report = self.parameterAsFileOutput(parameters, "REPORT", context)
         if report:
-            with open(report, "w", encoding="utf-8") as out:
-                out.write(report_html(fit, fit_path))
+            with open(report, "wb") as out:
+                out.write(fit.report(lang, "html").encode("utf-8"))
             result["REPORT"] = report
         return result

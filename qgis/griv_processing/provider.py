@@ -3,11 +3,11 @@ griv:convertlayer, griv:convertpointtable, griv:fitcontrolpoints and
 griv:addsystems."""
 import os
 
-from qgis.core import QgsProcessingProvider
+from qgis.core import Qgis, QgsMessageLog, QgsProcessingProvider
 
 import griv
 
-from .common import tr
+from .common import load_user_systems, tr
 
 
 class GrivProvider(QgsProcessingProvider):
@@ -31,6 +31,11 @@ class GrivProvider(QgsProcessingProvider):
         from .convert_layer import ConvertLayer
         from .convert_table import ConvertPointTable
 
+        # The user-defined systems of GRIV_SYSTEMS join the algorithms' lists.
+        try:
+            load_user_systems()
+        except ValueError as e:
+            QgsMessageLog.logMessage(str(e), "GRIV", Qgis.Warning)
         algorithms = [ConvertLayer(), ConvertPointTable(), AddSystems()]
         if hasattr(griv, "fit"):
             from .fit_points import FitControlPoints

@@ -255,7 +255,7 @@ def registered(qgis):
     return first
 
 
-def reproject(qgis, tmp_path, crs, target, gis_points):
+def reproject(qgis, tmp_path, crs, target, gis_points, **env):
     """QGIS's own reprojection of points (GIS order) from a CRS to another:
     assigned to a GeoPackage without a CRS, then native:reprojectlayer."""
     src = tmp_path / "lattice.gpkg"
@@ -270,9 +270,9 @@ def reproject(qgis, tmp_path, crs, target, gis_points):
     ds = None
     assigned, out = tmp_path / "assigned.gpkg", tmp_path / "out.gpkg"
     qgis("run", "native:assignprojection", "--", f"INPUT={src}", f"CRS={crs}",
-         f"OUTPUT={assigned}")
+         f"OUTPUT={assigned}", **env)
     qgis("run", "native:reprojectlayer", "--", f"INPUT={assigned}", f"TARGET_CRS={target}",
-         f"OUTPUT={out}")
+         f"OUTPUT={out}", **env)
     layer = Layer(out)
     return np.array([f.GetGeometryRef().GetPoint_2D() for f in layer])
 
@@ -398,7 +398,8 @@ def test_fit_control_points_writes_griv_fits_file_residuals_and_report(qgis, tmp
     cli = tmp_path / "cli.json"
     subprocess.run([GRIV_EXE, "fit", "--from", "cat-siena", "--to", "rdn2008-utm32",
                     "--model", "similarity", "--vertical", "offset", str(tmp_path / "src.txt"),
-                    str(tmp_path / "dst.txt"), "-o", str(cli)], check=True, capture_output=True)
+                    str(tmp_path / "dst.txt"), "-o", str(cli), "--lang", "en", "--report",
+                    str(tmp_path / "cli.html")], check=True, capture_output=True)
     fit_file, report, residuals = tmp_path / "q.json", tmp_path / "q.html", tmp_path / "res.gpkg"
     result, p = qgis.algorithm(
         "fitcontrolpoints",
@@ -407,7 +408,7 @@ def test_fit_control_points_writes_griv_fits_file_residuals_and_report(qgis, tmp
         TARGET_POINTS=paths["dst"], TARGET_SYSTEM=index("rdn2008-utm32") + 1, TARGET_CODE="code",
         TARGET_C1="first", TARGET_C2="second", TARGET_H="height",
         MODEL=1, VERTICAL=1, FIT_FILE=fit_file, REPORT=report, RESIDUALS=residuals,
-        ARROWS=tmp_path / "arrows.gpkg", ARROW_SCALE=500)
+        ARROWS=tmp_path / "arrows.gpkg", ARROW_SCALE=500, LANGUAGE=0)
     assert fit_file.read_bytes() == cli.read_bytes()
     fit = json.loads(cli.read_text())
     layer = Layer(str(residuals))
@@ -436,8 +437,8 @@ def test_fit_control_points_writes_griv_fits_file_residuals_and_report(qgis, tmp
         (x0, y0), (x1, y1) = f.GetGeometryRef().GetPoints()
         assert abs(x1 - x0 - 500 * f.GetField("de")) < 1e-6
         assert abs(y1 - y0 - 500 * f.GetField("dn")) < 1e-6
-    text = report.read_text()
-    assert "<table>" in text and "cat-siena -&gt; rdn2008-utm32" in text
+    # The report is griv fit's own page, byte for byte.
+    assert report.read_bytes() == (tmp_path / "cli.html").read_bytes()
     assert result["results"]["SIGMA0"] > 0 and fit
 
     # The fit file corrects Convert layer's conversion as griv convert --fit
@@ -467,6 +468,54 @@ def test_fit_control_points_writes_griv_fits_file_residuals_and_report(qgis, tmp
         x, y, z = f.GetGeometryRef().GetPoint()
         assert abs(x - float(r["rdn2008-utm32_e"])) < 1e-3 and abs(y - float(r["rdn2008-utm32_n"])) < 1e-3
         assert abs(z - float(r["rdn2008-utm32_h"])) < 1e-3
+
+
+@pytest.mark.parametrize("params, options", [
+    ({"SIGMA": 0.02, "VERTICAL_SIGMA": 0.03, "ALPHA": 0.01, "EXCLUDE": "T3, T5", "LANGUAGE": 1},
+     ["--sigma", "0.02,0.03", "--alpha", "0.01", "--exclude", "T3,T5", "--lang", "it"]),
+    ({"SIGMA": 0.015, "MODEL": 0, "VERTICAL": 2, "LANGUAGE": 0},
+     ["--sigma", "0.015", "--model", "rigid", "--vertical", "plane", "--lang", "en"]),
+    ({"ALPHA": 0.05, "EXCLUDE": "T0", "MODEL": 2, "LANGUAGE": 1},
+     ["--alpha", "0.05", "--exclude", "T0", "--model", "affine", "--lang", "it"]),
+])
+def test_fit_control_points_takes_griv_fits_statistics_options(qgis, tmp_path, params, options):
+    """The a priori sds, alpha, the excluded codes and the report's language
+    give the fit file and the report of griv fit with the same options."""
+    control_lists(tmp_path)
+    for option, default in (("--model", "similarity"), ("--vertical", "offset")):
+        if option not in options:
+            options = [option, default] + options
+    subprocess.run([GRIV_EXE, "fit", "--from", "cat-siena", "--to", "rdn2008-utm32", *options,
+                    str(tmp_path / "src.txt"), str(tmp_path / "dst.txt"), "-o",
+                    str(tmp_path / "cli.json"), "--report", str(tmp_path / "cli.html")],
+                   check=True, capture_output=True)
+    layers = {}
+    for side in ("SOURCE", "TARGET"):
+        name = "src" if side == "SOURCE" else "dst"
+        layers.update({f"{side}_POINTS": tmp_path / f"{name}.csv", f"{side}_CODE": "code",
+                       f"{side}_C1": "first", f"{side}_C2": "second", f"{side}_H": "height"})
+    base = dict(layers, SOURCE_SYSTEM=index("cat-siena") + 1,
+                TARGET_SYSTEM=index("rdn2008-utm32") + 1, MODEL=1, VERTICAL=1,
+                FIT_FILE=tmp_path / "q.json", REPORT=tmp_path / "q.html")
+    qgis.algorithm("fitcontrolpoints", **{**base, **params},
+                   RESIDUALS=tmp_path / "res.gpkg")
+    assert (tmp_path / "q.json").read_bytes() == (tmp_path / "cli.json").read_bytes()
+    assert (tmp_path / "q.html").read_bytes() == (tmp_path / "cli.html").read_bytes()
+    fit = json.loads((tmp_path / "q.json").read_text())
+    checks = sorted(c.strip() for c in params.get("EXCLUDE", "").split(",") if c.strip())
+    assert sorted(p["code"] for p in fit["points"] if p["check"]) == checks
+    # The residual layer carries each point's w-tests and marks as the fit file does.
+    points = {p["code"]: p for p in fit["points"]}
+    layer = Layer(str(tmp_path / "res.gpkg"))
+    assert layer.GetFeatureCount() == 8
+    for f in layer:
+        p = points[f.GetField("code")]
+        assert (bool(f.GetField("check")), bool(f.GetField("outlier"))) == (p["check"], p["outlier"])
+        for name, w in zip(("w1", "w2", "w3"), p["w"]):
+            assert (f.GetField(name) is None) if w is None else abs(f.GetField(name) - w) < 1e-12
+    # A code to leave out that no point has: the library's own message.
+    _, p = qgis.algorithm("fitcontrolpoints", check=False, **{**base, **params, "EXCLUDE": "T9"})
+    assert p.returncode != 0 and "no control point T9 to leave out of the fit" in p.stdout + p.stderr
 
 
 def test_convert_layer_through_an_ntv2_grid(qgis, tmp_path):
@@ -710,3 +759,63 @@ def test_add_systems_puts_right_a_stale_definition(qgis, tmp_path):
     again = add()
     assert (again["ADDED"], again["UPDATED"]) == (0, 0)
     assert again["CRS"] == first["CRS"]
+
+
+# A cadastral origin of a user's own (Poggibonsi, on the Genova datum, its
+# longitude counted from Genova), as a systems file gives it.
+USER_SYSTEMS = """{"systems": [
+  {"key": "cat-poggibonsi", "name": "Cassini-Soldner, origine Poggibonsi (utente)",
+   "projection": "cassini-soldner", "datum": "bessel-genova",
+   "latitude": "43 28 12.500", "longitude": "2 15 30.250", "meridian": "genova"}
+]}
+"""
+
+
+@pytest.mark.skipif(not hasattr(griv, "load_systems"), reason="griv reads no systems files")
+def test_add_systems_registers_the_user_systems_of_a_systems_file(qgis, tmp_path):
+    # A profile of its own: the file given as a parameter adds its system to
+    # the twelve; GRIV_SYSTEMS in the environment does the same and finds it
+    # there; QGIS's reprojection from it agrees with griv's within 0.2 mm; a
+    # faulty file stops the run with griv's "FILE:LINE: reason".
+    home = tmp_path / "home"
+    (home / "run").mkdir(parents=True, mode=0o700)
+    env = {"HOME": str(home), "XDG_RUNTIME_DIR": str(home / "run")}
+    qgis("plugins", "enable", "griv_processing", **env)
+    systems_file = tmp_path / "sistemi.json"
+    systems_file.write_text(USER_SYSTEMS)
+
+    def add(*params, check=True, **more):
+        p = qgis("--json", "run", "griv:addsystems", "--", *params, check=check, **env, **more)
+        return (json.loads(p.stdout[p.stdout.index("{"):])["results"] if p.returncode == 0
+                else None), p
+
+    first, _ = add(f"SYSTEMS_FILE={systems_file}")
+    assert (first["ADDED"], first["UPDATED"]) == (13, 0)
+    crs = dict(item.split("=") for item in first["CRS"].split(","))
+    assert "cat-poggibonsi" in crs and len(crs) == 13
+    again, _ = add(GRIV_SYSTEMS=str(systems_file))
+    assert (again["ADDED"], again["UPDATED"]) == (0, 0)
+    assert dict(item.split("=") for item in again["CRS"].split(",")) == crs
+    plain, _ = add()
+    assert "cat-poggibonsi" not in plain["CRS"] and (plain["ADDED"], plain["UPDATED"]) == (0, 0)
+    # GRIV_SYSTEMS also puts the system in the other algorithms' lists.
+    assert "cat-poggibonsi - Cassini-Soldner, origine Poggibonsi" in qgis(
+        "help", "griv:convertlayer", GRIV_SYSTEMS=str(systems_file), **env).stdout
+
+    griv.load_systems(str(systems_file))
+    try:
+        xs, ys = np.meshgrid(np.linspace(-20000, 20000, 5), np.linspace(-20000, 20000, 5))
+        X, Y = xs.ravel() + 0.3125, ys.ravel() - 0.6875
+        got = reproject(qgis, tmp_path, crs["cat-poggibonsi"], "EPSG:6707", zip(Y, X), **env)
+        e, n, _ = griv.convert("cat-poggibonsi", "rdn2008-utm32", X, Y)
+    finally:
+        empty = tmp_path / "none.json"
+        empty.write_text('{"systems": []}')
+        griv.load_systems(str(empty))
+    worst = float(np.max(np.hypot(got[:, 0] - e, got[:, 1] - n)))
+    assert worst <= 2e-4, worst
+
+    bad = tmp_path / "rotto.json"
+    bad.write_text(USER_SYSTEMS.replace('"latitude": "43 28 12.500"', '"latitude": "north"'))
+    failed, p = add(f"SYSTEMS_FILE={bad}", check=False)
+    assert failed is None and f"{bad}:" in p.stdout + p.stderr

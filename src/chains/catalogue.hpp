@@ -59,15 +59,19 @@ struct DatumRow {
     // by Roma 1940's Monte Mario (the convention of the areas and of the
     // PROJ definitions).
     bool fromGreenwich = false;
+    // The name of that origin meridian (the WKT's prime meridian); empty
+    // for a datum counted from Greenwich.
+    std::string_view meridian = {};
 };
 
 inline constexpr DatumRow DATUMS[DATUM_COUNT] = {
-    {"roma40", HAYFORD, 0.0, ED5_GW_RM4, RM4_ED5_GW},
+    {"roma40", HAYFORD, 0.0, ED5_GW_RM4, RM4_ED5_GW, false, "Roma Monte Mario"},
     {"ed50", HAYFORD, 122710.933, ED5_GW_RM4, RM4_ED5_GW, true},
     {"wgs84", WGS84_ELL, 122707.658, W84_GW_RM4, RM4_W84_GW, true},
-    {"bessel-genova", BESSEL, 33151.131, BES_GE_RM4, RM4_BES_GE},
-    {"bessel-roma", BESSEL, 0.0, BES_RS_RM4, RM4_BES_RS},
-    {"bessel-castanea", BESSEL, -30406.155, BES_CA_RM4, RM4_BES_CA},
+    {"bessel-genova", BESSEL, 33151.131, BES_GE_RM4, RM4_BES_GE, false, "Genova"},
+    {"bessel-roma", BESSEL, 0.0, BES_RS_RM4, RM4_BES_RS, false, "Roma Monte Mario"},
+    {"bessel-castanea", BESSEL, -30406.155, BES_CA_RM4, RM4_BES_CA, false,
+     "Castanea delle Furie"},
     // Both realise the same geocentric frame as the program's WGS84 (EPSG's
     // null transformations 6711 and 1149, stated 1 m): WGS84's shift set on
     // the GRS80 ellipsoid.

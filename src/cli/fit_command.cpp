@@ -20,8 +20,7 @@
 #include <vector>
 
 #include "cli/command_errors.hpp"
-#include "cli/fit_pictures.hpp"
-#include "cli/fit_report.hpp"
+#include "cli/progress.hpp"
 #include "gis/gis.hpp"
 #include "intake/cxf.hpp"
 #include "intake/table.hpp"
@@ -224,9 +223,9 @@ int fit_lists(const FitOptions& o) {
     settings.tolerance = o.tolerance;
     parse_sigma(o.sigma, settings.sigma, settings.vertical_sigma);
     settings.alpha = o.alpha;
-    const Language lang = (o.lang.empty() ? report_language() : o.lang) == "it"
-                              ? Language::Italian
-                              : Language::English;
+    const ReportLanguage lang = (o.lang.empty() ? report_language() : o.lang) == "it"
+                                    ? ReportLanguage::Italian
+                                    : ReportLanguage::English;
     std::vector<ControlPoint> a, b;
     if (bad == 0) join(o, src, dst, a, b, bad);
     if (bad > 0) {
@@ -234,29 +233,25 @@ int fit_lists(const FitOptions& o) {
         return 1;
     }
     settings.check = o.exclude;
-    // Leave-one-out refits of many points take a while: their count on a terminal.
-    const bool terminal = ::isatty(2) != 0;
-    bool shown = false;
-    if (terminal && a.size() >= 1000)
-        settings.progress = [&](std::size_t done, std::size_t total) {
-            std::fprintf(stderr, "\rgriv fit: leave-one-out %zu / %zu", done, total);
-            shown = true;
-        };
+    // Leave-one-out refits of many points take a while: griv convert's
+    // progress line on a terminal.
+    Progress progress(::isatty(2) != 0 && a.size() >= 1000, "refits");
+    settings.progress = [&](std::size_t done, std::size_t total) { progress.count(done, total); };
     FitResult f;
     try {
         f = fit(from, to, a, b, *model, *vertical, settings);
     } catch (const Error& e) {
-        if (shown) std::fputs("\r\033[K", stderr);
+        progress.clear();
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    if (shown) std::fputs("\r\033[K", stderr);
+    progress.clear();
     // The files first: a report on the terminal promises they are there.
     if (!o.output.empty()) write_atomically(o.output, to_json(f));
-    if (!o.residuals.empty()) write_atomically(o.residuals, residuals_geojson(f));
-    if (!o.plot.empty()) write_atomically(o.plot, residuals_svg(f));
-    if (!o.report.empty()) write_atomically(o.report, report_html(f, lang, residuals_svg(f)));
-    const std::string text = report_text(f, lang);
+    if (!o.residuals.empty()) write_atomically(o.residuals, fit_residuals_geojson(f));
+    if (!o.plot.empty()) write_atomically(o.plot, fit_residuals_svg(f, lang));
+    if (!o.report.empty()) write_atomically(o.report, fit_report_html(f, lang));
+    const std::string text = fit_report_text(f, lang);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         throw FileError{std::string("cannot write standard output: ") + std::strerror(errno)};
     return 0;

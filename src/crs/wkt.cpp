@@ -4,8 +4,10 @@
 #include <proj_experimental.h>  // proj_crs_promote_to_3D
 
 #include <memory>
+#include <utility>
 #include <string_view>
 
+#include "chains/catalogue.hpp"
 #include "chains/proj_definition.hpp"
 
 namespace griv {
@@ -64,14 +66,20 @@ std::string without_usage(std::string w) {
     return w;
 }
 
-// PROJ names the datum of a CRS string, and its geographic CRS, "unknown":
-// both take the datum's key here.
+// PROJ names the datum of a CRS string, its geographic CRS and a prime
+// meridian other than Greenwich "unknown": the datum and the geographic CRS
+// take the datum's key here, the meridian the name the catalogue gives it.
 std::string datum_named(std::string w, std::string_view datum) {
-    for (std::string_view tag : {"GEOGCRS[\"unknown\"", "DATUM[\"unknown\""}) {
+    std::string_view meridian;
+    for (const DatumRow& d : DATUMS)
+        if (d.key == datum) meridian = d.meridian;
+    for (const auto& [tag, name] : {std::pair<std::string_view, std::string_view>{"GEOGCRS[\"unknown\"", datum},
+                                    {"DATUM[\"unknown\"", datum},
+                                    {"PRIMEM[\"unknown\"", meridian}}) {
         const std::size_t at = w.find(tag);
-        if (at == std::string::npos) continue;
-        const std::size_t name = at + tag.size() - 9;  // the quoted "unknown"
-        w.replace(name, 9, quoted(datum));
+        if (at == std::string::npos || name.empty()) continue;
+        const std::size_t quoted_at = at + tag.size() - 9;  // the quoted "unknown"
+        w.replace(quoted_at, 9, quoted(name));
     }
     return w;
 }

@@ -189,34 +189,59 @@ TEST(GisOutput, AGeoPackageConvertedInPlaceKeepsItsOtherTablesAndIds) {
 }
 
 // The datum each system's WKT names (griv systems --wkt): the datums of the
-// catalogue, never an "unknown" one.
-TEST(GisOutput, TheWktOfEverySystemNamesItsDatum) {
+// catalogue, never an "unknown" one; and the prime meridian its longitudes
+// count from, by the name the catalogue gives it, at its longitude east of
+// Greenwich (degrees, as PROJ writes it).
+TEST(GisOutput, TheWktOfEverySystemNamesItsDatumAndPrimeMeridian) {
     TempDir dir;
-    const std::map<std::string, std::string> datum = {
-        {"roma40", "roma40"},           {"roma40-mm", "roma40"},
-        {"ed50", "ed50"},               {"wgs84", "wgs84"},
-        {"bessel-genova", "bessel-genova"}, {"bessel-roma", "bessel-roma"},
-        {"bessel-castanea", "bessel-castanea"}, {"gb-west", "roma40"},
-        {"gb-east", "roma40"},          {"utm32-ed50", "ed50"},
-        {"utm33-ed50", "ed50"},         {"utm32-wgs84", "wgs84"},
-        {"cat-siena", "bessel-genova"}, {"cat-elba", "bessel-genova"},
-        {"cat-genova", "bessel-genova"}, {"cat-gorgona", "bessel-genova"},
-        {"cat-montecristo", "bessel-genova"}, {"cat-capraia", "bessel-genova"},
-        {"cat-ocre", "bessel-roma"},    {"cat-roma", "bessel-roma"},
-        {"cat-v-palombo", "bessel-castanea"}, {"rdn2008", "rdn2008"},
-        {"rdn2008-utm32", "rdn2008"},
+    struct Names {
+        const char *datum, *meridian, *longitude;
     };
-    for (const auto& [key, name] : datum) {
+    const char* const gw = "Greenwich";
+    const std::map<std::string, Names> expected = {
+        {"roma40", {"roma40", gw, "0"}},
+        {"roma40-mm", {"roma40", "Roma Monte Mario", "12.452333333333"}},
+        {"ed50", {"ed50", gw, "0"}},
+        {"wgs84", {"wgs84", gw, "0"}},
+        {"bessel-genova", {"bessel-genova", "Genova", "8.921463611111"}},
+        {"bessel-roma", {"bessel-roma", "Roma Monte Mario", "12.452333333333"}},
+        {"bessel-castanea", {"bessel-castanea", "Castanea delle Furie", "15.520709722222"}},
+        {"gb-west", {"roma40", gw, "0"}},
+        {"gb-east", {"roma40", gw, "0"}},
+        {"utm32-ed50", {"ed50", gw, "0"}},
+        {"utm33-ed50", {"ed50", gw, "0"}},
+        {"utm32-wgs84", {"wgs84", gw, "0"}},
+        {"cat-siena", {"bessel-genova", gw, "0"}},
+        {"cat-elba", {"bessel-genova", gw, "0"}},
+        {"cat-genova", {"bessel-genova", gw, "0"}},
+        {"cat-gorgona", {"bessel-genova", gw, "0"}},
+        {"cat-montecristo", {"bessel-genova", gw, "0"}},
+        {"cat-capraia", {"bessel-genova", gw, "0"}},
+        {"cat-ocre", {"bessel-roma", gw, "0"}},
+        {"cat-roma", {"bessel-roma", gw, "0"}},
+        {"cat-v-palombo", {"bessel-castanea", gw, "0"}},
+        {"rdn2008", {"rdn2008", gw, "0"}},
+        {"rdn2008-utm32", {"rdn2008", gw, "0"}},
+    };
+    const auto all = [](const std::string& text, const std::regex& re) {
+        std::vector<std::pair<std::string, std::string>> found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+            found.emplace_back((*it)[1], it->size() > 2 ? (*it)[2].str() : std::string());
+        return found;
+    };
+    for (const auto& [key, want] : expected) {
         const Outcome r = griv(dir, {"systems", "--wkt", key});
         if (r.status != 0) GTEST_SKIP() << "griv built without PROJ: " << r.err;
-        const std::regex d("DATUM\\[\"([^\"]*)\"");
-        std::vector<std::string> names;
-        for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), d); it != std::sregex_iterator(); ++it)
-            names.push_back((*it)[1]);
-        // The system's own datum first; the WGS 84 it is bound to after it.
-        ASSERT_FALSE(names.empty()) << key;
-        EXPECT_EQ(names[0], name) << key;
-        for (const std::string& n : names) EXPECT_NE(n, "unknown") << key << ": " << r.out;
+        const auto datums = all(r.out, std::regex("DATUM\\[\"([^\"]*)\""));
+        const auto meridians = all(r.out, std::regex("PRIMEM\\[\"([^\"]*)\",([^,\\]]*)"));
+        // The system's own datum and meridian first; the WGS 84 it is bound to after them.
+        ASSERT_FALSE(datums.empty()) << key;
+        ASSERT_EQ(meridians.size(), 2u) << key << ": " << r.out;
+        EXPECT_EQ(datums[0].first, want.datum) << key;
+        EXPECT_EQ(meridians[0], std::make_pair(std::string(want.meridian), std::string(want.longitude)))
+            << key;
+        EXPECT_EQ(meridians[1], std::make_pair(std::string(gw), std::string("0"))) << key;
+        for (const auto& n : datums) EXPECT_NE(n.first, "unknown") << key << ": " << r.out;
         EXPECT_TRUE(has(r.out, "World Geodetic System 1984")) << key;
     }
 }

@@ -271,15 +271,30 @@ TEST(FitCommand, OneListCodesAreLeftOutCheckPointsKeptAndTheReportHandedIn) {
     ASSERT_EQ(r.status, 0) << r.err;
     // After the intake's note on the columns it took.
     EXPECT_THAT(r.err, EndsWith("\ncad.csv:8:1: code PF09 has no point in gnss.csv: left out\n"));
-    EXPECT_THAT(r.out, HasSubstr("modello rigid, quota offset, 5 punti + 1 verifica"));
+    EXPECT_THAT(r.out, HasSubstr("modello rototraslazione (rigid), modello in quota traslazione "
+                                 "(offset), 5 punti + 1 verifica"));
     EXPECT_THAT(r.out, HasSubstr("test globale: sigma0^2 r / sigma^2 = "));
     EXPECT_THAT(r.out, HasSubstr("a priori 0.0100 m: superato"));
     EXPECT_THAT(r.out, HasSubstr("test w (Baarda): alpha 0.001, |w| > 3.29"));
     EXPECT_THAT(r.out, HasSubstr("rotazione: antioraria, da est verso nord"));
+    // Italian throughout: the tables' headings, the parameters' names, the
+    // tolerance, the picture's title and legends; none of the English left.
+    for (const char* part : {"\nparametri   unità ", "\nrotazione   arcsec ", "\ntolleranza ",
+                             "\ncodice ", "\ne.q.m. ", "\nbaricentro E ", "test globale in quota: "})
+        EXPECT_THAT(r.out, HasSubstr(part)) << part;
     const std::string html = dir.file("fit.html");
     for (const char* part : {"<html lang=\"it\">", "@media print", "<svg", ">PF03</text>",
-                             "class=\"check\"", "superato", "correlazioni"})
+                             "class=\"check\"", "superato", "correlazioni", "<h2>parametri</h2>",
+                             "<td>rotazione</td>", ">Residui, noto meno calcolato: cat-siena",
+                             "rototraslazione + traslazione in quota, 6 punti</text>",
+                             ">residuo 0.0", "(frecce x", "rosso: segnalato (leave-one-out oltre ",
+                             "barre verdi: residuo in quota dH"})
         EXPECT_THAT(html, HasSubstr(part)) << part;
+    for (const std::string& text : {r.out, html})
+        for (const char* english : {"parameter", "rotation", "tolerance", "centroid", "code",
+                                    "Residuals", "flagged", "arrows", "green bars", "points",
+                                    "vertical", "FLAGGED", " sd"})
+            EXPECT_THAT(text, Not(HasSubstr(english))) << english;
     // The JSON: the check point against the fit of the others, its w not made.
     int status = 0;
     const std::string out = griv_test::command_output(
@@ -293,7 +308,7 @@ TEST(FitCommand, OneListCodesAreLeftOutCheckPointsKeptAndTheReportHandedIn) {
     // English from the locale, or asked for.
     for (const auto& [env, lang, want] :
          std::vector<std::tuple<const char*, const char*, const char*>>{
-             {"it_IT.UTF-8", "", "modello rigid"}, {"it_IT.UTF-8", "en", "model rigid"},
+             {"it_IT.UTF-8", "", "modello rototraslazione"}, {"it_IT.UTF-8", "en", "model rigid"},
              {"C", "", "model rigid"}}) {
         ::setenv("LANG", env, 1);
         ::unsetenv("LC_ALL");

@@ -1,4 +1,6 @@
-#include "cli/fit_pictures.hpp"
+// The residuals of a fit for the eye (griv/fit.hpp): GeoJSON for a GIS and
+// an SVG picture, its labels in English or Italian.
+#include "griv/fit.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +10,7 @@
 
 #include "griv/griv.hpp"
 
-namespace griv::cli {
+namespace griv {
 namespace {
 
 std::string number(double v, int decimals = 6) {  // '.' whatever the C locale
@@ -40,9 +42,31 @@ double round_down_125(double v) {
     return p;
 }
 
+// The picture's labels, English then Italian.
+struct Labels {
+    const char *title, *points, *flagged, *residual, *arrows, *red, *green;
+    const char *rigid, *similarity, *affine, *helmert7, *offset, *plane;
+};
+
+constexpr Labels EN = {"Residuals, known minus fitted", "points", "flagged", "residual", "arrows",
+                       "red: flagged (leave-one-out above",
+                       "green bars: height residual dH, up positive (arrows' scale)",
+                       "rigid", "similarity", "affine", "helmert7", "offset", "plane"};
+constexpr Labels IT = {"Residui, noto meno calcolato", "punti", "segnalato", "residuo", "frecce",
+                       "rosso: segnalato (leave-one-out oltre",
+                       "barre verdi: residuo in quota dH, positivo verso l'alto (scala delle "
+                       "frecce)",
+                       "rototraslazione", "similitudine", "affine", "Helmert a 7 parametri",
+                       "traslazione in quota", "piano in quota"};
+
+std::string label_of(const Labels& l, FitModel m) {
+    return m == FitModel::Rigid ? l.rigid : m == FitModel::Similarity ? l.similarity
+                                        : m == FitModel::Affine ? l.affine : l.helmert7;
+}
+
 }  // namespace
 
-std::string residuals_geojson(const FitResult& f) {
+std::string fit_residuals_geojson(const FitResult& f) {
     const SystemId wgs84 = *find_system("wgs84");
     std::string j = "{\"type\": \"FeatureCollection\", \"features\": [";
     for (std::size_t i = 0; i < f.points.size(); ++i) {
@@ -69,7 +93,8 @@ std::string residuals_geojson(const FitResult& f) {
     return j;
 }
 
-std::string residuals_svg(const FitResult& f) {
+std::string fit_residuals_svg(const FitResult& f, ReportLanguage lang) {
+    const Labels& t = lang == ReportLanguage::Italian ? IT : EN;
     constexpr double W = 800, H = 640, M = 70;  // picture and margin, px
     double e0 = INFINITY, e1 = -INFINITY, n0 = INFINITY, n1 = -INFINITY, rmax = 0;
     for (const PointResidual& p : f.points) {
@@ -104,15 +129,15 @@ std::string residuals_svg(const FitResult& f) {
                   W, H, W, H);
     s += b;
     std::snprintf(b, sizeof b,
-                  "<text x=\"16\" y=\"22\" font-size=\"14\">Residuals, known minus fitted: %s -> "
-                  "%s, %s%s, %zu points</text>\n",
-                  std::string(info(f.correction.from).key).c_str(),
+                  "<text x=\"16\" y=\"22\" font-size=\"14\">%s: %s -> %s, %s%s, %zu %s</text>\n",
+                  t.title, std::string(info(f.correction.from).key).c_str(),
                   std::string(info(f.correction.to).key).c_str(),
-                  std::string(model_name(f.correction.model)).c_str(),
-                  f.correction.vertical != VerticalModel::None
-                      ? (" + " + std::string(model_name(f.correction.vertical))).c_str()
-                      : "",
-                  f.points.size());
+                  label_of(t, f.correction.model).c_str(),
+                  f.correction.vertical == VerticalModel::None ? ""
+                  : f.correction.vertical == VerticalModel::Offset
+                      ? (std::string(" + ") + t.offset).c_str()
+                      : (std::string(" + ") + t.plane).c_str(),
+                  f.points.size(), t.points);
     s += b;
     // The fit's plane coordinates: grid lines at a round spacing, labelled
     // along the bottom (E) and the left (N).
@@ -171,7 +196,8 @@ std::string residuals_svg(const FitResult& f) {
             s += b;
         }
         std::snprintf(b, sizeof b, "<text x=\"%.1f\" y=\"%.1f\" fill=\"%s\">%s%s</text>\n", x + 7,
-                      y - 7, colour, escaped(p.code, true).c_str(), p.flagged ? " (flagged)" : "");
+                      y - 7, colour, escaped(p.code, true).c_str(),
+                      p.flagged ? (std::string(" (") + t.flagged + ")").c_str() : "");
         s += b;
     }
     // Scale bar of the residuals: a round length close to 120 px.
@@ -180,10 +206,10 @@ std::string residuals_svg(const FitResult& f) {
     const double by = H - 22;
     std::snprintf(b, sizeof b,
                   "<line x1=\"20\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"black\" "
-                  "stroke-width=\"3\"/>\n<text x=\"%.1f\" y=\"%.1f\">residual %s m (arrows x%g)"
+                  "stroke-width=\"3\"/>\n<text x=\"%.1f\" y=\"%.1f\">%s %s m (%s x%g)"
                   "</text>\n",
-                  by, 20 + bar_px, by, 28 + bar_px, by + 4, number(bar_m, bar_m < 0.001 ? 4 : 3).c_str(),
-                  scale);
+                  by, 20 + bar_px, by, 28 + bar_px, by + 4, t.residual,
+                  number(bar_m, bar_m < 0.001 ? 4 : 3).c_str(), t.arrows, scale);
     s += b;
     // Scale bar of the map.
     const double map_m = round_down_125(span / 4);
@@ -191,20 +217,18 @@ std::string residuals_svg(const FitResult& f) {
     std::snprintf(b, sizeof b,
                   "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#666\" "
                   "stroke-width=\"2\"/>\n<text x=\"%.1f\" y=\"%.1f\" fill=\"#666\">%g m</text>\n"
-                  "<text x=\"%.1f\" y=\"%.1f\" fill=\"#c0392b\">red: flagged "
-                  "(leave-one-out above %s m)</text>\n</svg>\n",
+                  "<text x=\"%.1f\" y=\"%.1f\" fill=\"#c0392b\">%s %s m)</text>\n</svg>\n",
                   W - 30 - map_px, by, W - 30, by, W - 30 - map_px, by - 8, map_m, W / 2 - 80, by + 4,
-                  number(f.tolerance, 4).c_str());
+                  t.red, number(f.tolerance, 4).c_str());
     s += b;
     if (heights) {
         std::snprintf(b, sizeof b,
-                      "<text x=\"%.1f\" y=\"%.1f\" fill=\"#2e7d32\">green bars: height residual dH, "
-                      "up positive (arrows' scale)</text>\n",
-                      W / 2 - 80, by + 18);
+                      "<text x=\"%.1f\" y=\"%.1f\" fill=\"#2e7d32\">%s</text>\n",
+                      W / 2 - 80, by + 18, t.green);
         const std::size_t end = s.rfind("</svg>");
         s.insert(end, b);
     }
     return s;
 }
 
-}  // namespace griv::cli
+}  // namespace griv

@@ -1,4 +1,7 @@
-#include "cli/fit_report.hpp"
+// The report of a fit, for the terminal and for handing in (griv/fit.hpp):
+// parameters, sigma0, the global test, Baarda's w-tests, the residual table
+// and, in the HTML page, the correlations and the picture; English or Italian.
+#include "griv/fit.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -7,7 +10,7 @@
 
 #include "griv/griv.hpp"
 
-namespace griv::cli {
+namespace griv {
 namespace {
 
 // The report's sentences, English then Italian.
@@ -18,6 +21,11 @@ struct Words {
         *apriori, *apriori_data, *passed, *failed, *not_made, *wtest, *largest, *outlier,
         *no_outlier, *rotation_sim, *rotation_h7, *check, *checks, *title, *correlations,
         *horizontal, *vertical_adj;
+    // The parameters' table heading, the centroid, the tolerance's line,
+    // the residual table's code and horizontal columns, a flagged point's
+    // mark, the vertical adjustment's global test.
+    const char *parameters, *centroid, *tolerance_word, *code, *horiz, *loo_horiz, *flagged_mark,
+        *vertical_global;
 };
 
 constexpr Words EN = {
@@ -31,23 +39,64 @@ constexpr Words EN = {
     "no outlier", "rotation: anticlockwise, from east towards north (positive turns east into north)",
     "rotations rX rY rZ: coordinate frame, R = [1 rZ -rY; -rZ 1 rX; rY -rX 1]", "check",
     "check points (left out of the fit)", "Fit of control points", "correlations", "horizontal",
-    "vertical"};
+    "vertical",
+    "parameter", "centroid", "tolerance", "code", "horiz", "loo hz", "FLAGGED", "vertical global test"};
 
 constexpr Words IT = {
-    "modello", "quota", "punti", "(il piano del sistema d'arrivo)", "piano tangente est, nord",
-    "geocentrico, attorno al baricentro", "parametro", "unita'", "valore", "s.q.m.", "ridondanza",
-    " (tre coordinate per punto)", "sigma0 in quota", "sul residuo planimetrico leave-one-out",
-    " (nessuna ridondanza: nessun punto segnalato)",
-    "residui, noto meno calcolato (m); loo: previsto dal calcolo senza il punto", "RMS", "max",
-    "punti segnalati", "punto segnalato", "test globale", "a priori", "a priori dai dati",
-    "superato", "non superato", "non eseguito (nessuna ridondanza)", "test w (Baarda)",
-    "|w| massimo", "ANOMALO", "nessun punto anomalo",
+    "modello", "modello in quota", "punti", "(il piano del sistema d'arrivo)",
+    "piano tangente est, nord", "geocentrico, attorno al baricentro", "parametro", "unità",
+    "valore", "s.q.m.", "ridondanza", " (tre coordinate per punto)", "sigma0 in quota",
+    "sul residuo planimetrico leave-one-out", " (nessuna ridondanza: nessun punto segnalato)",
+    "residui, noto meno calcolato (m); loo: previsto dal calcolo senza il punto", "e.q.m.",
+    "max", "punti segnalati", "punto segnalato", "test globale", "a priori",
+    "a priori dai dati", "superato", "non superato", "non eseguito (nessuna ridondanza)",
+    "test w (Baarda)", "|w| massimo", "ANOMALO", "nessun punto anomalo",
     "rotazione: antioraria, da est verso nord (positiva porta l'est verso il nord)",
-    "rotazioni rX rY rZ: coordinate frame, R = [1 rZ -rY; -rZ 1 rX; rY -rX 1]", "verifica",
-    "punti di verifica (esclusi dal calcolo)", "Calcolo su punti doppi", "correlazioni",
-    "planimetria", "quota"};
+    "rotazioni rX rY rZ: convenzione coordinate frame, R = [1 rZ -rY; -rZ 1 rX; rY -rX 1]",
+    "verifica", "punti di verifica (esclusi dal calcolo)", "Calcolo su punti doppi",
+    "correlazioni", "planimetria", "quota",
+    "parametri", "baricentro", "tolleranza", "codice", "plan.", "loo plan.", "SEGNALATO",
+    "test globale in quota"};
 
-const Words& words(Language l) { return l == Language::Italian ? IT : EN; }
+const Words& words(ReportLanguage l) { return l == ReportLanguage::Italian ? IT : EN; }
+
+// A model's name: the option's in English; in Italian the surveyor's word
+// with the option's in brackets.
+std::string model_label(FitModel m, ReportLanguage l) {
+    const std::string name(model_name(m));
+    if (l == ReportLanguage::English) return name;
+    const char* it = m == FitModel::Rigid        ? "rototraslazione"
+                     : m == FitModel::Similarity ? "similitudine"
+                     : m == FitModel::Affine     ? "affine"
+                                                 : "Helmert a 7 parametri";
+    return name == it ? name : std::string(it) + " (" + name + ")";
+}
+
+std::string model_label(VerticalModel m, ReportLanguage l) {
+    const std::string name(model_name(m));
+    if (l == ReportLanguage::English) return name;
+    const char* it = m == VerticalModel::None     ? "nessuno"
+                     : m == VerticalModel::Offset ? "traslazione"
+                                                  : "piano";
+    return std::string(it) + " (" + name + ")";
+}
+
+// A parameter's name as the report shows it (the fit file keeps its own).
+std::string parameter_label(const std::string& name, ReportLanguage l) {
+    if (l == ReportLanguage::English) return name;
+    if (name == "rotation") return "rotazione";
+    if (name == "scale") return "scala";
+    if (name == "slopeE") return "pendenzaE";
+    if (name == "slopeN") return "pendenzaN";
+    return name;
+}
+
+// Columns of UTF-8 text: its code points.
+std::size_t columns(const std::string& s) {
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
 
 // Fixed decimals, '.' whatever the C locale; "-" for NaN; right-aligned in width.
 std::string fixed(double v, int decimals, int width = 0) {
@@ -62,12 +111,14 @@ std::string fixed(double v, int decimals, int width = 0) {
 }
 
 std::string left(std::string s, std::size_t width) {
-    if (s.size() < width) s.append(width - s.size(), ' ');
+    const std::size_t n = columns(s);
+    if (n < width) s.append(width - n, ' ');
     return s;
 }
 
 std::string right(std::string s, std::size_t width) {
-    if (s.size() < width) s.insert(0, width - s.size(), ' ');
+    const std::size_t n = columns(s);
+    if (n < width) s.insert(0, width - n, ' ');
     return s;
 }
 
@@ -80,9 +131,9 @@ double max_abs_w(const PointResidual& p) {
     return w;
 }
 
-std::string test_line(const Words& t, const GlobalTest& g, int redundancy) {
-    if (!g.made) return std::string(t.global) + ": " + t.not_made + "\n";
-    return std::string(t.global) + ": sigma0^2 r / sigma^2 = " + fixed(g.statistic, 2) +
+std::string test_line(const Words& t, const char* label, const GlobalTest& g, int redundancy) {
+    if (!g.made) return std::string(label) + ": " + t.not_made + "\n";
+    return std::string(label) + ": sigma0^2 r / sigma^2 = " + fixed(g.statistic, 2) +
            ", chi2 95% (r = " + std::to_string(redundancy) + ") = " + fixed(g.critical, 2) + "; " +
            (g.apriori_given ? t.apriori : t.apriori_data) + " " + fixed(g.apriori, 4) + " m: " +
            (g.passed ? t.passed : t.failed) + "\n";
@@ -102,27 +153,33 @@ std::string html_escaped(std::string_view s) {
 
 }  // namespace
 
-std::string report_text(const FitResult& f, Language lang) {
+std::optional<ReportLanguage> report_language_named(std::string_view name) {
+    if (name == "en") return ReportLanguage::English;
+    if (name == "it") return ReportLanguage::Italian;
+    return std::nullopt;
+}
+
+std::string fit_report_text(const FitResult& f, ReportLanguage lang) {
     const Words& t = words(lang);
     const Correction& c = f.correction;
     std::string r;
     std::size_t checks = 0;
     for (const PointResidual& p : f.points) checks += p.check ? 1 : 0;
     r += "griv fit: " + std::string(info(c.from).key) + " -> " + std::string(info(c.to).key) + ", " +
-         t.model + " " + std::string(model_name(c.model)) + ", " + t.vertical + " " +
-         std::string(model_name(c.vertical)) + ", " + std::to_string(f.points.size() - checks) +
+         t.model + " " + model_label(c.model, lang) + ", " + t.vertical + " " +
+         model_label(c.vertical, lang) + ", " + std::to_string(f.points.size() - checks) +
          " " + t.points;
     if (checks) r += " + " + std::to_string(checks) + " " + t.check;
     r += "\n";
     if (c.frame == Correction::Frame::Plane)
-        r += "centroid E " + fixed(c.x0, 3) + " N " + fixed(c.y0, 3) + " " + t.centroid_plane + "\n";
+        r += std::string(t.centroid) + " E " + fixed(c.x0, 3) + " N " + fixed(c.y0, 3) + " " + t.centroid_plane + "\n";
     else
-        r += "centroid lat " + fixed(c.lat0, 9) + " lon " + fixed(c.lon0, 9) + " (" +
+        r += std::string(t.centroid) + " lat " + fixed(c.lat0, 9) + " lon " + fixed(c.lon0, 9) + " (" +
              (c.frame == Correction::Frame::Tangent ? t.centroid_tangent : t.centroid_geo) + ")\n";
-    r += "\n" + left(t.parameter, 11) + " " + left(t.unit, 7) + " " + right(t.value, 15) + " " +
+    r += "\n" + left(t.parameters, 11) + " " + left(t.unit, 7) + " " + right(t.value, 15) + " " +
          right(t.sd, 11) + "\n";
     for (const FitParameter& p : f.parameters)
-        r += left(p.name, 11) + " " + left(p.unit, 7) + " " + fixed(p.value, decimals_of(p), 15) +
+        r += left(parameter_label(p.name, lang), 11) + " " + left(p.unit, 7) + " " + fixed(p.value, decimals_of(p), 15) +
              " " + fixed(p.sd, decimals_of(p), 11) + "\n";
     if (c.model == FitModel::Helmert7)
         r += std::string(t.rotation_h7) + "\n";
@@ -134,8 +191,9 @@ std::string report_text(const FitResult& f, Language lang) {
         r += std::string("; ") + t.vertical_s0 + " " + fixed(f.vertical_sigma0, 4) + " m, " +
              t.redundancy + " " + std::to_string(f.vertical_redundancy);
     r += "\n";
-    r += test_line(t, f.global, f.redundancy);
-    if (c.vertical != VerticalModel::None) r += std::string(t.vertical) + " " + test_line(t, f.vertical_global, f.vertical_redundancy);
+    r += test_line(t, t.global, f.global, f.redundancy);
+    if (c.vertical != VerticalModel::None)
+        r += test_line(t, t.vertical_global, f.vertical_global, f.vertical_redundancy);
     // The w-tests: the largest of each adjustment.
     const PointResidual* worst = nullptr;
     for (const PointResidual& p : f.points)
@@ -146,12 +204,12 @@ std::string report_text(const FitResult& f, Language lang) {
         r += "; " + std::string(t.largest) + " " + fixed(max_abs_w(*worst), 2) + " (" + worst->code +
              ")" + (max_abs_w(*worst) > f.w_critical ? std::string(": ") + t.outlier : std::string(": ") + t.no_outlier);
     r += "\n";
-    r += "tolerance " + fixed(f.tolerance, 4) + " m " + t.tolerance +
+    r += std::string(t.tolerance_word) + " " + fixed(f.tolerance, 4) + " m " + t.tolerance +
          (std::isfinite(f.tolerance) ? "" : t.no_redundancy) + "\n";
     r += std::string("\n") + t.residuals + "\n";
     char b[256];
-    std::snprintf(b, sizeof b, "%-12s %9s %9s %9s %9s   %9s %9s %9s %9s %6s\n", "code", "dE", "dN",
-                  "dH", "horiz", "loo dE", "loo dN", "loo dH", "loo hz", "|w|");
+    std::snprintf(b, sizeof b, "%-12s %9s %9s %9s %9s   %9s %9s %9s %9s %6s\n", t.code, "dE", "dN",
+                  "dH", t.horiz, "loo dE", "loo dN", "loo dH", t.loo_horiz, "|w|");
     r += b;
     for (const PointResidual& p : f.points) {
         r += left(p.code, 12) + " " + fixed(p.de, 4, 9) + " " + fixed(p.dn, 4, 9) + " " +
@@ -159,7 +217,7 @@ std::string report_text(const FitResult& f, Language lang) {
              fixed(p.loo_de, 4, 9) + " " + fixed(p.loo_dn, 4, 9) + " " + fixed(p.loo_dh, 4, 9) +
              " " + fixed(std::hypot(p.loo_de, p.loo_dn), 4, 9) + " " +
              (p.check ? fixed(NAN, 2, 6) : fixed(max_abs_w(p), 2, 6)) +
-             (p.flagged ? "  FLAGGED" : "") + (p.outlier ? std::string("  ") + t.outlier : "") +
+             (p.flagged ? std::string("  ") + t.flagged_mark : "") + (p.outlier ? std::string("  ") + t.outlier : "") +
              (p.check ? std::string("  ") + t.check : "") + "\n";
     }
     r += left(t.rms, 12) + " " + std::string(19, ' ') + " " + fixed(f.rms_h, 4, 9) + " " +
@@ -172,13 +230,14 @@ std::string report_text(const FitResult& f, Language lang) {
     return r;
 }
 
-std::string report_html(const FitResult& f, Language lang, const std::string& svg) {
+std::string fit_report_html(const FitResult& f, ReportLanguage lang) {
+    const std::string svg = fit_residuals_svg(f, lang);
     const Words& t = words(lang);
     const Correction& c = f.correction;
     const std::string title = std::string(t.title) + ": " + std::string(info(c.from).key) + " → " +
                               std::string(info(c.to).key);
     std::string h;
-    h += "<!DOCTYPE html>\n<html lang=\"" + std::string(lang == Language::Italian ? "it" : "en") +
+    h += "<!DOCTYPE html>\n<html lang=\"" + std::string(lang == ReportLanguage::Italian ? "it" : "en") +
          "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + html_escaped(title) + "</title>\n";
     h += "<style>\n"
          "body { font-family: sans-serif; font-size: 10.5pt; margin: 1.5cm; color: #111; }\n"
@@ -193,16 +252,16 @@ std::string report_html(const FitResult& f, Language lang, const std::string& sv
          "@media print { body { margin: 0; } h2, table, figure { break-inside: avoid; } }\n"
          "</style>\n</head>\n<body>\n";
     h += "<h1>" + html_escaped(title) + "</h1>\n<p>" + t.model + " <b>" +
-         std::string(model_name(c.model)) + "</b>, " + t.vertical + " <b>" +
-         std::string(model_name(c.vertical)) + "</b>; ";
+         model_label(c.model, lang) + "</b>, " + t.vertical + " <b>" +
+         model_label(c.vertical, lang) + "</b>; ";
     if (c.frame == Correction::Frame::Plane)
-        h += "centroid E " + fixed(c.x0, 3) + " N " + fixed(c.y0, 3) + " " + t.centroid_plane;
+        h += std::string(t.centroid) + " E " + fixed(c.x0, 3) + " N " + fixed(c.y0, 3) + " " + t.centroid_plane;
     else
-        h += "centroid lat " + fixed(c.lat0, 9) + " lon " + fixed(c.lon0, 9);
-    h += "</p>\n<h2>" + std::string(t.parameter) + "</h2>\n<table>\n<tr><th>" + t.parameter +
+        h += std::string(t.centroid) + " lat " + fixed(c.lat0, 9) + " lon " + fixed(c.lon0, 9);
+    h += "</p>\n<h2>" + std::string(t.parameters) + "</h2>\n<table>\n<tr><th>" + t.parameter +
          "</th><th>" + t.unit + "</th><th>" + t.value + "</th><th>" + t.sd + "</th></tr>\n";
     for (const FitParameter& p : f.parameters)
-        h += "<tr><td>" + html_escaped(p.name) + "</td><td>" + p.unit + "</td><td class=\"n\">" +
+        h += "<tr><td>" + html_escaped(parameter_label(p.name, lang)) + "</td><td>" + p.unit + "</td><td class=\"n\">" +
              fixed(p.value, decimals_of(p)) + "</td><td class=\"n\">" + fixed(p.sd, decimals_of(p)) +
              "</td></tr>\n";
     h += "</table>\n<p>";
@@ -227,7 +286,7 @@ std::string report_html(const FitResult& f, Language lang, const std::string& sv
         test_row(t.vertical_adj, f.vertical_sigma0, f.vertical_redundancy, f.vertical_global);
     h += "</table>\n<p>" + std::string(t.wtest) + ": alpha " + fixed(f.alpha, f.alpha < 0.001 ? 6 : 3) +
          ", |w| &gt; " + fixed(f.w_critical, 2) + ".</p>\n";
-    h += "<h2>" + html_escaped(t.residuals) + "</h2>\n<table>\n<tr><th>code</th><th>dE</th><th>dN</th>"
+    h += "<h2>" + html_escaped(t.residuals) + "</h2>\n<table>\n<tr><th>" + t.code + "</th><th>dE</th><th>dN</th>"
          "<th>dH</th><th>loo dE</th><th>loo dN</th><th>loo dH</th><th>w E</th><th>w N</th><th>w H</th>"
          "<th></th></tr>\n";
     for (const PointResidual& p : f.points) {
@@ -236,7 +295,8 @@ std::string report_html(const FitResult& f, Language lang, const std::string& sv
         for (double v : {p.de, p.dn, p.dh, p.loo_de, p.loo_dn, p.loo_dh})
             h += "<td class=\"n\">" + fixed(v, 4) + "</td>";
         for (double v : {p.w1, p.w2, p.w3}) h += "<td class=\"n\">" + fixed(v, 2) + "</td>";
-        h += std::string("<td>") + (p.outlier ? t.outlier : "") + (p.flagged ? " FLAGGED" : "") +
+        h += std::string("<td>") + (p.outlier ? t.outlier : "") +
+             (p.flagged ? std::string(" ") + t.flagged_mark : "") +
              (p.check ? t.check : "") + "</td></tr>\n";
     }
     // RMS: the horizontal residual under dE, dN; dH under dH; the same for loo.
@@ -245,10 +305,11 @@ std::string report_html(const FitResult& f, Language lang, const std::string& sv
          fixed(f.loo_rms, 4) + "</td><td colspan=\"5\"></td></tr>\n</table>\n";
     h += "<h2>" + std::string(t.correlations) + "</h2>\n<table>\n<tr><th></th>";
     const std::size_t np = f.parameters.size();
-    for (const FitParameter& p : f.parameters) h += "<th>" + html_escaped(p.name) + "</th>";
+    for (const FitParameter& p : f.parameters)
+        h += "<th>" + html_escaped(parameter_label(p.name, lang)) + "</th>";
     h += "</tr>\n";
     for (std::size_t i = 0; i < np; ++i) {
-        h += "<tr><th>" + html_escaped(f.parameters[i].name) + "</th>";
+        h += "<tr><th>" + html_escaped(parameter_label(f.parameters[i].name, lang)) + "</th>";
         for (std::size_t j = 0; j < np; ++j)
         {
             double v = f.correlations.size() == np * np ? f.correlations[i * np + j] : NAN;
@@ -265,4 +326,4 @@ std::string report_html(const FitResult& f, Language lang, const std::string& sv
     return h;
 }
 
-}  // namespace griv::cli
+}  // namespace griv

@@ -39,48 +39,6 @@ std::string sh(const TempDir& dir, const std::string& cmd, int* status = nullptr
     return command_output("cd '" + dir.work.string() + "' && (" + cmd + ") 2>/dev/null", status);
 }
 
-// RFC 4180 records (quoted fields may hold commas and line ends).
-std::vector<std::vector<std::string>> csv_records(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string field;
-    bool quoted = false, any = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = any = true;
-        } else if (c == ',') {
-            row.push_back(field);
-            field.clear();
-            any = true;
-        } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            row.push_back(field);
-            rows.push_back(row);
-            row.clear();
-            field.clear();
-            any = false;
-        } else {
-            field += c;
-            any = true;
-        }
-    }
-    if (any) {
-        row.push_back(field);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // Records of a table keyed by its header.
 std::vector<std::map<std::string, std::string>> table(const std::string& text) {
     const auto rows = csv_records(text);

@@ -19,6 +19,7 @@ namespace {
 
 using geoids::LatLonH;
 using geoids::Vgrid;
+using griv_e2e::csv_records;
 using griv_e2e::Outcome;
 using griv_e2e::TempDir;
 using testing::HasSubstr;
@@ -26,20 +27,6 @@ using testing::Not;
 
 Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
     return griv_e2e::run_griv(dir, std::nullopt, nullptr, args);
-}
-
-std::vector<std::vector<std::string>> csv(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<std::string> f;
-        std::istringstream l(line);
-        for (std::string x; std::getline(l, x, ',');) f.push_back(x);
-        if (!line.empty() && line.back() == ',') f.emplace_back();
-        rows.push_back(f);
-    }
-    return rows;
 }
 
 // The points as rdn2008-utm32 rows (easting, northing in millions of metres,
@@ -54,7 +41,7 @@ std::string utm_rows(const TempDir& dir, const std::vector<LatLonH>& pts) {
                                  "geo.csv"});
     EXPECT_EQ(r.status, 0) << r.err;
     std::ostringstream out;
-    const auto rows = csv(r.out);
+    const auto rows = csv_records(r.out);
     for (std::size_t i = 1; i < rows.size(); ++i)
         out << rows[i][0] << "," << rows[i][1] << "," << rows[i][2] << "," << rows[i][3] << "\n";
     return out.str();
@@ -98,7 +85,7 @@ TEST_F(GeoidRuns, HeightsAgreeWithVgridshiftBothWays) {
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_THAT(r.err, HasSubstr("<key>_h ellipsoidal on each system's datum, <key>_H "
                                          "above the geoid"));
-            const auto rows = csv(r.out);
+            const auto rows = csv_records(r.out);
             ASSERT_EQ(rows.size(), inside.size() + 1) << r.out;
             ASSERT_EQ(rows[0][4], "rdn2008_H");
             ASSERT_EQ(rows[0][8], "gb-west_H");
@@ -203,7 +190,7 @@ TEST_F(GeoidRuns, QuotasOfAnotherDatumRoundTrip) {
         const Outcome r = griv(dir, {"convert", "--from", "gb-west", "--to", "gb-west", "--geoid",
                                      model, "--height", "orthometric", "gb.csv"});
         ASSERT_EQ(r.status, 0) << r.err;
-        const auto out = csv(r.out);
+        const auto out = csv_records(r.out);
         ASSERT_EQ(out.size(), pts.size() + 1);
         std::ostringstream back;
         for (std::size_t i = 0; i < pts.size(); ++i) {
@@ -216,7 +203,7 @@ TEST_F(GeoidRuns, QuotasOfAnotherDatumRoundTrip) {
         const Outcome b = griv(dir, {"convert", "--from", "gb-west", "--to", "gb-west", "--geoid",
                                      model, "back.csv"});
         ASSERT_EQ(b.status, 0) << b.err;
-        const auto again = csv(b.out);
+        const auto again = csv_records(b.out);
         for (std::size_t i = 0; i < pts.size(); ++i)
             EXPECT_NEAR(std::stod(again[i + 1][4]), pts[i].h, 1e-4) << again[i + 1][0];
     }
@@ -268,7 +255,7 @@ TEST_F(GeoidRuns, RowsOutsideAreRejectedOrWithFallbackConvertedWithAWarning) {
     EXPECT_EQ(f.status, 0) << f.err;
     EXPECT_THAT(f.err, HasSubstr("pts.csv:2: outside the geoid synth.gtx: no height above the "
                                  "geoid (--geoid-fallback)\n"));
-    const auto rows = csv(f.out);
+    const auto rows = csv_records(f.out);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[2][0], "B");
     EXPECT_EQ(rows[2][3], "100.0000");  // its ellipsoidal height, converted
@@ -282,7 +269,7 @@ TEST_F(GeoidRuns, RowsOutsideAreRejectedOrWithFallbackConvertedWithAWarning) {
     EXPECT_THAT(o.err, HasSubstr("pts.csv:2: outside the geoid synth.gtx: converted without its "
                                  "height (--geoid-fallback)\n"));
     EXPECT_THAT(o.err, HasSubstr("heights read above the geoid"));
-    const auto orows = csv(o.out);
+    const auto orows = csv_records(o.out);
     EXPECT_EQ(orows[2][3], "");
     EXPECT_EQ(orows[2][4], "");
     EXPECT_EQ(orows[1][4], "100.0000");

@@ -16,6 +16,7 @@
 
 namespace {
 
+using griv_e2e::csv_records;
 using griv_e2e::Outcome;
 using griv_e2e::TempDir;
 using testing::HasSubstr;
@@ -23,18 +24,6 @@ using testing::Not;
 
 Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
     return griv_e2e::run_griv(dir, std::nullopt, nullptr, args);
-}
-
-std::vector<std::vector<std::string>> csv(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> f;
-        std::istringstream l(line);
-        for (std::string x; std::getline(l, x, ',');) f.push_back(x);
-        rows.push_back(f);
-    }
-    return rows;
 }
 
 // The x, y of every vertex of a GeoJSON file, in the order written.
@@ -95,7 +84,7 @@ std::string point_list(const std::vector<Vertex>& pts, bool geographic) {
 void expect_same_vertices(const std::string& geojson, const std::string& rows_csv, bool geographic,
                           double half, std::size_t outside = std::size_t(-1)) {
     const auto v = vertices(geojson);
-    const auto rows = csv(rows_csv);
+    const auto rows = csv_records(rows_csv);
     std::size_t n = 0;
     for (std::size_t i = 1; i < rows.size(); ++i)
         if (i - 1 != outside) ++n;
@@ -182,7 +171,7 @@ TEST_F(GisCorrections, FitVerticesAreThePointListsOnes) {
                    "PF4,1752300,4652100\nPF5,1749100,4648800\n");
     const Outcome utm = griv(dir, {"convert", "--from", "gb-west", "--to", "rdn2008-utm32", "gb.csv"});
     ASSERT_EQ(utm.status, 0) << utm.err;
-    const auto rows = csv(utm.out);
+    const auto rows = csv_records(utm.out);
     ASSERT_EQ(rows.size(), 6u);
     const double noise[] = {0.01, -0.02, 0.015, -0.005, 0.0};
     std::ostringstream surveyed;
@@ -221,7 +210,7 @@ TEST_F(GisCorrections, FitVerticesAreThePointListsOnes) {
             expect_same_vertices(out, list.out, false, 0.5e-4 + 1e-9);
             // The fit moves the points: the plain conversion is centimetres away.
             const auto v = vertices(out);
-            EXPECT_GT(std::fabs(v[0].first - std::stod(csv(plain.out)[1][1])), 0.05);
+            EXPECT_GT(std::fabs(v[0].first - std::stod(csv_records(plain.out)[1][1])), 0.05);
         } else {
             // A system of the fit's frame, written beside its target.
             ASSERT_EQ(gis.status, 0) << gis.err;
@@ -229,7 +218,7 @@ TEST_F(GisCorrections, FitVerticesAreThePointListsOnes) {
             const Outcome both = griv(dir, {"convert", "--from", "gb-west", "--to", targets,
                                             "--fit", "fit.json", "pts.csv"});
             ASSERT_EQ(both.status, 0) << both.err;
-            const auto b = csv(both.out);
+            const auto b = csv_records(both.out);
             std::ostringstream utm33;
             for (const auto& r : b) utm33 << r[0] << "," << r[6] << "," << r[7] << "\n";
             int status = 0;

@@ -14,6 +14,7 @@
 
 namespace {
 
+using griv_e2e::csv_records;
 using griv_e2e::Outcome;
 using griv_e2e::TempDir;
 using grids::LatLon;
@@ -22,18 +23,6 @@ using testing::Not;
 
 Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
     return griv_e2e::run_griv(dir, std::nullopt, nullptr, args);
-}
-
-std::vector<std::vector<std::string>> csv(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> f;
-        std::istringstream l(line);
-        for (std::string x; std::getline(l, x, ',');) f.push_back(x);
-        rows.push_back(f);
-    }
-    return rows;
 }
 
 // The points of the runs: the first five inside the grid, the last outside.
@@ -75,7 +64,7 @@ TEST_F(GridRuns, RowsAgreeWithCctBothWaysAndRowsOutsideAreRejected) {
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_THAT(r.err, HasSubstr("pts.csv:6:2: outside the grid synth.gsb\n"));
         EXPECT_THAT(r.err, HasSubstr("5 rows converted, 1 rejected"));
-        const auto rows = csv(r.out);
+        const auto rows = csv_records(r.out);
         ASSERT_EQ(rows.size(), 6u) << r.out;  // a header and five rows
         const auto want = grids::cct(grid, POINTS, inverse);
         for (std::size_t i = 0; i < 5; ++i) {
@@ -102,7 +91,7 @@ TEST_F(GridRuns, FallbackConvertsOutsideWithTheSevenParametersAndWarns) {
     const Outcome without =
         griv(dir, {"convert", "--from", "roma40", "--to", "rdn2008,wgs84", "pts.csv"});
     ASSERT_EQ(without.status, 0) << without.err;
-    const auto a = csv(with.out), b = csv(without.out);
+    const auto a = csv_records(with.out), b = csv_records(without.out);
     ASSERT_EQ(a.size(), 7u);
     ASSERT_EQ(b.size(), 7u);
     EXPECT_EQ(a[6], b[6]);  // the row outside: the seven parameters
@@ -194,7 +183,7 @@ TEST_F(GridRuns, TheGridNamedIsTheGridUsedAndADamagedOneIsRefused) {
         const Outcome r = griv(dir, {"convert", "--from", "roma40", "--to", "rdn2008", "--grid",
                                      name, "--grid-datums", "roma40,rdn2008", "pts.csv"});
         EXPECT_EQ(r.status, 0) << name << r.err;
-        const auto rows = csv(r.out);
+        const auto rows = csv_records(r.out);
         ASSERT_EQ(rows.size(), 2u) << r.out;
         // constant.gsb: 1" north, 2" west.
         EXPECT_NEAR(std::stod(rows[1].at(1)), 42.0 + 1.0 / 3600, 1e-9) << name;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "chains/catalogue.hpp"
+#include "gridshift/proj_file.hpp"
 
 namespace griv {
 namespace {
@@ -194,16 +195,6 @@ std::string absolute_path(const std::string& path) {
     return p.lexically_normal().string();
 }
 
-// PROJ is given the grid by this one name, which its file finder turns into
-// the absolute path of the file named by the user: neither PROJ's search
-// path nor its list syntax (commas, "@") ever reads the user's name.
-constexpr const char* PROJ_GRID_NAME = "griv-datum-grid.gsb";
-
-const char* find_grid(PJ_CONTEXT*, const char* name, void* user_data) {
-    if (std::strcmp(name, PROJ_GRID_NAME) != 0) return nullptr;
-    return static_cast<const std::string*>(user_data)->c_str();
-}
-
 constexpr double DEG = 3.14159265358979323846 / 180.0;
 
 }  // namespace
@@ -247,7 +238,7 @@ std::optional<std::string_view> grid_datum_named(std::string_view name) {
 
 struct DatumGrid::State {
     std::string path;      // as named, in messages
-    std::string absolute;  // the file PROJ opens
+    gridshift::ProjFile file;  // the file PROJ opens
     Ntv2Overview overview;
     std::string_view from, to;
     SystemId from_system{0}, to_system{0};
@@ -262,13 +253,10 @@ struct DatumGrid::State {
 
     void open() {
         check_ntv2_body(path, overview);
-        absolute = absolute_path(path);
-        ctx = proj_context_create();
+        file = gridshift::proj_file(absolute_path(path));
+        ctx = gridshift::context_for(file);
         if (!ctx) throw GridFileError(path + ": PROJ has no context to give");
-        proj_log_level(ctx, PJ_LOG_NONE);
-        proj_context_set_enable_network(ctx, 0);
-        proj_context_set_file_finder(ctx, find_grid, &absolute);
-        const std::string def = std::string("+proj=hgridshift +grids=") + PROJ_GRID_NAME;
+        const std::string def = "+proj=hgridshift +grids=" + file.name;
         pj = proj_create(ctx, def.c_str());
         if (!pj)
             throw GridFileError(path + ": PROJ cannot read it as a grid (" +

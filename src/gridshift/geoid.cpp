@@ -18,6 +18,8 @@
 #include <sstream>
 #include <vector>
 
+#include "gridshift/proj_file.hpp"
+
 namespace griv {
 namespace {
 
@@ -423,6 +425,7 @@ struct Geoid::State {
     SystemId frame_system{0};
     bool inferred = false;
     std::optional<TextGrid> text;
+    gridshift::ProjFile file;  // what PROJ opens
     mutable std::mutex lock;
     PJ_CONTEXT* ctx = nullptr;
     PJ* pj = nullptr;
@@ -433,13 +436,10 @@ struct Geoid::State {
     }
 
     void open_proj() {
-        ctx = proj_context_create();
+        file = gridshift::proj_file(absolute);
+        ctx = gridshift::context_for(file);
         if (!ctx) throw GeoidFileError(path + ": PROJ has no context to give");
-        proj_log_level(ctx, PJ_LOG_NONE);
-        proj_context_set_enable_network(ctx, 0);
-        std::string quoted;
-        for (char c : absolute) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        const std::string def = "+proj=vgridshift +multiplier=1 +grids=\"" + quoted + "\"";
+        const std::string def = "+proj=vgridshift +multiplier=1 +grids=" + file.name;
         pj = proj_create(ctx, def.c_str());
         if (!pj)
             throw GeoidFileError(path + ": PROJ cannot read it as a vertical grid (" +

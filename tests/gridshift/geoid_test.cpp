@@ -41,7 +41,13 @@ TEST_F(Models, UndulationsAgreeWithVgridshift) {
     std::vector<std::pair<std::string, std::filesystem::path>> cases = {
         {"smooth.gtx", at("smooth.gtx")}, {"synth.asc", at("smooth.gtx")},
         {"synth.isg", at("smooth.gtx")}};
-    if (tif) cases.push_back({"synth.tif", at("synth.tif")});
+    if (tif) {
+        cases.push_back({"synth.tif", at("synth.tif")});
+        // A name PROJ's grid list would misread (a comma, quotes, a leading
+        // '@'): PROJ is handed the file itself, never the name.
+        std::filesystem::copy_file(at("synth.tif"), at("@a,b \"c\".tif"));
+        cases.push_back({"@a,b \"c\".tif", at("synth.tif")});
+    }
     const auto ref = geoids::cct(at("smooth.gtx"), geoids::INSIDE, Vgrid::Undulation);
     for (const auto& [file, oracle] : cases) {
         const Geoid g(at(file.c_str()).string());

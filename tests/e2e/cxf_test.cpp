@@ -23,28 +23,6 @@ namespace {
 
 using griv_test::command_output;
 
-Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
-    return run_griv(dir, std::nullopt, nullptr, args);
-}
-
-[[maybe_unused]] bool gdal_tools() {
-    return std::system("ogr2ogr --version >/dev/null 2>&1") == 0 &&
-           std::system("ogrinfo --version >/dev/null 2>&1") == 0;
-}
-
-#ifdef GRIV_HAVE_GDAL
-#define NEED_GDAL()                                                                   \
-    if (!gdal_tools()) GTEST_SKIP() << "ogr2ogr and ogrinfo are not on PATH: CXF tests skipped"
-#else
-#define NEED_GDAL() GTEST_SKIP() << "griv built without GDAL: CXF tests skipped"
-#endif
-
-std::string sh(const TempDir& dir, const std::string& cmd, int* status = nullptr) {
-    return command_output("cd '" + dir.work.string() + "' && (" + cmd + ") 2>/dev/null", status);
-}
-
-bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
 using Table = std::vector<std::map<std::string, std::string>>;
 
 Table table(const std::string& text) {
@@ -227,7 +205,7 @@ const char* const LAYERS[] = {"particelle", "fabbricati", "strade", "acque",   "
 // with its features, attributes, areas and holes; every vertex as griv
 // convert's point list gives it.
 TEST(Cxf, SheetToGeoPackageWithEveryLayer) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     const Sheet s = make_sheet();
     spit(dir.work / "F598_001200.CXF", s.text());
@@ -340,7 +318,7 @@ TEST(Cxf, SheetToGeoPackageWithEveryLayer) {
 // A .SUP that disagrees with its sheet: warnings naming the counts, the sheet
 // written; without a .SUP no official area.
 TEST(Cxf, SupThatDisagreesIsWarnedAbout) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     spit(dir.work / "F598_001200.CXF", make_sheet().text());
     spit(dir.work / "F598_001200.sup",
@@ -365,7 +343,7 @@ TEST(Cxf, SupThatDisagreesIsWarnedAbout) {
 
 // Malformed sheets: each an error naming its line, status 2, nothing written.
 TEST(Cxf, MalformedSheetsFailWithTheirLine) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     const Sheet good = make_sheet();
     // Parcel 101's BORDO: code b+1, height b+2, angle b+3, label b+4..5,
     // interior point b+6..7, islands b+8, vertices b+9, the island's count
@@ -535,7 +513,7 @@ TEST(Cxf, FiducialFitRecoversASimilarity) {
     EXPECT_LT(rows[4][1], 3.0);  // scale sd, ppm
 
 #ifdef GRIV_HAVE_GDAL
-    if (!gdal_tools()) return;
+    if (!have_tools({"ogr2ogr", "ogrinfo"})) return;
     // griv convert --fit writes the sheet fitted: every vertex of every layer
     // is the plain conversion's moved by the similarity fit.json states
     // (its centroid and parameters, applied here), and as the point list
@@ -613,7 +591,7 @@ TEST(Cxf, FiducialFitRecoversASimilarity) {
 // A sheet in an origin of a systems file: cat-siena defined again under a
 // new key gives every layer the same bytes as the built-in origin.
 TEST(Cxf, SheetInAUserDefinedOriginEqualsTheBuiltIn) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     spit(dir.work / "F598_001200.CXF", make_sheet().text());
     spit(dir.work / "F598_001200.SUP", SUP);

@@ -12,27 +12,10 @@
 namespace griv_e2e {
 namespace {
 
-bool gdal_tools() {
-    return std::system("ogr2ogr --version >/dev/null 2>&1") == 0 &&
-           std::system("gdalsrsinfo --version >/dev/null 2>&1") == 0;
-}
-
-#ifdef GRIV_HAVE_GDAL
-#define NEED_GDAL() \
-    if (!gdal_tools()) GTEST_SKIP() << "GDAL's tools are not on PATH"
-#else
-#define NEED_GDAL() GTEST_SKIP() << "griv built without GDAL"
-#endif
-
-Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
-    return run_griv(dir, std::nullopt, nullptr, args);
-}
-
-std::string sh(const TempDir& dir, const std::string& cmd, int* status = nullptr) {
+// A shell command run in the test's folder: its standard output and error.
+std::string sh_with_errors(const TempDir& dir, const std::string& cmd, int* status = nullptr) {
     return griv_test::command_output("cd '" + dir.work.string() + "' && (" + cmd + ") 2>&1", status);
 }
-
-bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 // Points of the Siena and Roma areas, WGS84 longitude and latitude, one
 // feature without geometry.
@@ -55,7 +38,7 @@ std::string essence(const std::string& wkt2) {
 // (the same source CRS and pipeline, read back by GDAL); the Shapefile's .prj
 // the same projection on Bessel 1841, read back without error.
 TEST(GisOutput, CadastralAndBesselOutputsDeclareTheirCrs) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "gdalsrsinfo");
     TempDir dir;
     spit(dir.work / "src.geojson", SOURCE);
     for (const char* key : {"cat-siena", "cat-roma", "bessel-genova", "bessel-roma"}) {
@@ -68,13 +51,13 @@ TEST(GisOutput, CadastralAndBesselOutputsDeclareTheirCrs) {
             EXPECT_EQ(r.status, 0) << key << " " << out << ": " << r.err;
             EXPECT_FALSE(has(r.err, "ERROR")) << r.err;
         }
-        const std::string want = sh(dir, std::string("gdalsrsinfo -o wkt2_2019 --single-line ") + key + ".wkt");
-        const std::string got = sh(dir, "gdalsrsinfo -o wkt2_2019 --single-line " + gpkg);
+        const std::string want = sh_with_errors(dir, std::string("gdalsrsinfo -o wkt2_2019 --single-line ") + key + ".wkt");
+        const std::string got = sh_with_errors(dir, "gdalsrsinfo -o wkt2_2019 --single-line " + gpkg);
         EXPECT_TRUE(has(got, "BOUNDCRS[")) << key << ": " << got;
         EXPECT_EQ(essence(got), essence(want)) << key;
         // The .prj: each parameter of the PROJ string but its datum shift.
-        const std::string prj = sh(dir, "gdalsrsinfo -o proj4 " + shp);
-        const std::string prj_wkt = sh(dir, "gdalsrsinfo -o wkt1 --single-line " + shp);
+        const std::string prj = sh_with_errors(dir, "gdalsrsinfo -o proj4 " + shp);
+        const std::string prj_wkt = sh_with_errors(dir, "gdalsrsinfo -o wkt1 --single-line " + shp);
         EXPECT_TRUE(has(prj, "+ellps=bessel")) << key << ": " << prj;
         std::istringstream proj(griv(dir, {"systems", "--proj", key}).out);
         std::string last, token;
@@ -100,7 +83,7 @@ TEST(GisOutput, CadastralAndBesselOutputsDeclareTheirCrs) {
 // GeoJSON (and GML) name a CRS by its EPSG code only: a cadastral target is refused
 // with the way out, and nothing is written; an EPSG target is declared.
 TEST(GisOutput, GeoJsonForASystemWithoutEpsgCodeIsRefused) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "gdalsrsinfo");
     TempDir dir;
     spit(dir.work / "src.geojson", SOURCE);
     const Outcome r = griv(dir, {"convert", "--from", "wgs84", "--to", "cat-siena", "src.geojson",
@@ -123,7 +106,7 @@ TEST(GisOutput, GeoJsonForASystemWithoutEpsgCodeIsRefused) {
 // Shapefile, GeoJSON) and rejected, counted, where the writer would drop it
 // (FlatGeobuf) or make it a point at 0,0 (DXF).
 TEST(GisOutput, FeaturesWithoutGeometryAreKeptOrRejectedNeverLost) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "gdalsrsinfo");
     TempDir dir;
     spit(dir.work / "src.geojson", SOURCE);
     struct Case {
@@ -135,7 +118,7 @@ TEST(GisOutput, FeaturesWithoutGeometryAreKeptOrRejectedNeverLost) {
                           Case{"o.fgb", "FlatGeobuf", false}, Case{"o.dxf", "DXF", false}}) {
         const Outcome r = griv(dir, {"convert", "--from", "wgs84", "--to", "gb-west", "src.geojson",
                                      "-o", c.out, "--format", c.format});
-        const std::string count = sh(dir, std::string("ogrinfo -ro -al -so ") + c.out + " | grep 'Feature Count'");
+        const std::string count = sh_with_errors(dir, std::string("ogrinfo -ro -al -so ") + c.out + " | grep 'Feature Count'");
         if (c.holds) {
             EXPECT_EQ(r.status, 0) << c.format << ": " << r.err;
             EXPECT_TRUE(has(r.err, "3 features converted, 0 rejected")) << r.err;
@@ -156,7 +139,7 @@ TEST(GisOutput, FeaturesWithoutGeometryAreKeptOrRejectedNeverLost) {
 // A GeoPackage converted onto itself: its raster table and its attribute
 // table stay, its layer keeps its feature ids (1, 4, 5 after two deleted).
 TEST(GisOutput, AGeoPackageConvertedInPlaceKeepsItsOtherTablesAndIds) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "gdalsrsinfo");
     TempDir dir;
     spit(dir.work / "dem.asc",
          "ncols 4\nnrows 3\nxllcorner 11.0\nyllcorner 43.0\ncellsize 0.1\n"
@@ -165,7 +148,7 @@ TEST(GisOutput, AGeoPackageConvertedInPlaceKeepsItsOtherTablesAndIds) {
          "n,lon,lat\n1,11.25,43.5\n2,11.3,43.4\n3,11.35,43.3\n4,11.4,43.2\n5,11.45,43.1\n");
     spit(dir.work / "notes.csv", "id,note\n1,first survey\n2,second survey\n");
     int status = 0;
-    sh(dir,
+    sh_with_errors(dir,
        "gdal_translate -q -of GPKG -ot Byte -a_srs EPSG:4326 dem.asc g.gpkg -co RASTER_TABLE=dem && "
        "ogr2ogr -update g.gpkg pts.csv -nln pts -a_srs EPSG:4326 -oo X_POSSIBLE_NAMES=lon "
        "-oo Y_POSSIBLE_NAMES=lat && "
@@ -175,9 +158,9 @@ TEST(GisOutput, AGeoPackageConvertedInPlaceKeepsItsOtherTablesAndIds) {
     ASSERT_EQ(status, 0);
     const Outcome r = griv(dir, {"convert", "--from", "wgs84", "--to", "gb-west", "g.gpkg", "-o", "g.gpkg"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string raster = sh(dir, "gdalinfo GPKG:g.gpkg:dem");
+    const std::string raster = sh_with_errors(dir, "gdalinfo GPKG:g.gpkg:dem");
     EXPECT_TRUE(has(raster, "Size is 4, 3")) << raster;
-    const std::string all = sh(dir, "ogrinfo -ro -al g.gpkg");
+    const std::string all = sh_with_errors(dir, "ogrinfo -ro -al g.gpkg");
     EXPECT_TRUE(has(all, "note (String) = second survey")) << all;
     const std::regex fid("OGRFeature\\(pts\\):(\\d+)");
     std::vector<std::string> fids;
@@ -185,7 +168,7 @@ TEST(GisOutput, AGeoPackageConvertedInPlaceKeepsItsOtherTablesAndIds) {
         fids.push_back((*it)[1]);
     EXPECT_EQ(fids, (std::vector<std::string>{"1", "4", "5"})) << all;
     EXPECT_TRUE(has(all, "POINT (16")) << "gb-west eastings: " << all;
-    EXPECT_TRUE(has(sh(dir, "ogrinfo -ro -so g.gpkg pts"), "Monte Mario / Italy zone 1")) << "EPSG:3003";
+    EXPECT_TRUE(has(sh_with_errors(dir, "ogrinfo -ro -so g.gpkg pts"), "Monte Mario / Italy zone 1")) << "EPSG:3003";
 }
 
 // The datum each system's WKT names (griv systems --wkt): the datums of the

@@ -18,27 +18,6 @@ namespace {
 
 using griv_test::command_output;
 
-Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
-    return run_griv(dir, std::nullopt, nullptr, args);
-}
-
-[[maybe_unused]] bool gdal_tools() {
-    return std::system("ogr2ogr --version >/dev/null 2>&1") == 0 &&
-           std::system("ogrinfo --version >/dev/null 2>&1") == 0;
-}
-
-#ifdef GRIV_HAVE_GDAL
-#define NEED_GDAL()                                                                   \
-    if (!gdal_tools()) GTEST_SKIP() << "ogr2ogr and ogrinfo are not on PATH: GIS tests skipped"
-#else
-#define NEED_GDAL() GTEST_SKIP() << "griv built without GDAL: GIS tests skipped"
-#endif
-
-// A shell command run in the program's folder; its standard output.
-std::string sh(const TempDir& dir, const std::string& cmd, int* status = nullptr) {
-    return command_output("cd '" + dir.work.string() + "' && (" + cmd + ") 2>/dev/null", status);
-}
-
 // Records of a table keyed by its header.
 std::vector<std::map<std::string, std::string>> table(const std::string& text) {
     const auto rows = csv_records(text);
@@ -185,8 +164,6 @@ std::vector<std::string> wkts(const std::vector<std::map<std::string, std::strin
     return out;
 }
 
-bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
 // Every file of the folder is an output: no staging folder is left.
 void expect_no_staging_folder(const TempDir& dir) {
     for (const auto& e : fs::directory_iterator(dir.work))
@@ -196,7 +173,7 @@ void expect_no_staging_folder(const TempDir& dir) {
 // GeoPackage and Shapefile of cadastral polygons to RDN2008 / UTM 32
 // (GeoPackage) and to WGS84 (KML): CRS, attributes with their types, vertices.
 TEST(Gis, CadastralPolygonsToGeoPackageAndKml) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     make_sources(dir, true);
     const auto source = dump(dir, "fogli.gpkg");
@@ -254,7 +231,7 @@ TEST(Gis, CadastralPolygonsToGeoPackageAndKml) {
 // A DXF of points and lines, to DXF and to GeoPackage: the layer names kept,
 // every vertex converted.
 TEST(Gis, DxfPointsAndLines) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     make_sources(dir, false, true);
     const auto source = dump(dir, "pl.dxf");
@@ -277,7 +254,7 @@ TEST(Gis, DxfPointsAndLines) {
 // Several targets: one layer each, named <layer>_<key>, each with its CRS;
 // the source system from the layer's own CRS when --from is absent.
 TEST(Gis, SeveralTargetsGiveSeveralLayers) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     make_sources(dir);
     ASSERT_EQ(griv(dir, {"convert", "--from", "cat-siena", "--to", "gb-west", "fogli.gpkg", "-o",
@@ -337,7 +314,7 @@ Outcome write_case(const TempDir& dir, const FormatCase& c) {
 }
 
 TEST(Gis, FormatFromExtensionOrName) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     make_sources(dir);
     for (const FormatCase& c : FORMAT_CASES) {
@@ -354,7 +331,7 @@ TEST(Gis, FormatFromExtensionOrName) {
 // Each format written is read back by griv, its system from the CRS it
 // declares, to the cadastral source's vertices and attributes.
 TEST(Gis, WrittenFormatsReadBack) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     make_sources(dir);
     const auto source = dump(dir, "fogli.gpkg");
@@ -391,7 +368,7 @@ TEST(Gis, WrittenFormatsReadBack) {
 
 // Shapefile field names hold 10 characters: the mapping is stated.
 TEST(Gis, ShapefileFieldNamesAreStated) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     make_sources(dir);
     const Outcome r = griv(dir, {"convert", "--from", "cat-siena", "--to", "rdn2008-utm33",
@@ -411,7 +388,7 @@ TEST(Gis, ShapefileFieldNamesAreStated) {
 // others are written, status 1. An empty geometry has nothing to convert and
 // is kept.
 TEST(Gis, BadVertexRejectsItsFeature) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     spit(dir.work / "w.csv",
          "WKT,id\n\"POINT (11.3 43.3)\",1\n\"LINESTRING (11.3 43.3,11.4 95.5)\",2\n"
@@ -439,7 +416,7 @@ TEST(Gis, BadVertexRejectsItsFeature) {
 // GIS format and it has x/y (lon/lat, est/nord) columns; the coordinate
 // columns become the geometry, the others stay attributes.
 TEST(Gis, CsvSourcesWithWktOrXyColumns) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     spit(dir.work / "wkt.csv", "WKT,nome\n\"POINT (11.3 43.3)\",A\n");
     spit(dir.work / "xy.csv", "nome,lon,lat,quota\nA,11.3,43.3,250.5\n");
@@ -463,7 +440,7 @@ TEST(Gis, CsvSourcesWithWktOrXyColumns) {
 
 // Usage and file errors: status 2, one line, what the output held is kept.
 TEST(Gis, ErrorsKeepTheOutput) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     make_sources(dir);
     spit(dir.work / "broken.gpkg", "not a database");
@@ -515,7 +492,7 @@ TEST(Gis, ErrorsKeepTheOutput) {
 
 // A Shapefile replaced by a later run: every sibling file is the new one's.
 TEST(Gis, ShapefileReplacedWhole) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     make_sources(dir);
     spit(dir.work / "out.qix", "stale index");
@@ -535,7 +512,7 @@ TEST(Gis, ShapefileReplacedWhole) {
 // staged in goes with everything GDAL had written in it, the earlier output
 // is left as it was, and the run ends by that signal.
 TEST(Gis, ASignalLeavesNoStagedFilesBehind) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr", "ogrinfo");
     TempDir dir;
     std::string json = "{\"type\":\"FeatureCollection\",\"features\":[";
     for (int i = 0; i < 150000; ++i) {

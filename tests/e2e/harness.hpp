@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -103,6 +104,41 @@ inline Outcome run_griv(const TempDir& dir, const std::optional<std::string>& pi
     r.err = slurp(err);
     return r;
 }
+
+// griv run in the test's folder with these arguments; `piped`, when given,
+// is its standard input.
+inline Outcome griv(const TempDir& dir, const std::vector<std::string>& args,
+                    const std::optional<std::string>& piped = std::nullopt) {
+    return run_griv(dir, piped, nullptr, args);
+}
+
+// A shell command run in the test's folder: its standard output (its
+// standard error dropped).
+inline std::string sh(const TempDir& dir, const std::string& cmd, int* status = nullptr) {
+    return griv_test::command_output("cd '" + dir.work.string() + "' && (" + cmd + ") 2>/dev/null",
+                                     status);
+}
+
+inline bool has(const std::string& s, const std::string& part) {
+    return s.find(part) != std::string::npos;
+}
+
+// Whether every one of these programs is on PATH.
+inline bool have_tools(std::initializer_list<const char*> tools) {
+    for (const char* t : tools)
+        if (std::system((std::string("command -v ") + t + " >/dev/null 2>&1").c_str()) != 0)
+            return false;
+    return true;
+}
+
+// Skips a test of GIS files where griv has no GDAL or GDAL's tools named
+// are not on PATH.
+#ifdef GRIV_HAVE_GDAL
+#define NEED_GDAL(...) \
+    if (!griv_e2e::have_tools({__VA_ARGS__})) GTEST_SKIP() << "GDAL's tools are not on PATH"
+#else
+#define NEED_GDAL(...) GTEST_SKIP() << "griv built without GDAL"
+#endif
 
 // Batch: the answers are the directory's GRIV.INP.
 inline Outcome run_batch(const TempDir& dir, const std::string& inp) {

@@ -14,25 +14,6 @@ namespace {
 
 using griv_test::command_output;
 
-Outcome griv(const TempDir& dir, const std::vector<std::string>& args,
-             const std::optional<std::string>& piped = std::nullopt) {
-    return run_griv(dir, piped, nullptr, args);
-}
-
-std::string sh(const TempDir& dir, const std::string& cmd, int* status = nullptr) {
-    return command_output("cd '" + dir.work.string() + "' && (" + cmd + ") 2>/dev/null", status);
-}
-
-bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-#ifdef GRIV_HAVE_GDAL
-#define NEED_GDAL()                                                              \
-    if (std::system("ogr2ogr --version >/dev/null 2>&1") != 0)                   \
-    GTEST_SKIP() << "ogr2ogr is not on PATH: GIS tests skipped"
-#else
-#define NEED_GDAL() GTEST_SKIP() << "griv built without GDAL: GIS tests skipped"
-#endif
-
 // 40,000 points over Tuscany, as a WKT table.
 std::string wkt_points(int n) {
     std::string t = "id,WKT\n";
@@ -53,7 +34,7 @@ std::string wkt_points(int n) {
 // overwritten, a .dbf or .shp cut short, half a FlatGeobuf or GML) stops the
 // run with status 2, the reason named, and no output file.
 TEST(IntakeSources, ADamagedSourceStopsWithNothingWritten) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr");
     TempDir dir;
     spit(dir.work / "pts.csv", wkt_points(40000));
     int status = 0;
@@ -91,7 +72,7 @@ TEST(IntakeSources, ADamagedSourceStopsWithNothingWritten) {
 // they were (leading zeros, a decimal after 60,000 integers, words), unless
 // --types asks GDAL to type them; a quoted "WKT" header is a geometry column.
 TEST(IntakeSources, CsvLayersRejectUnreadableGeometryAndKeepTheirText) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr");
     TempDir dir;
     std::string t = "\"WKT\",id,zip,value\n";
     for (int i = 0; i < 60000; ++i)
@@ -130,7 +111,7 @@ TEST(IntakeSources, CsvLayersRejectUnreadableGeometryAndKeepTheirText) {
 // A Windows-1252 CSV layer (as Excel saves it) gives UTF-8 in every output:
 // GeoPackage, GeoJSON and a Shapefile whose .cpg says UTF-8.
 TEST(IntakeSources, AWindows1252CsvLayerGivesUtf8Everywhere) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr");
     TempDir dir;
     spit(dir.work / "win.csv", "id,WKT,nome\n1,\"POINT (11.25 43.5)\",Citt\xE0 di Cort\xF2na\n");
     for (const char* out : {"win.gpkg", "win.geojson", "win.shp"}) {
@@ -149,7 +130,7 @@ TEST(IntakeSources, AWindows1252CsvLayerGivesUtf8Everywhere) {
 // GDAL's warnings during a run are said with the source and the feature (a
 // Shapefile field cut to 254 characters).
 TEST(IntakeSources, GdalWarningsAreSaidWithSourceAndFeature) {
-    NEED_GDAL();
+    NEED_GDAL("ogr2ogr");
     TempDir dir;
     spit(dir.work / "long.csv",
          "id,WKT,note\n1,\"POINT (11.25 43.5)\",short\n2,\"POINT (11.3 43.4)\"," +

@@ -23,18 +23,6 @@ using griv_test::command_output;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
-    return run_griv(dir, std::nullopt, nullptr, args);
-}
-
-std::string sh(const TempDir& dir, const std::string& cmd, int* status = nullptr) {
-    return command_output("cd '" + dir.work.string() + "' && (" + cmd + ") 2>/dev/null", status);
-}
-
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Fields of a plain CSV line (no quotes: numbers and codes).
 std::vector<std::string> split(const std::string& line, char sep = ',') {
     std::vector<std::string> out;
@@ -183,12 +171,12 @@ TEST(Intake, EveryDoorGivesTheSamePoints) {
     std::vector<Case> all = cases();
     for (const Case& c : all) spit(dir.work / c.file, text_of(c));
 #ifdef GRIV_HAVE_GDAL
-    const bool gdal = have("ogr2ogr");
+    const bool gdal = have_tools({"ogr2ogr"});
 #else
     const bool gdal = false;  // no GeoPackage door, no spreadsheets
 #endif
     // XLSX and ODS saved by LibreOffice from the dialogue-order table.
-    const bool office = gdal && have("soffice");
+    const bool office = gdal && have_tools({"soffice"});
     if (office) {
         Case sheet = all.front();
         spit(dir.work / "sheet.csv", text_of(sheet));
@@ -209,7 +197,7 @@ TEST(Intake, EveryDoorGivesTheSamePoints) {
         std::printf("[ skipped  ] XLSX and ODS: soffice (or GDAL) is missing\n");
     }
     const fs::path python_dir = fs::path(GRIV_EXE).parent_path() / "python";
-    const bool python = fs::exists(python_dir / "griv") && have("/usr/bin/python3");
+    const bool python = fs::exists(python_dir / "griv") && have_tools({"/usr/bin/python3"});
     std::string script =
         "import sys, pandas as pd, griv\n"
         "for name, path, src, dst, axes in [\n";

@@ -14,6 +14,7 @@
 
 namespace {
 
+using griv_e2e::griv;
 using griv_e2e::Outcome;
 using griv_e2e::TempDir;
 using testing::EndsWith;
@@ -51,10 +52,6 @@ struct EnglishReports : testing::Environment {
 };
 [[maybe_unused]] testing::Environment* const english =
     testing::AddGlobalTestEnvironment(new EnglishReports);
-
-Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
-    return griv_e2e::run_griv(dir, std::nullopt, nullptr, args);
-}
 
 // Rigid with a vertical offset unless `more` names other models.
 std::vector<std::string> fit_args(std::vector<std::string> more = {}) {

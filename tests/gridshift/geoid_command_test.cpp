@@ -20,14 +20,11 @@ namespace {
 using geoids::LatLonH;
 using geoids::Vgrid;
 using griv_e2e::csv_records;
+using griv_e2e::griv;
 using griv_e2e::Outcome;
 using griv_e2e::TempDir;
 using testing::HasSubstr;
 using testing::Not;
-
-Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
-    return griv_e2e::run_griv(dir, std::nullopt, nullptr, args);
-}
 
 // The points as rdn2008-utm32 rows (easting, northing in millions of metres,
 // heights up to 1200 m), made by griv from their latitudes and longitudes.

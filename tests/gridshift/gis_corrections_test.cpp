@@ -17,14 +17,11 @@
 namespace {
 
 using griv_e2e::csv_records;
+using griv_e2e::griv;
 using griv_e2e::Outcome;
 using griv_e2e::TempDir;
 using testing::HasSubstr;
 using testing::Not;
-
-Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
-    return griv_e2e::run_griv(dir, std::nullopt, nullptr, args);
-}
 
 // The x, y of every vertex of a GeoJSON file, in the order written.
 std::vector<std::pair<double, double>> vertices(const std::string& geojson) {

@@ -15,15 +15,12 @@
 namespace {
 
 using griv_e2e::csv_records;
+using griv_e2e::griv;
 using griv_e2e::Outcome;
 using griv_e2e::TempDir;
 using grids::LatLon;
 using testing::HasSubstr;
 using testing::Not;
-
-Outcome griv(const TempDir& dir, const std::vector<std::string>& args) {
-    return griv_e2e::run_griv(dir, std::nullopt, nullptr, args);
-}
 
 // The points of the runs: the first five inside the grid, the last outside.
 const std::vector<LatLon> POINTS = {{42.0, 12.0},   {41.7, 12.1},   {41.123, 11.987},
